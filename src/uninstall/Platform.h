@@ -1,0 +1,63 @@
+#pragma once
+
+// The file system and shell operations that the removal actions come down to.
+// Win32 implements them in src/win32; the host tests fake them.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/Text.h"
+#include "uninstall/WindowOps.h"
+
+namespace uninstall {
+
+inline constexpr std::uint32_t kAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
+
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
+inline constexpr std::uint32_t kErrorInvalidName = 123;
+
+inline constexpr int kShowMinNoActive = 7;
+inline constexpr int kShowDefault = 10;
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual bool Delete(const Text& path) = 0;
+    virtual std::uint32_t LastError() = 0;
+    virtual void SetLastError(std::uint32_t code) = 0;
+    // nullopt when the attributes cannot be read.
+    virtual std::optional<std::uint32_t> Attributes(const Text& path) = 0;
+    virtual bool RemoveDir(const Text& path) = 0;
+};
+
+enum class KnownFolder { RoamingAppData, Desktop };
+
+struct ShellRequest {
+    WindowHandle owner = 0;
+    Text verb;
+    Text program;
+    Text parameters;
+    Text directory;  // empty: none
+    int show = kShowDefault;
+
+    bool operator==(const ShellRequest&) const = default;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // The folder's path without a trailing backslash; nullopt when the lookup fails.
+    virtual std::optional<Text> Folder(KnownFolder folder) = 0;
+    // The absolute, normalised form of path; nullopt when it cannot be formed.
+    virtual std::optional<Text> FullPath(const Text& path) = 0;
+    // The system's and the user's own folders, which no removal may reach.
+    virtual std::vector<Text> ProtectedFolders() = 0;
+    virtual Text SystemDirectory() = 0;
+    // Starts or opens, never waits; the result is not used.
+    virtual void Execute(const ShellRequest& request) = 0;
+};
+
+}  // namespace uninstall

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "base/Text.h"
+
+namespace uninstall {
+
+// The launcher's uninstall registration under HKEY_CURRENT_USER.
+inline const Text kEntryKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessarine";
+inline const Text kDisplayIcon = u"DisplayIcon";
+inline const Text kInstallLocation = u"InstallLocation";
+
+// A registry accessor for the current user's hive with full access. Failures
+// of ReadString are raised as vcl::ERegistryException.
+class Registry {
+public:
+    virtual ~Registry() = default;
+    virtual bool OpenKey(const Text& key, bool canCreate) = 0;
+    // The empty text when the value is missing or empty.
+    virtual Text ReadString(const Text& name) = 0;
+    virtual void CloseKey() = 0;
+    // Deletes the key with its sub-keys; the path is taken from the root.
+    virtual bool DeleteKey(const Text& key) = 0;
+};
+
+// One accessor per removal attempt; releasing it closes what it holds open.
+using RegistryFactory = std::function<std::unique_ptr<Registry>()>;
+
+}  // namespace uninstall

@@ -1,0 +1,54 @@
+#include "uninstall/Removal.h"
+
+#include "uninstall/PathGuard.h"
+
+namespace uninstall {
+
+DeleteResult DeleteFile(FileSystem& files, const Text& path) {
+    if (files.Delete(path)) return {true, 0};
+    const std::uint32_t error = files.LastError();
+    const auto attributes = files.Attributes(path);
+    const std::uint32_t link = kAttributeReparsePoint | kAttributeDirectory;
+    if (attributes && (*attributes & link) == link) {
+        if (files.RemoveDir(path)) return {true, 0};
+        return {false, files.LastError()};
+    }
+    files.SetLastError(error);
+    return {false, error};
+}
+
+bool CannotPass(const Text& path, const DeleteResult& result) {
+    if (result.deleted) return false;
+    if (path.empty()) return true;
+    return result.error == kErrorFileNotFound || result.error == kErrorPathNotFound ||
+           result.error == kErrorInvalidName;
+}
+
+void RemovalActions::FinalCleanup(WindowHandle owner, const Text& installFolder) {
+    if (const auto roaming = shell_.Folder(KnownFolder::RoamingAppData)) {
+        StartFolderRemoval(owner, *roaming + kGameDataFolder);
+    }
+    StartFolderRemoval(owner, installFolder);
+    if (const auto desktop = shell_.Folder(KnownFolder::Desktop)) {
+        DeleteFile(files_, *desktop + kDesktopShortcut);
+    }
+}
+
+void RemovalActions::StartFolderRemoval(WindowHandle owner, const Text& folder) {
+    if (!IsUsableFolderPath(folder)) return;
+    const auto full = shell_.FullPath(folder);
+    if (!full || !IsUsableFolderPath(*full)) return;
+    if (!IsSafeToRemove(*full, shell_.ProtectedFolders())) return;
+    const Text system = shell_.SystemDirectory();
+    if (system.empty()) return;
+    // The system's own command processor, by its full path; /d skips AutoRun,
+    // /v:off keeps "!" literal.
+    shell_.Execute({owner, u"open", system + u"\\cmd.exe",
+                    u"/d /v:off /c rd \"" + *full + u"\" /s /q", system, kShowMinNoActive});
+}
+
+void RemovalActions::OpenCommunityPage(WindowHandle owner) {
+    shell_.Execute({owner, u"open", kCommunityAddress, Text(), Text(), kShowDefault});
+}
+
+}  // namespace uninstall

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/Text.h"
+#include "uninstall/Platform.h"
+#include "uninstall/WindowOps.h"
+
+namespace uninstall {
+
+inline const Text kGameDataFolder = u"\\.minecraft";
+inline const Text kDesktopShortcut = u"\\Tessarine.lnk";
+inline const Text kCommunityAddress = u"https://vk.com/tessarine";
+// The link's text: the same address without its scheme.
+inline const Text kCommunityShortAddress = u"vk.com/tessarine";
+
+struct DeleteResult {
+    bool deleted = false;
+    std::uint32_t error = 0;  // the failure's error code, kept for the caller
+};
+
+// Deletes a file; a link to a directory is removed as a directory.
+DeleteResult DeleteFile(FileSystem& files, const Text& path);
+
+// Whether a failed deletion can never succeed by waiting: the path is empty
+// or names nothing that exists.
+bool CannotPass(const Text& path, const DeleteResult& result);
+
+// The removal actions of the uninstall: files, folders and the shell.
+class RemovalActions {
+public:
+    RemovalActions(FileSystem& files, Shell& shell) : files_(files), shell_(shell) {}
+
+    DeleteResult DeleteLauncher(const Text& path) { return DeleteFile(files_, path); }
+
+    // Hands the game data folder and the install folder to detached command
+    // processors, then deletes the desktop shortcut. Nothing is reported.
+    void FinalCleanup(WindowHandle owner, const Text& installFolder);
+
+    // Hands a folder to a detached command processor, unless it is unusable
+    // or a removal of it could reach beyond the launcher's own files.
+    void StartFolderRemoval(WindowHandle owner, const Text& folder);
+
+    void OpenCommunityPage(WindowHandle owner);
+
+private:
+    FileSystem& files_;
+    Shell& shell_;
+};
+
+}  // namespace uninstall

@@ -1,0 +1,51 @@
+#pragma once
+
+// The component layer's exception classes. Portable: the uninstall logic and
+// its host tests use them without any window system.
+
+#include <exception>
+#include <utility>
+
+#include "base/Text.h"
+
+namespace vcl {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(Text message) : message_(std::move(message)) {}
+    const Text& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return "vcl::Exception"; }
+
+private:
+    Text message_;
+};
+
+class ERegistryException : public Exception {
+    using Exception::Exception;
+};
+
+class EResNotFound : public Exception {
+    using Exception::Exception;
+};
+
+// The silent kind: the error display shows nothing for it.
+class EAbort : public Exception {
+    using Exception::Exception;
+};
+
+// Replaces the first "%s" of pattern with arg.
+inline Text Format(const Text& pattern, const Text& arg) {
+    Text result = pattern;
+    const auto at = result.find(u"%s");
+    if (at != Text::npos) result.replace(at, 2, arg);
+    return result;
+}
+
+// The error display's text: a full stop is appended when the message is not
+// empty and its last character comes after the full stop.
+inline Text DisplayText(const Text& message) {
+    if (!message.empty() && message.back() > u'.') return message + u'.';
+    return message;
+}
+
+}  // namespace vcl

@@ -1,0 +1,245 @@
+#include "uninstall/Flow.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+
+namespace {
+
+using fakes::Log;
+using uninstall::kEntryKey;
+using testing::ElementsAreArray;
+
+const Text kExe = u"C:\\Games\\Tessarine\\Tessarine.exe";
+const Text kInstall = u"C:\\Games\\Tessarine";
+const std::string kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessarine";
+const std::string kMessage = "message У вас запущен лаунчер! Закройте приложение для его удаления";
+
+const Log kWorkingScreen = {"hide Panel1", "hide Label1", "hide Image1",
+                            "show ProgressBar1", "hide Label3", "hide Label4"};
+const Log kReadEntry = {"registry created", "open " + kKey + " (create)", "read DisplayIcon",
+                        "read InstallLocation", "close key"};
+const Log kWelcomeScreen = {"show Panel1", "show Label1", "show Image1",
+                            "hide ProgressBar1", "show Label3", "show Label4"};
+const Log kCompletionScreen = {
+    "show Label3",
+    "show Label4",
+    "caption Label3 = Удаление Tessarine завершено",
+    "caption Label4 = Спасибо за использование нашей программы!\n"
+    "По любым вопросам вы всегда можете обратится в нашу группу ВКонтакте -",
+    "show tsLink",
+    "hide ProgressBar1",
+    "show Panel1",
+    "caption Panel1 = Закрыть",
+};
+
+Log Join(std::initializer_list<Log> parts) {
+    Log all;
+    for (const Log& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class FlowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        uninstall::completionShown = false;
+        uninstall::installLocation.clear();
+        Stage(kExe, kInstall);
+    }
+
+    void Stage(const Text& displayIcon, const Text& location) {
+        hive.keys[kEntryKey] = {{u"DisplayIcon", {displayIcon}}, {u"InstallLocation", {location}}};
+        files.files[displayIcon] = {};
+    }
+
+    Log Take() {
+        Log taken;
+        taken.swap(log);
+        return taken;
+    }
+
+    Log log;
+    fakes::Hive hive;
+    fakes::FakeWindow window{log};
+    fakes::FakeFileSystem files{log};
+    fakes::FakeShell shell{log};
+    uninstall::RemovalActions actions{files, shell};
+    uninstall::UninstallFlow flow{window,
+                                  [this] {
+                                      log.push_back("registry created");
+                                      return std::make_unique<fakes::FakeRegistry>(hive, log);
+                                  },
+                                  actions};
+};
+
+TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
+    flow.Panel1Click();
+    EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen, kReadEntry,
+                                               {"delete file C:\\Games\\Tessarine\\Tessarine.exe",
+                                                "delete key " + kKey, "registry released",
+                                                "progress 100", "hide Label2", "enable Timer1"}})));
+    EXPECT_FALSE(hive.Has(kEntryKey));
+    EXPECT_TRUE(files.files.empty());
+    EXPECT_FALSE(uninstall::completionShown);
+    EXPECT_EQ(uninstall::installLocation, kInstall);
+
+    flow.Timer1Timer();
+    EXPECT_THAT(Take(), ElementsAreArray(kCompletionScreen));
+    EXPECT_TRUE(uninstall::completionShown);
+}
+
+TEST_F(FlowTest, RunningLauncherIsAskedToCloseThenRemovedOnTheNextAttempt) {
+    files.files[kExe].held = true;
+    int messages = 0;
+    window.onMessage = [&] {
+        // The user closes the launcher only after the second message.
+        if (++messages == 2) files.files[kExe].held = false;
+    };
+    flow.Panel1Click();
+
+    const Log failedAttempt = Join({kWorkingScreen, kReadEntry,
+                                    {"delete file C:\\Games\\Tessarine\\Tessarine.exe",
+                                     "registry released", kMessage}});
+    EXPECT_THAT(Take(), ElementsAreArray(Join({failedAttempt, failedAttempt, kWorkingScreen,
+                                               kReadEntry,
+                                               {"delete file C:\\Games\\Tessarine\\Tessarine.exe",
+                                                "delete key " + kKey, "registry released",
+                                                "progress 100", "hide Label2", "enable Timer1"}})));
+    EXPECT_EQ(messages, 2);
+    EXPECT_FALSE(hive.Has(kEntryKey));
+}
+
+TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
+    struct Case {
+        const char* name;
+        Text displayIcon;
+        bool staged;
+    };
+    const Case cases[] = {
+        {"missing file", u"C:\\Games\\Tessarine\\Gone.exe", false},
+        {"icon index after the path", kExe + u",0", false},
+        {"environment variable kept literally", u"%LOCALAPPDATA%\\Tessarine.exe", false},
+        {"empty", u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hive.keys.clear();
+        files.files.clear();
+        hive.keys[kEntryKey] = {{u"DisplayIcon", {c.displayIcon}}, {u"InstallLocation", {kInstall}}};
+        Take();
+        flow.Panel1Click();
+        EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen, kReadEntry,
+                                                   {"delete file " + fakes::Utf8(c.displayIcon),
+                                                    "registry released", kMessage},
+                                                   kWelcomeScreen})));
+        EXPECT_TRUE(hive.Has(kEntryKey));
+        EXPECT_FALSE(uninstall::completionShown);
+    }
+}
+
+TEST_F(FlowTest, NoEntryCreatesTheKeyEmptyAndGivesUpAfterOneMessage) {
+    hive.keys.clear();
+    flow.Panel1Click();
+    EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen, kReadEntry,
+                                               {"delete file ", "registry released", kMessage},
+                                               kWelcomeScreen})));
+    ASSERT_TRUE(hive.Has(kEntryKey));
+    EXPECT_TRUE(hive.keys[kEntryKey].empty());
+    EXPECT_EQ(uninstall::installLocation, u"");
+
+    // The welcome screen works again: a second press tries afresh.
+    Stage(kExe, kInstall);
+    flow.Panel1Click();
+    EXPECT_FALSE(hive.Has(kEntryKey));
+}
+
+TEST_F(FlowTest, LaterTicksRepeatTheCompletionScreenAndKeepTheFlag) {
+    flow.Panel1Click();
+    Take();
+    for (int tick = 0; tick < 3; ++tick) {
+        flow.Timer1Timer();
+        EXPECT_THAT(Take(), ElementsAreArray(kCompletionScreen));
+        EXPECT_TRUE(uninstall::completionShown);
+    }
+}
+
+TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
+    struct Case {
+        const char* name;
+        Text failing;
+        Log reads;
+        Text locationAfter;
+    };
+    const Case cases[] = {
+        {"DisplayIcon", u"DisplayIcon", {"read DisplayIcon"}, u"C:\\Earlier"},
+        {"InstallLocation", u"InstallLocation", {"read DisplayIcon", "read InstallLocation"},
+         u"C:\\Earlier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage(kExe, kInstall);
+        uninstall::installLocation = u"C:\\Earlier";
+        const Text message = u"Invalid data type for '" + c.failing + u"'";
+        hive.keys[kEntryKey][c.failing].failure = message;
+        Take();
+        try {
+            flow.Panel1Click();
+            ADD_FAILURE() << "no exception";
+        } catch (const vcl::ERegistryException& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+        EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
+                                                   {"registry created", "open " + kKey + " (create)"},
+                                                   c.reads, {"registry released"}})));
+        EXPECT_EQ(uninstall::installLocation, c.locationAfter);
+        EXPECT_TRUE(files.files.count(kExe));
+        EXPECT_TRUE(hive.Has(kEntryKey));
+        EXPECT_FALSE(uninstall::completionShown);
+    }
+}
+
+TEST_F(FlowTest, TimerThatCannotBeArmedLeavesTheWorkingScreen) {
+    window.timerFails = true;
+    EXPECT_THROW(flow.Panel1Click(), vcl::Exception);
+    const Log taken = Take();
+    ASSERT_GE(taken.size(), 3u);
+    EXPECT_EQ(taken.back(), "enable Timer1");
+    EXPECT_FALSE(uninstall::completionShown);
+}
+
+TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
+    files.files[u"C:\\users\\root\\Desktop\\Tessarine.lnk"] = {};
+    flow.Panel1Click();
+    flow.Timer1Timer();
+    ASSERT_FALSE(hive.Has(kEntryKey));
+    Take();
+
+    flow.Panel1Click();
+    EXPECT_THAT(Take(),
+                ElementsAreArray(Log{
+                    "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
+                    "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q",
+                    "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
+                    "\"C:\\Games\\Tessarine\" /s /q",
+                    "delete file C:\\users\\root\\Desktop\\Tessarine.lnk",
+                    "close",
+                }));
+    EXPECT_TRUE(files.files.empty());
+    for (const auto& request : shell.requests) {
+        EXPECT_EQ(request.owner, fakes::FakeWindow::kHandle);
+        EXPECT_EQ(request.verb, u"open");
+        EXPECT_EQ(request.directory, u"C:\\windows\\system32");
+        EXPECT_EQ(request.show, uninstall::kShowMinNoActive);
+    }
+}
+
+TEST_F(FlowTest, FinalCleanupAlwaysClosesTheWindow) {
+    uninstall::completionShown = true;
+    uninstall::installLocation = u"";
+    shell.folders.clear();
+    flow.Panel1Click();
+    EXPECT_THAT(Take(), ElementsAreArray(Log{"close"}));
+}
+
+}  // namespace
