@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, in a fresh sealed prefix of its own.
+#   wine-run.sh WINE_ROOT PROGRAM [ARGS...]
+# The program is copied into the prefix's C: drive (the prefix has no other
+# drive) and started from there. Exit code: the program's.
+set -euo pipefail
+
+root=$1 program=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+sandbox=$here/../scripts/wine-sandbox.sh
+
+mkdir -p "$root/prefixes"
+flock "$root/template.lock" "$sandbox" template "$root/template"
+name=$(basename "$program" .exe)
+prefix=$(mktemp -d "$root/prefixes/$name.XXXXXX")
+rmdir "$prefix"
+"$sandbox" fresh "$root/template" "$prefix"
+
+mkdir -p "$prefix/drive_c/tsu"
+cp -- "$program" "$prefix/drive_c/tsu/$name.exe"
+
+export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
+export TSU_PREFIX=$prefix
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    [ -n "${TSU_KEEP_PREFIX:-}" ] || { "$sandbox" check "$prefix" && rm -rf --one-file-system -- "$prefix"; }
+}
+trap cleanup EXIT
+
+cd "$prefix/drive_c/tsu"
+set +e
+wine "C:\\tsu\\$name.exe" "$@"
+rc=$?
+wineserver -w
+exit $rc
