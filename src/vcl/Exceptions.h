@@ -28,6 +28,10 @@ class EResNotFound : public Exception {
     using Exception::Exception;
 };
 
+class EOutOfResources : public Exception {
+    using Exception::Exception;
+};
+
 // The silent kind: the error display shows nothing for it.
 class EAbort : public Exception {
     using Exception::Exception;

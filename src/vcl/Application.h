@@ -1,0 +1,71 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "base/Text.h"
+#include "vcl/Classes.h"
+#include "vcl/Form.h"
+
+namespace vcl {
+
+// The application object: one per process. It owns the forms it creates,
+// runs the message loop and shows the errors that escape event methods.
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Also initialises COM for this thread, single-threaded apartment.
+    void Initialize();
+    void SetMainFormOnTaskBar(bool value) { mainFormOnTaskBar_ = value; }
+    bool MainFormOnTaskBar() const { return mainFormOnTaskBar_; }
+    void SetTitle(Text title) { title_ = std::move(title); }
+    const Text& Title() const { return title_; }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Sets reference before the form's constructor runs and clears it when
+    // the constructor fails; the first form becomes the main form.
+    template <typename T>
+    void CreateForm(T*& reference);
+
+    // Applies the starter's show state, then runs the loop until Terminate.
+    void Run();
+    void Terminate();
+
+    // The error display: the message with a full stop as needed, the title,
+    // OK and the stop icon.
+    void ShowException(const Text& message);
+    // Shows any exception but the silent kind; never throws.
+    void HandleException(std::exception_ptr error) noexcept;
+
+private:
+    void ApplyStartupShowState();
+
+    Text title_;
+    TForm* mainForm_ = nullptr;
+    bool mainFormOnTaskBar_ = false;
+    bool comInitialised_ = false;
+};
+
+extern TApplication* Application;
+
+template <typename T>
+void TApplication::CreateForm(T*& reference) {
+    void* memory = ::operator new(sizeof(T));
+    reference = static_cast<T*>(memory);
+    std::unique_ptr<T> form;
+    try {
+        form.reset(new (memory) T(this));
+    } catch (...) {
+        reference = nullptr;
+        ::operator delete(memory);
+        throw;
+    }
+    T& created = Adopt(std::move(form));
+    if (!mainForm_) mainForm_ = &created;
+    created.AfterConstruction();
+}
+
+}  // namespace vcl

@@ -1,0 +1,46 @@
+#include "vcl/Classes.h"
+
+#include "vcl/Exceptions.h"
+
+namespace vcl {
+namespace {
+
+[[noreturn]] void Invalid(const Property& property, const char* kind) {
+    const std::string what = "Form description, line " + std::to_string(property.line) + ": " +
+                             property.name + " must be " + kind;
+    throw Exception(Text(what.begin(), what.end()));
+}
+
+}  // namespace
+
+long long IntValue(const Property& property) {
+    if (const auto* value = std::get_if<long long>(&property.value)) return *value;
+    Invalid(property, "a number");
+}
+
+bool BoolValue(const Property& property) {
+    const std::string& name = IdentValue(property);
+    if (name == "True") return true;
+    if (name == "False") return false;
+    Invalid(property, "True or False");
+}
+
+const Text& TextValue(const Property& property) {
+    if (const auto* value = std::get_if<Text>(&property.value)) return *value;
+    Invalid(property, "a text");
+}
+
+const std::string& IdentValue(const Property& property) {
+    if (const auto* value = std::get_if<Identifier>(&property.value)) return value->name;
+    Invalid(property, "a name");
+}
+
+void UnknownProperty(const Property& property) {
+    const std::string what = "Form description, line " + std::to_string(property.line) +
+                             ": unknown property or value " + property.name;
+    throw Exception(Text(what.begin(), what.end()));
+}
+
+void TComponent::ReadProperty(const Property& property) { UnknownProperty(property); }
+
+}  // namespace vcl

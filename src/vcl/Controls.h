@@ -1,0 +1,71 @@
+#pragma once
+
+#include "vcl/Classes.h"
+#include "vcl/Layout.h"
+#include "vcl/UniqueHandle.h"
+#include "vcl/Win.h"
+
+namespace vcl {
+
+class TForm;
+
+enum class TCursor { Default, HandPoint };
+
+// A control of a form: its place, visibility, docking, cursor and click.
+// Graphic controls are painted by the form on its own surface; windowed ones
+// (IsWindowed) have a window of their own, made when the form's is.
+class TControl : public TComponent {
+public:
+    explicit TControl(TForm& form);
+
+    const Rect& BoundsRect() const { return bounds_; }
+    void SetBoundsRect(const Rect& bounds);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    Align GetAlign() const { return align_; }
+    TCursor Cursor() const { return cursor_; }
+
+    TNotifyEvent OnClick;
+    void Click();
+
+    void ReadProperty(const Property& property) override;
+
+    virtual bool IsWindowed() const { return false; }
+    virtual void CreateHandle(HWND /*parent*/) {}
+    virtual void Paint(HDC /*dc*/) {}
+
+protected:
+    virtual void VisibleChanged();
+    virtual void BoundsChanged();
+    void Invalidate();
+    TForm& Form() const { return form_; }
+
+private:
+    TForm& form_;
+    Rect bounds_;
+    bool visible_ = true;
+    Align align_ = Align::None;
+    TCursor cursor_ = TCursor::Default;
+};
+
+// A control with a window of its own, child of the form's.
+class TWinControl : public TControl {
+public:
+    using TControl::TControl;
+
+    bool IsWindowed() const override { return true; }
+    HWND Handle() const { return handle_.get(); }
+    void ReadProperty(const Property& property) override;
+
+protected:
+    void VisibleChanged() override;
+    void BoundsChanged() override;
+    void SetHandle(HWND handle) { handle_.reset(handle); }
+    DWORD BaseStyle() const;
+
+private:
+    static void Destroy(HWND window) { DestroyWindow(window); }
+    UniqueHandle<HWND, Destroy> handle_;
+};
+
+}  // namespace vcl

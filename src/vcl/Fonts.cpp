@@ -1,0 +1,16 @@
+#include "vcl/Fonts.h"
+
+#include "vcl/ResourceStream.h"
+
+namespace vcl {
+
+void AddFontFromResource(const Text& resourceName) {
+    const TResourceStream stream(GetModuleHandleW(nullptr), resourceName, RT_RCDATA);
+    DWORD added = 0;
+    // The system copies the bytes; the handle is not kept, the process's end
+    // removes the font.
+    AddFontMemResourceEx(const_cast<void*>(stream.Memory()), static_cast<DWORD>(stream.Size()),
+                         nullptr, &added);
+}
+
+}  // namespace vcl

@@ -1,0 +1,290 @@
+#include "vcl/Form.h"
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "vcl/Application.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Image.h"
+#include "vcl/Label.h"
+#include "vcl/Panel.h"
+#include "vcl/ProgressBar.h"
+#include "vcl/ResourceStream.h"
+#include "vcl/Timer.h"
+#include "vcl/Window.h"
+
+namespace vcl {
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TSU.Form";
+constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
+
+using Factory = std::unique_ptr<TComponent> (*)(TForm&);
+
+template <typename T>
+std::unique_ptr<TComponent> Make(TForm& form) {
+    return std::make_unique<T>(form);
+}
+
+const std::map<std::string, Factory>& Factories() {
+    static const std::map<std::string, Factory> factories{
+        {"TImage", Make<TImage>},          {"TLabel", Make<TLabel>},
+        {"TPanel", Make<TPanel>},          {"TProgressBar", Make<TProgressBar>},
+        {"TTimer", Make<TTimer>},
+    };
+    return factories;
+}
+
+[[noreturn]] void Malformed(const FormObject& object, const std::string& what) {
+    const std::string message =
+        "Form description, line " + std::to_string(object.line) + ": " + what;
+    throw Exception(Text(message.begin(), message.end()));
+}
+
+Point PointOf(LPARAM lParam) {
+    return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+}  // namespace
+
+TForm::TForm(TComponent* owner) : TComponent(owner) {}
+
+TForm::~TForm() {
+    DestroyControls();
+    handle_.reset();
+}
+
+void TForm::Close() {
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::ReadForm(const Text& resourceName) {
+    const TResourceStream stream(GetModuleHandleW(nullptr), resourceName, RT_RCDATA);
+    const FormPackage package =
+        UnpackForm(std::string_view(static_cast<const char*>(stream.Memory()), stream.Size()));
+    const FormObject root = ParseForm(package.text);
+    reading_ = &package;
+    struct Done {
+        const FormPackage*& reading;
+        ~Done() { reading = nullptr; }
+    } done{reading_};
+    SetName(root.name);
+    for (const Property& property : root.properties) ReadFormProperty(property);
+    for (const FormObject& child : root.children) CreateControl(child);
+}
+
+std::string_view TForm::FormFile(const std::string& name) const {
+    if (!reading_) throw Exception(u"Form description: files are read with it only");
+    return reading_->File(name);
+}
+
+void TForm::ReadFormProperty(const Property& property) {
+    const std::string& name = property.name;
+    if (name == "BorderStyle") {
+        if (IdentValue(property) != "bsNone") UnknownProperty(property);
+        borderless_ = true;
+    } else if (name == "ClientWidth") {
+        clientWidth_ = static_cast<int>(IntValue(property));
+    } else if (name == "ClientHeight") {
+        clientHeight_ = static_cast<int>(IntValue(property));
+    } else if (name == "Position") {
+        const std::string& position = IdentValue(property);
+        if (position != "poScreenCenter" && position != "poDesigned") UnknownProperty(property);
+        centred_ = position == "poScreenCenter";
+    } else if (name == "Scaled") {
+        // Never scaled: the window keeps its pixel sizes at any display scaling.
+        if (BoolValue(property)) UnknownProperty(property);
+    } else if (name == "PixelsPerInch") {
+        IntValue(property);
+    } else if (name == "Caption") {
+        caption_ = TextValue(property);
+    } else if (name == "Color") {
+        color_ = ColorValue(property);
+    } else if (name.rfind("Font.", 0) == 0) {
+        if (!font_.SetProperty(name.substr(5), property)) UnknownProperty(property);
+    } else if (name == "Icon") {
+        iconName_ = TextValue(property);
+    } else if (name == "Visible") {
+        visible_ = BoolValue(property);
+    } else if (name == "OldCreateOrder") {
+        if (BoolValue(property)) UnknownProperty(property);
+    } else {
+        UnknownProperty(property);
+    }
+}
+
+void TForm::CreateControl(const FormObject& object) {
+    if (!object.children.empty()) Malformed(object, "controls hold no controls");
+    const auto factory = Factories().find(object.className);
+    if (factory == Factories().end()) Malformed(object, "unknown class " + object.className);
+    TComponent& component = Adopt(factory->second(*this));
+    component.SetName(object.name);
+    for (const Property& property : object.properties) component.ReadProperty(property);
+    if (auto* control = dynamic_cast<TControl*>(&component)) controls_.push_back(control);
+    BindField(object.name, component);
+}
+
+void TForm::BindField(const std::string&, TComponent&) {}
+
+TNotifyEvent TForm::MethodAddress(const std::string& name) {
+    const std::string message = "Method " + name + " not found";
+    throw Exception(Text(message.begin(), message.end()));
+}
+
+void TForm::DestroyControls() {
+    pressed_ = nullptr;
+    controls_.clear();
+    DestroyComponents();
+}
+
+void TForm::AfterConstruction() {
+    if (visible_ && !handle_) CreateWindowHandle();
+}
+
+void TForm::CreateWindowHandle() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const HICON icon = iconName_.empty()
+                           ? nullptr
+                           : static_cast<HICON>(LoadImageW(instance, W(iconName_), IMAGE_ICON, 0,
+                                                           0, LR_DEFAULTSIZE | LR_SHARED));
+    RegisterWindowClass(kFormClass, RoutedWindowProc<TForm>, CS_DBLCLKS, nullptr, icon);
+    const DWORD style = (borderless_ ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_APPWINDOW;
+    RECT frame{0, 0, clientWidth_, clientHeight_};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    handle_.reset(CreateWindowExW(exStyle, kFormClass, W(caption_), style, 0, 0, width, height,
+                                  nullptr, nullptr, instance, this));
+    if (!handle_) throw Exception(u"Error creating window");
+
+    if (centred_) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& work = monitor.rcWork;
+        const Point at = PlaceInWorkArea({work.left, work.top, work.right, work.bottom}, width, height);
+        SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (icon) {
+        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+    Realign();
+    for (TControl* control : controls_) {
+        if (!control->IsWindowed()) continue;
+        control->CreateHandle(Handle());
+        // Later controls lie above earlier ones.
+        SetWindowPos(static_cast<TWinControl*>(control)->Handle(), HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    // Shown without ShowWindow, whose first call would take the starter's
+    // show state: Run applies that one.
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    UpdateWindow(Handle());
+}
+
+void TForm::Realign() {
+    std::vector<LayoutItem> items;
+    std::vector<TControl*> docked;
+    for (TControl* control : controls_) {
+        if (control->GetAlign() == Align::None) continue;
+        items.push_back({control->GetAlign(), control->Visible(), control->BoundsRect()});
+        docked.push_back(control);
+    }
+    AlignItems({0, 0, clientWidth_, clientHeight_}, items);
+    for (std::size_t i = 0; i < docked.size(); ++i) {
+        if (items[i].visible) docked[i]->SetBoundsRect(items[i].bounds);
+    }
+}
+
+void TForm::InvalidateArea(const Rect& area) {
+    if (!handle_) return;
+    const RECT rect{area.left, area.top, area.right, area.bottom};
+    InvalidateRect(Handle(), &rect, FALSE);
+}
+
+void TForm::Paint() {
+    PaintBuffered(Handle(), [this](HDC dc, const RECT& client) {
+        Fill(dc, client, color_.Resolve());
+        SetBkMode(dc, TRANSPARENT);
+        for (TControl* control : controls_) {
+            if (control->IsWindowed() || !control->Visible()) continue;
+            const SavedDC saved(dc);
+            const Rect& r = control->BoundsRect();
+            IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+            control->Paint(dc);
+        }
+    });
+}
+
+TControl* TForm::GraphicControlAt(Point point) const {
+    std::vector<HitItem> items;
+    std::vector<TControl*> graphic;
+    for (TControl* control : controls_) {
+        if (control->IsWindowed()) continue;
+        items.push_back({control->BoundsRect(), control->Visible()});
+        graphic.push_back(control);
+    }
+    const auto index = TopmostAt(items, point);
+    return index ? graphic[*index] : nullptr;
+}
+
+void TForm::MouseDown(Point point) {
+    pressed_ = GraphicControlAt(point);
+    SetCapture(Handle());
+}
+
+void TForm::MouseUp(Point point) {
+    TControl* pressed = std::exchange(pressed_, nullptr);
+    if (GetCapture() == Handle()) ReleaseCapture();
+    if (pressed && GraphicControlAt(point) == pressed) pressed->Click();
+}
+
+bool TForm::SetCursorAt(Point point) const {
+    const TControl* control = GraphicControlAt(point);
+    const bool hand = control && control->Cursor() == TCursor::HandPoint;
+    SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
+    return true;
+}
+
+LRESULT TForm::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_LBUTTONDOWN:
+            MouseDown(PointOf(lParam));
+            return 0;
+        case WM_LBUTTONUP:
+            MouseUp(PointOf(lParam));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            // The second press of a double click makes no click.
+            pressed_ = nullptr;
+            return 0;
+        case WM_CAPTURECHANGED:
+            pressed_ = nullptr;
+            return 0;
+        case WM_SETCURSOR:
+            if (reinterpret_cast<HWND>(wParam) == window && LOWORD(lParam) == HTCLIENT) {
+                POINT cursor{};
+                GetCursorPos(&cursor);
+                ScreenToClient(window, &cursor);
+                return SetCursorAt({cursor.x, cursor.y});
+            }
+            break;
+        case WM_CLOSE:
+            Close();
+            return 0;
+        case kDpiChanged:
+            return 0;  // never scaled
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace vcl

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/Text.h"
+#include "vcl/Classes.h"
+#include "vcl/UniqueHandle.h"
+#include "vcl/Win.h"
+
+namespace vcl {
+
+// A colour: RGB, or one of the system's colours.
+struct TColor {
+    static TColor Rgb(int r, int g, int b) { return {RGB(r, g, b), -1}; }
+    static TColor System(int index) { return {0, index}; }
+
+    COLORREF Resolve() const { return systemIndex >= 0 ? GetSysColor(systemIndex) : rgb; }
+
+    COLORREF rgb = 0;
+    int systemIndex = -1;
+};
+
+// clWhite, clRed, clMedGray, clBtnFace, clWindowText or $00BBGGRR.
+TColor ColorValue(const Property& property);
+
+inline void DeleteFont(HFONT font) { DeleteObject(font); }
+using UniqueFont = UniqueHandle<HFONT, DeleteFont>;
+
+// A font description. The HFONT is made when text is first drawn or measured,
+// so that a face registered after the description was set is found.
+class TFont {
+public:
+    // Font.Name, Font.Height, Font.Color, Font.Charset, Font.Style; false if
+    // the property is not a font's.
+    bool SetProperty(const std::string& name, const Property& property);
+
+    HFONT Handle();
+    COLORREF Color() const { return color_.Resolve(); }
+
+private:
+    Text face_ = u"Tahoma";
+    int height_ = -11;
+    TColor color_ = TColor::System(COLOR_WINDOWTEXT);
+    BYTE charset_ = DEFAULT_CHARSET;
+    UniqueFont handle_;
+};
+
+inline void DeleteBitmap(HBITMAP bitmap) { DeleteObject(bitmap); }
+using UniqueBitmap = UniqueHandle<HBITMAP, DeleteBitmap>;
+
+inline void DeleteMemoryDC(HDC dc) { DeleteDC(dc); }
+using UniqueDC = UniqueHandle<HDC, DeleteMemoryDC>;
+
+// Selects an object into a DC for one scope.
+class SelectScope {
+public:
+    SelectScope(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~SelectScope() { SelectObject(dc_, previous_); }
+    SelectScope(const SelectScope&) = delete;
+    SelectScope& operator=(const SelectScope&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// Saves the DC's state and restores it at the end of the scope.
+class SavedDC {
+public:
+    explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+    ~SavedDC() { RestoreDC(dc_, saved_); }
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
+// Paints a window off screen and copies the damaged area in one go, so that
+// nothing flickers. paint gets the buffer and the client rectangle.
+template <typename Paint>
+void PaintBuffered(HWND window, Paint paint) {
+    PAINTSTRUCT ps{};
+    const HDC dc = BeginPaint(window, &ps);
+    RECT client{};
+    GetClientRect(window, &client);
+    {
+        const UniqueDC buffer(CreateCompatibleDC(dc));
+        const UniqueBitmap bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
+        const SelectScope selectBitmap(buffer.get(), bitmap.get());
+        paint(buffer.get(), client);
+        const RECT& area = ps.rcPaint;
+        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               buffer.get(), area.left, area.top, SRCCOPY);
+    }
+    EndPaint(window, &ps);
+}
+
+inline void DeleteBrush(HBRUSH brush) { DeleteObject(brush); }
+using UniqueBrush = UniqueHandle<HBRUSH, DeleteBrush>;
+
+inline void Fill(HDC dc, const RECT& area, COLORREF color) {
+    const UniqueBrush brush(CreateSolidBrush(color));
+    FillRect(dc, &area, brush.get());
+}
+
+}  // namespace vcl

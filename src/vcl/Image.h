@@ -1,0 +1,22 @@
+#pragma once
+
+#include "vcl/Controls.h"
+#include "vcl/Picture.h"
+
+namespace vcl {
+
+// A PNG picture painted on the form at its own size, at the control's
+// top-left corner or centred in it.
+class TImage : public TControl {
+public:
+    using TControl::TControl;
+
+    void ReadProperty(const Property& property) override;
+    void Paint(HDC dc) override;
+
+private:
+    TPicture picture_;
+    bool center_ = false;
+};
+
+}  // namespace vcl

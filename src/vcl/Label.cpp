@@ -1,0 +1,61 @@
+#include "vcl/Label.h"
+
+#include <uxtheme.h>
+
+namespace vcl {
+namespace {
+
+// Labels are transparent by default when visual styles are on as they are
+// made; without them they are filled with their colour.
+bool VisualStylesEnabled() { return IsAppThemed() && IsThemeActive(); }
+
+}  // namespace
+
+TLabel::TLabel(TForm& form) : TControl(form), transparent_(VisualStylesEnabled()) {}
+
+void TLabel::SetCaption(const Text& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    Invalidate();
+}
+
+void TLabel::ReadProperty(const Property& property) {
+    const std::string& name = property.name;
+    if (name == "Caption") {
+        caption_ = TextValue(property);
+    } else if (name.rfind("Font.", 0) == 0) {
+        if (!font_.SetProperty(name.substr(5), property)) UnknownProperty(property);
+    } else if (name == "Color") {
+        color_ = ColorValue(property);
+    } else if (name == "Transparent") {
+        transparent_ = BoolValue(property);
+    } else if (name == "WordWrap") {
+        wordWrap_ = BoolValue(property);
+    } else if (name == "Layout") {
+        const std::string& layout = IdentValue(property);
+        if (layout != "tlTop" && layout != "tlCenter") UnknownProperty(property);
+        centredVertically_ = layout == "tlCenter";
+    } else if (name == "AutoSize" || name == "ParentFont" || name == "ParentColor") {
+        if (BoolValue(property)) UnknownProperty(property);  // fixed sizes, own font and colour
+    } else {
+        TControl::ReadProperty(property);
+    }
+}
+
+void TLabel::Paint(HDC dc) {
+    const Rect& b = BoundsRect();
+    RECT area{b.left, b.top, b.right, b.bottom};
+    if (!transparent_) Fill(dc, area, color_.Resolve());
+    const SelectScope font(dc, font_.Handle());
+    SetTextColor(dc, font_.Color());
+    SetBkMode(dc, TRANSPARENT);
+    const UINT flags = DT_EXPANDTABS | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : 0);
+    if (centredVertically_) {
+        RECT measured = area;
+        DrawTextW(dc, W(caption_), -1, &measured, flags | DT_CALCRECT);
+        area.top += (b.Height() - (measured.bottom - measured.top)) / 2;
+    }
+    DrawTextW(dc, W(caption_), -1, &area, flags);
+}
+
+}  // namespace vcl

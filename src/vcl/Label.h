@@ -1,0 +1,28 @@
+#pragma once
+
+#include "vcl/Controls.h"
+#include "vcl/Graphics.h"
+
+namespace vcl {
+
+// A text painted on the form: fixed size, clipped at its edges, tabs
+// expanded, no accelerator prefixes.
+class TLabel : public TControl {
+public:
+    explicit TLabel(TForm& form);
+
+    const Text& Caption() const { return caption_; }
+    void SetCaption(const Text& caption);
+    void ReadProperty(const Property& property) override;
+    void Paint(HDC dc) override;
+
+private:
+    Text caption_;
+    TFont font_;
+    TColor color_ = TColor::System(COLOR_BTNFACE);
+    bool transparent_;
+    bool wordWrap_ = false;
+    bool centredVertically_ = false;
+};
+
+}  // namespace vcl

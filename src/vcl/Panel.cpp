@@ -1,0 +1,87 @@
+#include "vcl/Panel.h"
+
+#include "vcl/Window.h"
+
+namespace vcl {
+namespace {
+
+constexpr wchar_t kPanelClass[] = L"TSU.Panel";
+
+}  // namespace
+
+void TPanel::SetCaption(const Text& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    if (Handle()) InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TPanel::ReadProperty(const Property& property) {
+    const std::string& name = property.name;
+    if (name == "Caption") {
+        caption_ = TextValue(property);
+    } else if (name.rfind("Font.", 0) == 0) {
+        if (!font_.SetProperty(name.substr(5), property)) UnknownProperty(property);
+    } else if (name == "Color") {
+        color_ = ColorValue(property);
+    } else if (name == "BevelOuter") {
+        if (IdentValue(property) != "bvNone") UnknownProperty(property);
+    } else if (name == "ParentBackground" || name == "ParentFont") {
+        if (BoolValue(property)) UnknownProperty(property);  // paints its own background
+    } else {
+        TWinControl::ReadProperty(property);
+    }
+}
+
+void TPanel::CreateHandle(HWND parent) {
+    RegisterWindowClass(kPanelClass, RoutedWindowProc<TPanel>, CS_DBLCLKS, nullptr);
+    const Rect& r = BoundsRect();
+    SetHandle(CreateWindowExW(0, kPanelClass, W(caption_), BaseStyle(), r.left, r.top, r.Width(),
+                              r.Height(), parent, nullptr, GetModuleHandleW(nullptr), this));
+}
+
+void TPanel::Paint(HDC dc, const RECT& client) {
+    Fill(dc, client, color_.Resolve());
+    const SelectScope font(dc, font_.Handle());
+    SetTextColor(dc, font_.Color());
+    SetBkMode(dc, TRANSPARENT);
+    RECT area = client;
+    DrawTextW(dc, W(caption_), -1, &area,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+}
+
+LRESULT TPanel::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            PaintBuffered(window, [this](HDC dc, const RECT& client) { Paint(dc, client); });
+            return 0;
+        case WM_LBUTTONDOWN:
+            pressed_ = true;
+            SetCapture(window);
+            return 0;
+        case WM_LBUTTONUP: {
+            const bool pressed = std::exchange(pressed_, false);
+            if (GetCapture() == window) ReleaseCapture();
+            RECT client{};
+            GetClientRect(window, &client);
+            const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            if (pressed && PtInRect(&client, at)) Click();
+            return 0;
+        }
+        case WM_LBUTTONDBLCLK:
+            // The second press of a double click makes no click.
+            pressed_ = false;
+            return 0;
+        case WM_CAPTURECHANGED:
+            pressed_ = false;
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) != HTCLIENT) break;
+            SetCursor(LoadCursorW(nullptr, Cursor() == TCursor::HandPoint ? IDC_HAND : IDC_ARROW));
+            return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace vcl

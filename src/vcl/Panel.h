@@ -1,0 +1,30 @@
+#pragma once
+
+#include "vcl/Controls.h"
+#include "vcl/Graphics.h"
+
+namespace vcl {
+
+// A flat window of its own filled with its colour, the caption centred on
+// one line. A click is a left press and release over it.
+class TPanel : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+
+    const Text& Caption() const { return caption_; }
+    void SetCaption(const Text& caption);
+    void ReadProperty(const Property& property) override;
+    void CreateHandle(HWND parent) override;
+
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    void Paint(HDC dc, const RECT& client);
+
+    Text caption_;
+    TFont font_;
+    TColor color_ = TColor::System(COLOR_BTNFACE);
+    bool pressed_ = false;
+};
+
+}  // namespace vcl

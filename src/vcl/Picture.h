@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+
+#include "vcl/Graphics.h"
+#include "vcl/Win.h"
+
+namespace vcl {
+
+
+// A PNG picture decoded by the system's codecs into a premultiplied 32-bit
+// bitmap. Pictures with alpha are blended pixel by pixel; opaque ones copied.
+class TPicture {
+public:
+    // Raises vcl::Exception when the bytes are not a picture the codecs read.
+    void LoadPng(const void* data, std::size_t size);
+
+    bool Empty() const { return !bitmap_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool HasAlpha() const { return hasAlpha_; }
+
+    // At its own size, top-left corner at (x, y); what the DC clips is cut off.
+    void Draw(HDC dc, int x, int y) const;
+
+private:
+    UniqueBitmap bitmap_;
+    int width_ = 0;
+    int height_ = 0;
+    bool hasAlpha_ = false;
+};
+
+}  // namespace vcl

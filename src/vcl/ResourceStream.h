@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+#include "base/Text.h"
+#include "vcl/Win.h"
+
+namespace vcl {
+
+// A read-only view of a resource of a module: the bytes where the loaded
+// image holds them, nothing copied.
+class TResourceStream {
+public:
+    // Raises EResNotFound "Resource <name> not found", the name as asked.
+    TResourceStream(HMODULE module, const Text& name, const wchar_t* type);
+
+    const void* Memory() const { return memory_; }
+    std::size_t Size() const { return size_; }
+
+private:
+    const void* memory_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+}  // namespace vcl

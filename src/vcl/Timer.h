@@ -1,0 +1,34 @@
+#pragma once
+
+#include "vcl/Classes.h"
+#include "vcl/UniqueHandle.h"
+#include "vcl/Win.h"
+
+namespace vcl {
+
+class TForm;
+
+// Ticks every Interval milliseconds while enabled, through the message loop,
+// from a message-only window of its own.
+class TTimer : public TComponent {
+public:
+    explicit TTimer(TForm& form);
+
+    bool Enabled() const { return enabled_; }
+    // Raises EOutOfResources when the system has no timer left.
+    void SetEnabled(bool enabled);
+    void ReadProperty(const Property& property) override;
+
+    TNotifyEvent OnTimer;
+
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    TForm& form_;
+    unsigned interval_ = 1000;
+    bool enabled_ = false;
+    static void Destroy(HWND window) { DestroyWindow(window); }
+    UniqueHandle<HWND, Destroy> window_;
+};
+
+}  // namespace vcl
