@@ -1,0 +1,56 @@
+#pragma once
+
+// The component layer's registry accessor over the Win32 registry calls.
+
+#include "base/Text.h"
+#include "vcl/UniqueHandle.h"
+#include "vcl/Win.h"
+
+namespace vcl {
+
+inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
+using UniqueHKey = UniqueHandle<HKEY, &CloseRegistryKey>;
+
+// A key path beginning with a backslash is taken from the root key; any other
+// path from the current key when one is open, else from the root key.
+class TRegistry {
+public:
+    TRegistry() = default;
+    explicit TRegistry(REGSAM access) : access_(access) {}
+    ~TRegistry() { CloseKey(); }
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    // A predefined key (HKEY_CURRENT_USER, ...): borrowed, never closed.
+    HKEY RootKey() const { return root_; }
+    void SetRootKey(HKEY root);
+    REGSAM Access() const { return access_; }
+    void SetAccess(REGSAM access) { access_ = access; }
+    bool LazyWrite() const { return lazyWrite_; }
+    void SetLazyWrite(bool lazyWrite) { lazyWrite_ = lazyWrite; }
+    // Null when no key is open.
+    HKEY CurrentKey() const { return current_.get(); }
+
+    // Opens key, creating it and any missing key above it when canCreate is
+    // true; on success it becomes the current key. Reports no failure.
+    bool OpenKey(const Text& key, bool canCreate);
+    // A text value of the current key, as stored (unexpanded), up to its first
+    // null character; the empty text when the value is missing or empty.
+    // Raises ERegistryException when the data is not text or cannot be read.
+    Text ReadString(const Text& name);
+    void CloseKey() noexcept;
+    // Deletes key with all its sub-keys and values, the deepest first;
+    // returns whether key itself was deleted. Reports no failure.
+    bool DeleteKey(const Text& key);
+
+private:
+    // The key a path starts from, and the path without its leading backslash.
+    HKEY BaseKey(const Text& key, Text& path) const;
+
+    HKEY root_ = HKEY_CURRENT_USER;
+    REGSAM access_ = KEY_ALL_ACCESS;
+    bool lazyWrite_ = true;
+    UniqueHKey current_;
+};
+
+}  // namespace vcl

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "uninstall/Registration.h"
+#include "vcl/Registry.h"
+
+namespace win32 {
+
+// The registration entry's accessor: a TRegistry with its defaults
+// (HKEY_CURRENT_USER, full access). Releasing it closes any key it holds.
+class RegistryEntry : public uninstall::Registry {
+public:
+    bool OpenKey(const Text& key, bool canCreate) override;
+    Text ReadString(const Text& name) override;
+    void CloseKey() override;
+    bool DeleteKey(const Text& key) override;
+
+    vcl::TRegistry& Accessor() { return registry_; }
+
+private:
+    vcl::TRegistry registry_;
+};
+
+// Makes one RegistryEntry per removal attempt.
+uninstall::RegistryFactory MakeRegistryFactory();
+
+}  // namespace win32
