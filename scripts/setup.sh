@@ -10,6 +10,7 @@ packages=(
     xvfb xdotool x11-utils imagemagick
     python3 python3-pil python3-fonttools
     osslsigncode
+    nsis
 )
 
 need_i386=false
