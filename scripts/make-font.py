@@ -6,9 +6,10 @@ characters the window can show and renamed: its licence lets a modified
 version be distributed only under a name without "Bitstream", "Vera",
 "Arev" or "Tavmjong Bah", and asks for the copyright and licence to stay.
 
-Run: scripts/make-font.py   (needs fonts-dejavu-core and python3-fonttools)
+Run: scripts/make-font.py [--out DIR]  (needs fonts-dejavu-core, python3-fonttools)
 """
 
+import argparse
 import subprocess
 import sys
 from pathlib import Path
@@ -18,8 +19,8 @@ from fontTools.misc.timeTools import timestampFromString
 from fontTools.ttLib import TTFont
 
 REPO = Path(__file__).resolve().parent.parent
-OUTPUT = REPO / "resources" / "e-Ukraine-Regular.ttf"
-LICENSE = REPO / "resources" / "e-Ukraine-LICENSE.txt"
+FONT_NAME = "e-Ukraine-Regular.ttf"
+LICENSE_NAME = "e-Ukraine-LICENSE.txt"
 
 SOURCE_PACKAGE = "fonts-dejavu-core"
 SOURCE_FILE = "DejaVuSans.ttf"
@@ -166,7 +167,7 @@ def missing_characters(font):
     return sorted((coverage_codes() | text_codes()) - mapped)
 
 
-def write_license(copyright_notice, license_text, version):
+def write_license(path, copyright_notice, license_text, version):
     changes = f"""\
 e-Ukraine Regular (resources/e-Ukraine-Regular.ttf)
 ====================================================
@@ -203,10 +204,14 @@ Licence of the original
 
 {license_text.strip()}
 """
-    LICENSE.write_text(changes, encoding="utf-8", newline="\n")
+    path.write_text(changes, encoding="utf-8", newline="\n")
 
 
 def main():
+    parser = argparse.ArgumentParser(description="Builds the embedded typeface.")
+    parser.add_argument("--out", type=Path, default=REPO / "resources",
+                        help="folder to write (resources/)")
+    out = parser.parse_args().out.resolve()
     source = source_path()
     font = TTFont(source, recalcTimestamp=False)
     version = font["name"].getDebugName(5).replace("Version ", "")
@@ -218,10 +223,12 @@ def main():
     if missing:
         sys.exit("make-font: not mapped: " + " ".join(f"U+{c:04X}" for c in missing))
 
-    OUTPUT.parent.mkdir(parents=True, exist_ok=True)
-    font.save(OUTPUT, reorderTables=True)
-    write_license(copyright_notice, license_text, version)
-    print(f"make-font: {OUTPUT.relative_to(REPO)} {OUTPUT.stat().st_size} bytes, "
+    out.mkdir(parents=True, exist_ok=True)
+    font_path = out / FONT_NAME
+    font.save(font_path, reorderTables=True)
+    write_license(out / LICENSE_NAME, copyright_notice, license_text, version)
+    shown = font_path.relative_to(REPO) if font_path.is_relative_to(REPO) else font_path
+    print(f"make-font: {shown} {font_path.stat().st_size} bytes, "
           f"{len(font.getGlyphOrder())} glyphs")
 
 

@@ -8,10 +8,11 @@ illustration.png   325 x 325 RGBA  the tesseract beside the texts
 icon.png           128 x 128 RGBA  the mark on a tile, also as icon.ico
 
 Everything is drawn from fixed numbers (and one seeded generator), so a run
-writes the same bytes every time. Run: scripts/make-pictures.py
+writes the same bytes every time. Run: scripts/make-pictures.py [--out DIR]
 (needs python3-pil, fonts-urw-base35).
 """
 
+import argparse
 import math
 import random
 import struct
@@ -19,10 +20,10 @@ import subprocess
 import sys
 from pathlib import Path
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 REPO = Path(__file__).resolve().parent.parent
-OUT = REPO / "resources"
+OUT = REPO / "resources"  # --out changes it
 
 # Where the pictures land on the 1035 x 615 window; the background is drawn
 # at (0, -26) while the bottom bar shows and at (0, -1) while it is hidden.
@@ -30,7 +31,6 @@ BACKGROUND_SIZE = (1036, 617)
 BAR_SHIFT = 26
 LOGO_AT = (384, 29)
 PLATE_AT = (872, 41)
-ILLUSTRATION_AT = (24, 142)
 TEXT_BOX = (384, 168, 810, 361)
 
 VIOLET = (139, 92, 246)
@@ -84,8 +84,12 @@ def save_png(image, name):
     path = OUT / name
     # No text, time or physical-size chunks: only IHDR, IDAT and IEND.
     image.save(path, "PNG", optimize=True)
-    print(f"make-pictures: {path.relative_to(REPO)} {image.size[0]}x{image.size[1]} "
+    print(f"make-pictures: {shown(path)} {image.size[0]}x{image.size[1]} "
           f"{image.mode} {path.stat().st_size} bytes")
+
+
+def shown(path):
+    return path.relative_to(REPO) if path.is_relative_to(REPO) else path
 
 
 # ---------------------------------------------------------------- tesseract
@@ -196,12 +200,12 @@ def lattice_triangles(width, height, side):
             a0, a1 = (x0, j * side + o0), (x0, (j + 1) * side + o0)
             if o1 > o0:
                 b0, b1 = (x1, j * side + o1), (x1, (j + 1) * side + o1)
-                triangles.append(((a0, a1, b0), (i, j, 0)))
-                triangles.append(((b0, b1, a1), (i, j, 1)))
+                triangles.append((a0, a1, b0))
+                triangles.append((b0, b1, a1))
             else:
                 b0, b1 = (x1, (j - 1) * side + o1 + side), (x1, j * side + o1 + side)
-                triangles.append(((a0, a1, b1), (i, j, 0)))
-                triangles.append(((b0, b1, a0), (i, j, 1)))
+                triangles.append((a0, a1, b1))
+                triangles.append((b0, b1, a0))
     return triangles
 
 
@@ -240,8 +244,8 @@ def base_colour(x, y):
     text_left, _, text_right, _ = TEXT_BOX
     across = smoothstep(text_left - 190, text_left, x) * \
         (1 - smoothstep(text_right, text_right + 210, x))
-    down = smoothstep(90, 200, y)
-    colour = tuple(c * (1 - 0.46 * across * down) for c in colour)
+    down = smoothstep(80, 185, y)
+    colour = tuple(c * (1 - 0.52 * across * down) for c in colour)
     # Darker towards the right and left edges.
     side = 1 - 0.22 * smoothstep(0.55, 1.0, abs(x - 560) / 560)
     return tuple(c * side for c in colour)
@@ -263,7 +267,7 @@ def draw_background():
     draw_lines = ImageDraw.Draw(lines)
     draw_shades = ImageDraw.Draw(shades)
     rng = random.Random(20251201)
-    for points, (i, j, half) in triangles:
+    for points in triangles:
         cx = sum(p[0] for p in points) / 3
         cy = sum(p[1] for p in points) / 3
         strength = pattern_strength(cx, cy)
@@ -298,8 +302,9 @@ def draw_background():
             continue
         count += 1
         r = rng.uniform(0.5, 1.6) * scale
-        alpha = int(rng.uniform(40, 150))
-        tint = WHITE if rng.random() < 0.5 else LILAC
+        # Tinted and dim, so no speck comes near the white or grey of the texts.
+        alpha = int(rng.uniform(40, 120))
+        tint = LILAC if rng.random() < 0.6 else (150, 220, 255)
         draw_dust.ellipse([x * scale - r, y * scale - r, x * scale + r, y * scale + r],
                           fill=tint + (alpha,))
     dust = shrink(dust, BACKGROUND_SIZE)
@@ -500,10 +505,14 @@ def write_ico(image, path):
     entry = struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32,
                         len(image_bytes), 6 + 16)
     path.write_bytes(directory + entry + image_bytes)
-    print(f"make-pictures: {path.relative_to(REPO)} {path.stat().st_size} bytes")
+    print(f"make-pictures: {shown(path)} {path.stat().st_size} bytes")
 
 
 def main():
+    global OUT
+    parser = argparse.ArgumentParser(description="Draws the pictures and the icon.")
+    parser.add_argument("--out", type=Path, default=OUT, help="folder to write (resources/)")
+    OUT = parser.parse_args().out.resolve()
     OUT.mkdir(parents=True, exist_ok=True)
     save_png(draw_background(), "background.png")
     save_png(draw_logo(), "logo.png")

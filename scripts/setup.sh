@@ -8,7 +8,7 @@ packages=(
     g++-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine32:i386
     xvfb xdotool x11-utils imagemagick
-    python3 python3-pil python3-fonttools
+    python3 python3-pil python3-fonttools fonts-dejavu-core fonts-urw-base35
     osslsigncode
     nsis
 )
