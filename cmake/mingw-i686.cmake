@@ -11,5 +11,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
+# Reproducible output: the source folder is recorded as a relative path
+# (__FILE__, debug info), so a checkout elsewhere builds the same bytes.
+get_filename_component(TSU_TOOLCHAIN_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${TSU_TOOLCHAIN_SOURCE_ROOT}/=")
+set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${TSU_TOOLCHAIN_SOURCE_ROOT}/=")
+
 # One file that needs nothing beside it: the C and C++ run-times linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
