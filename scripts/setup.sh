@@ -9,7 +9,7 @@ packages=(
     wine wine32:i386
     xvfb xdotool x11-utils imagemagick
     python3 python3-pil python3-fonttools fonts-dejavu-core fonts-urw-base35
-    osslsigncode
+    osslsigncode python3-pefile
     nsis
 )
 
