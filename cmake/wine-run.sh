@@ -10,7 +10,9 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 sandbox=$here/../scripts/wine-sandbox.sh
 
+# Wine takes only an absolute WINEPREFIX.
 mkdir -p "$root/prefixes"
+root=$(cd "$root" && pwd)
 flock "$root/template.lock" "$sandbox" template "$root/template"
 name=$(basename "$program" .exe)
 prefix=$(mktemp -d "$root/prefixes/$name.XXXXXX")

@@ -35,7 +35,8 @@ LONG DeleteSingleKey(HKEY base, const Text& path, REGSAM access) {
 // (closing key), however the scope is left.
 class CurrentKeyScope {
 public:
-    CurrentKeyScope(UniqueHKey& current, HKEY key) : current_(current), previous_(std::move(current)) {
+    CurrentKeyScope(UniqueHKey& current, HKEY key)
+        : current_(current), previous_(std::move(current)) {
         current_ = UniqueHKey(key);
     }
     ~CurrentKeyScope() { current_ = std::move(previous_); }
@@ -67,10 +68,10 @@ bool TRegistry::OpenKey(const Text& key, bool canCreate) {
     Text path;
     const HKEY base = BaseKey(key, path);
     HKEY opened = nullptr;
-    const LONG result =
-        canCreate ? ::RegCreateKeyExW(base, W(path), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
-                                      nullptr, &opened, nullptr)
-                  : ::RegOpenKeyExW(base, W(path), 0, access_, &opened);
+    const LONG result = canCreate
+                            ? ::RegCreateKeyExW(base, W(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                access_, nullptr, &opened, nullptr)
+                            : ::RegOpenKeyExW(base, W(path), 0, access_, &opened);
     if (result != ERROR_SUCCESS) return false;
     UniqueHKey owned(opened);
     CloseKey();  // base may be the current key: closed only once the new key is open
@@ -82,10 +83,9 @@ Text TRegistry::ReadString(const Text& name) {
     if (!current_) return Text();
     DWORD type = 0;
     DWORD size = 0;
-    if (::RegQueryValueExW(current_.get(), W(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        size == 0) {
-        return Text();
-    }
+    // No buffer: the type and the size only. Missing or empty reads as empty.
+    const LONG probe = ::RegQueryValueExW(current_.get(), W(name), nullptr, &type, nullptr, &size);
+    if (probe != ERROR_SUCCESS || size == 0) return Text();
     std::vector<BYTE> data(size);
     if (::RegQueryValueExW(current_.get(), W(name), nullptr, &type, data.data(), &size) !=
         ERROR_SUCCESS) {

@@ -2,7 +2,7 @@
 
 #include "vcl/UniqueHandle.h"
 #include "vcl/Win.h"
-
+// After the Windows headers.
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -54,8 +54,10 @@ const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : vcl::W
 
 std::optional<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
     switch (folder) {
-        case uninstall::KnownFolder::RoamingAppData: return KnownFolderPath(FOLDERID_RoamingAppData);
-        case uninstall::KnownFolder::Desktop: return KnownFolderPath(FOLDERID_Desktop);
+        case uninstall::KnownFolder::RoamingAppData:
+            return KnownFolderPath(FOLDERID_RoamingAppData);
+        case uninstall::KnownFolder::Desktop:
+            return KnownFolderPath(FOLDERID_Desktop);
     }
     return std::nullopt;
 }
@@ -71,10 +73,10 @@ std::optional<Text> Win32Shell::FullPath(const Text& path) {
 
 std::vector<Text> Win32Shell::ProtectedFolders() {
     static const KNOWNFOLDERID* const kFolders[] = {
-        &FOLDERID_Windows,      &FOLDERID_System,         &FOLDERID_SystemX86,
-        &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData,
-        &FOLDERID_Profile,      &FOLDERID_Desktop,        &FOLDERID_Documents,
-        &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData,  &FOLDERID_Public,
+        &FOLDERID_Windows,        &FOLDERID_System,          &FOLDERID_SystemX86,
+        &FOLDERID_ProgramFiles,   &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData,
+        &FOLDERID_Profile,        &FOLDERID_Desktop,         &FOLDERID_Documents,
+        &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData,    &FOLDERID_Public,
     };
     std::vector<Text> folders;
     const auto add = [&](const std::optional<Text>& folder) {
@@ -89,16 +91,15 @@ std::vector<Text> Win32Shell::ProtectedFolders() {
 }
 
 Text Win32Shell::SystemDirectory() {
-    const auto folder = ReadSized([](wchar_t* buffer, DWORD size) {
-        return ::GetSystemDirectoryW(buffer, size);
-    });
+    const auto folder =
+        ReadSized([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
     return folder.value_or(Text());
 }
 
 void Win32Shell::Execute(const uninstall::ShellRequest& request) {
     ::ShellExecuteW(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),
-                    vcl::W(request.program), OrNull(request.parameters),
-                    OrNull(request.directory), request.show);
+                    vcl::W(request.program), OrNull(request.parameters), OrNull(request.directory),
+                    request.show);
 }
 
 }  // namespace win32

@@ -1,0 +1,176 @@
+// The shell side of the removal actions: known folders, path normalisation,
+// the protected folders and processes really started.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Support.h"
+#include "uninstall/PathGuard.h"
+#include "uninstall/Removal.h"
+#include "win32/Win32FileSystem.h"
+#include "win32/Win32Shell.h"
+
+namespace {
+
+using uninstall::KnownFolder;
+using wintest::EnvironmentVariable;
+using wintest::Lower;
+using wintest::ScratchFolder;
+using wintest::Utf8;
+
+bool IsRealDirectory(const Text& path) {
+    const DWORD attributes = ::GetFileAttributesW(vcl::W(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+class ShellTest : public testing::Test {
+protected:
+    void SetUp() override { wintest::RequireSealedPrefix(); }
+
+    win32::Win32Shell shell_;
+};
+
+TEST_F(ShellTest, KnownFoldersAreTheUsersOwnInsideThePrefix) {
+    const Text profile = EnvironmentVariable(u"USERPROFILE");
+    ASSERT_EQ(Lower(profile.substr(0, 9)), u"c:\\users\\");
+    const struct {
+        KnownFolder folder;
+        Text expected;
+    } cases[] = {
+        {KnownFolder::RoamingAppData, profile + u"\\AppData\\Roaming"},
+        {KnownFolder::Desktop, profile + u"\\Desktop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.expected));
+        const auto path = shell_.Folder(c.folder);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(Lower(*path), Lower(c.expected));
+        EXPECT_NE(path->back(), u'\\');
+        EXPECT_TRUE(IsRealDirectory(*path));
+    }
+}
+
+TEST_F(ShellTest, FullPathResolvesDotsSeparatorsAndRelativePaths) {
+    const Text here = wintest::CurrentDirectory();
+    const struct {
+        Text path;
+        std::optional<Text> expected;
+    } cases[] = {
+        {u"C:\\Games\\Tessarine", u"C:\\Games\\Tessarine"},
+        {u"C:\\Games\\Tessarine\\", u"C:\\Games\\Tessarine"},
+        {u"C:\\Games\\Tessarine\\\\\\", u"C:\\Games\\Tessarine"},
+        {u"C:/Games//Tessarine", u"C:\\Games\\Tessarine"},
+        {u"C:\\Games\\Old\\..\\.\\Tessarine\\.", u"C:\\Games\\Tessarine"},
+        {u"C:\\Games\\Tessarine\\..\\..\\..\\..", u"C:\\"},
+        {u"C:\\", u"C:\\"},
+        {u"C:\\windows.", u"C:\\windows"},
+        {u"C:\\windows. .", u"C:\\windows"},
+        {u"Tessarine\\bin", here + u"\\Tessarine\\bin"},
+        {u"\\\\server\\share\\Tessarine\\", u"\\\\server\\share\\Tessarine"},
+        {u"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.path));
+        EXPECT_EQ(shell_.FullPath(c.path), c.expected);
+    }
+}
+
+TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
+    const auto folders = shell_.ProtectedFolders();
+    std::vector<Text> lowered;
+    for (const Text& folder : folders) {
+        SCOPED_TRACE(Utf8(folder));
+        EXPECT_EQ(shell_.FullPath(folder), folder) << "not absolute and normalised";
+        lowered.push_back(Lower(folder));
+    }
+    const Text windows = EnvironmentVariable(u"SystemRoot");
+    const Text profile = EnvironmentVariable(u"USERPROFILE");
+    Text temp = EnvironmentVariable(u"TEMP");
+    const Text expected[] = {
+        windows,
+        windows + u"\\system32",
+        EnvironmentVariable(u"ProgramFiles"),
+        EnvironmentVariable(u"ProgramData"),
+        profile,
+        profile + u"\\Desktop",
+        profile + u"\\Documents",
+        EnvironmentVariable(u"APPDATA"),
+        EnvironmentVariable(u"LOCALAPPDATA"),
+        EnvironmentVariable(u"PUBLIC"),
+        shell_.FullPath(temp).value_or(temp),
+    };
+    for (const Text& folder : expected) {
+        ASSERT_FALSE(folder.empty());
+        EXPECT_NE(std::find(lowered.begin(), lowered.end(), Lower(folder)), lowered.end())
+            << Utf8(folder) << " is not protected";
+    }
+}
+
+TEST_F(ShellTest, TheRealProtectedFoldersLetTheLaunchersOwnFoldersThrough) {
+    const auto folders = shell_.ProtectedFolders();
+    const Text profile = EnvironmentVariable(u"USERPROFILE");
+    for (const Text& folder :
+         {Text(u"C:\\Games\\Tessarine"), profile + u"\\AppData\\Local\\Programs\\Tessarine",
+          EnvironmentVariable(u"APPDATA") + u"\\.minecraft"}) {
+        EXPECT_TRUE(uninstall::IsSafeToRemove(folder, folders)) << Utf8(folder);
+    }
+    for (const Text& folder : {Text(u"C:\\users"), profile, EnvironmentVariable(u"TEMP"),
+                               EnvironmentVariable(u"SystemRoot") + u"\\system32"}) {
+        EXPECT_FALSE(uninstall::IsSafeToRemove(*shell_.FullPath(folder), folders)) << Utf8(folder);
+    }
+}
+
+TEST_F(ShellTest, ExecuteStartsTheCommandProcessorInTheDirectoryAsked) {
+    const ScratchFolder scratch(u"shell");
+    const Text system = shell_.SystemDirectory();
+    ASSERT_EQ(Lower(system), Lower(EnvironmentVariable(u"SystemRoot") + u"\\system32"));
+    const struct {
+        const char* what;
+        Text directory;
+        Text expected;
+    } cases[] = {
+        {"the system directory", system, system},
+        {"none: the current one", u"", wintest::CurrentDirectory()},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Text out = scratch / (u"cwd" + Text(1, char16_t(u'0' + n++)) + u".txt");
+        const Text done = out + u".done";
+        shell_.Execute({0, u"open", system + u"\\cmd.exe",
+                        u"/d /c cd > \"" + out + u"\" && echo.> \"" + done + u"\"", c.directory,
+                        uninstall::kShowMinNoActive});
+        ASSERT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(done); }))
+            << "the command processor did not run";
+        std::string cwd = wintest::ReadTextFile(out).value_or("");
+        while (!cwd.empty() && (cwd.back() == '\n' || cwd.back() == '\r')) cwd.pop_back();
+        EXPECT_EQ(Lower(Text(cwd.begin(), cwd.end())), Lower(c.expected));
+    }
+}
+
+TEST_F(ShellTest, AFolderRemovalRemovesTheFolderWithEverythingInItAndNothingBeside) {
+    const ScratchFolder scratch(u"removal");
+    win32::Win32FileSystem files;
+    uninstall::RemovalActions actions(files, shell_);
+    for (const Text& name : {Text(u"Tessarine"), Text(u"Игры Tessarine & co!")}) {
+        SCOPED_TRACE(Utf8(name));
+        const Text folder = scratch / name;
+        wintest::MakeFolders(folder + u"\\bin\\x86");
+        wintest::MakeFolders(folder + u"\\assets");
+        wintest::WriteTextFile(folder + u"\\bin\\x86\\Tessarine.exe", "MZ");
+        wintest::WriteTextFile(folder + u"\\assets\\index.json", "{}");
+        const Text beside = folder + u" Backup";
+        wintest::MakeFolders(beside);
+        wintest::WriteTextFile(beside + u"\\save.dat", "keep");
+
+        actions.StartFolderRemoval(0, folder + u"\\");
+
+        EXPECT_TRUE(wintest::WaitUntil([&] { return !wintest::Exists(folder); }))
+            << "the folder is still there";
+        EXPECT_EQ(wintest::ReadTextFile(beside + u"\\save.dat"), "keep");
+    }
+}
+
+}  // namespace

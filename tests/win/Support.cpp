@@ -1,0 +1,324 @@
+#include "Support.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace wintest {
+namespace {
+
+[[noreturn]] void Fatal(const std::string& what) {
+    std::fprintf(stderr, "\nwintest: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+[[noreturn]] void Refuse(const std::string& why) {
+    Fatal("refusing to run outside a sealed prefix: " + why);
+}
+
+bool IsRealDirectory(const Text& path) {
+    const DWORD attributes = ::GetFileAttributesW(vcl::W(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Wine's own export: the Unix path of a Windows path, from the process heap.
+std::optional<std::string> UnixPathOf(const Text& path) {
+    using Fn = char*(__cdecl*)(const wchar_t*);
+    const FARPROC proc =
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!proc) return std::nullopt;
+    const auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
+    char* unix = fn(vcl::W(path));
+    if (!unix) return std::nullopt;
+    std::string result(unix);
+    ::HeapFree(::GetProcessHeap(), 0, unix);
+    return result;
+}
+
+}  // namespace
+
+std::string Utf8(const Text& text) {
+    if (text.empty()) return std::string();
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, vcl::W(text), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, vcl::W(text), static_cast<int>(text.size()), result.data(),
+                          size, nullptr, nullptr);
+    return result;
+}
+
+Text Lower(Text text) {
+    if (!text.empty()) ::CharLowerBuffW(vcl::W(text), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+void RequireSealedPrefix() {
+    const DWORD drives = ::GetLogicalDrives();
+    if (drives != (1u << 2)) {
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "%#lx", static_cast<unsigned long>(drives));
+        Refuse(std::string("drives other than C: are mapped (mask ") + mask + ")");
+    }
+    const std::string prefix = Utf8(EnvironmentVariable(u"TSU_PREFIX"));
+    if (prefix.empty()) Refuse("TSU_PREFIX is not set: not started by cmake/wine-run.sh");
+    const auto drive = UnixPathOf(u"C:\\");
+    if (!drive) Refuse("not running under Wine");
+    if (drive->compare(0, prefix.size() + 1, prefix + "/") != 0) {
+        Refuse("C: is " + *drive + ", outside the test prefix " + prefix);
+    }
+    const Text profile = EnvironmentVariable(u"USERPROFILE");
+    for (const Text& folder :
+         {profile, profile + u"\\Desktop", profile + u"\\Documents", profile + u"\\Downloads"}) {
+        if (!IsRealDirectory(folder)) Refuse(Utf8(folder) + " is not a real directory");
+    }
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool Exists(const Text& path) {
+    return ::GetFileAttributesW(vcl::W(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(const Text& path) {
+    const DWORD attributes = ::GetFileAttributesW(vcl::W(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void MakeFolders(const Text& path) {
+    for (std::size_t at = path.find(u'\\', 3); at != Text::npos; at = path.find(u'\\', at + 1)) {
+        ::CreateDirectoryW(vcl::W(path.substr(0, at)), nullptr);
+    }
+    ::CreateDirectoryW(vcl::W(path), nullptr);
+}
+
+void WriteTextFile(const Text& path, const std::string& content) {
+    UniqueWinHandle file(::CreateFileW(vcl::W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        file.release();
+        Fatal("cannot write " + Utf8(path));
+    }
+    DWORD written = 0;
+    ::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+}
+
+std::optional<std::string> ReadTextFile(const Text& path) {
+    UniqueWinHandle file(::CreateFileW(vcl::W(path), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        file.release();
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        content.append(buffer, read);
+    }
+    return content;
+}
+
+void RemoveTree(const Text& path) {
+    const DWORD attributes = ::GetFileAttributesW(vcl::W(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    ::SetFileAttributesW(vcl::W(path), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::DeleteFileW(vcl::W(path));
+        return;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAW found;
+        const HANDLE search = ::FindFirstFileW(vcl::W(path + u"\\*"), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const Text name = vcl::FromW(found.cFileName);
+                if (name != u"." && name != u"..") RemoveTree(path + u'\\' + name);
+            } while (::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+    }
+    ::RemoveDirectoryW(vcl::W(path));
+}
+
+Text ModulePath() {
+    Text path(MAX_PATH, u'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, vcl::W(path), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+Text CurrentDirectory() {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    Text path(size, u'\0');
+    path.resize(::GetCurrentDirectoryW(size, vcl::W(path)));
+    return path;
+}
+
+Text EnvironmentVariable(const Text& name) {
+    const DWORD size = ::GetEnvironmentVariableW(vcl::W(name), nullptr, 0);
+    if (size == 0) return Text();
+    Text value(size, u'\0');
+    value.resize(::GetEnvironmentVariableW(vcl::W(name), vcl::W(value), size));
+    return value;
+}
+
+UniqueWinHandle StartProcess(const Text& program, const Text& commandLine) {
+    Text line = commandLine;  // CreateProcessW may write into it
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(vcl::W(program), vcl::W(line), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info)) {
+        return UniqueWinHandle();
+    }
+    ::CloseHandle(info.hThread);
+    return UniqueWinHandle(info.hProcess);
+}
+
+std::optional<DWORD> WaitForExit(HANDLE process, std::chrono::milliseconds timeout) {
+    if (::WaitForSingleObject(process, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process, &code);
+    return code;
+}
+
+int CountProcesses(const Text& imageName) {
+    UniqueWinHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot.get() == INVALID_HANDLE_VALUE) {
+        snapshot.release();
+        return -1;
+    }
+    const Text wanted = Lower(imageName);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (Lower(vcl::FromW(entry.szExeFile)) == wanted) ++count;
+    }
+    return count;
+}
+
+void ImportRegistryFile(const Text& regText) {
+    ScratchFolder folder(u"reg");
+    const Text file = folder / u"seed.reg";
+    std::string bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(regText.data()), regText.size() * sizeof(char16_t));
+    WriteTextFile(file, bytes);
+
+    Text system(MAX_PATH, u'\0');
+    system.resize(::GetSystemDirectoryW(vcl::W(system), MAX_PATH));
+    const Text reg = system + u"\\reg.exe";
+    const UniqueWinHandle process = StartProcess(reg, u"reg.exe import \"" + file + u"\"");
+    if (!process) Fatal("cannot start " + Utf8(reg));
+    const auto code = WaitForExit(process.get());
+    if (code != DWORD{0}) Fatal("reg.exe import did not succeed");
+}
+
+std::optional<RawValue> ReadRawValue(HKEY root, const Text& key, const Text& name) {
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(root, vcl::W(key), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    const vcl::UniqueHKey owned(opened);
+    RawValue value;
+    DWORD size = 0;
+    if (::RegQueryValueExW(opened, vcl::W(name), nullptr, &value.type, nullptr, &size) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    value.data.resize(size);
+    if (::RegQueryValueExW(opened, vcl::W(name), nullptr, &value.type, value.data.data(), &size) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    value.data.resize(size);
+    return value;
+}
+
+bool KeyExists(HKEY root, const Text& key) {
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(root, vcl::W(key), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(opened);
+    return true;
+}
+
+void DeleteTree(HKEY root, const Text& key) {
+    ::RegDeleteTreeW(root, vcl::W(key));  // leaves the key itself
+    ::RegDeleteKeyW(root, vcl::W(key));
+}
+
+int OwnHandleCount() {
+    // The system's handle table (SystemHandleInformation, class 16).
+    struct Entry {
+        USHORT process;
+        USHORT creatorBackTrace;
+        UCHAR type;
+        UCHAR attributes;
+        USHORT handle;
+        PVOID object;
+        ULONG access;
+    };
+    using Fn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const FARPROC proc =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
+    if (!proc) return -1;
+    const auto query = reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
+    std::vector<BYTE> buffer(1 << 16);
+    for (;;) {
+        ULONG needed = 0;
+        const LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == LONG(0xC0000004)) {  // STATUS_INFO_LENGTH_MISMATCH
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed));
+            continue;
+        }
+        if (status != 0) return -1;
+        break;
+    }
+    // A count, then the entries, aligned for their pointer member.
+    ULONG total = 0;
+    std::memcpy(&total, buffer.data(), sizeof total);
+    const std::size_t first = alignof(Entry) > sizeof total ? alignof(Entry) : sizeof total;
+    if (first + std::size_t{total} * sizeof(Entry) > buffer.size()) return -1;
+    const auto self = static_cast<USHORT>(::GetCurrentProcessId());
+    int count = 0;
+    for (ULONG i = 0; i < total; ++i) {
+        Entry entry;
+        std::memcpy(&entry, buffer.data() + first + i * sizeof(Entry), sizeof entry);
+        if (entry.process == self) ++count;
+    }
+    return count;
+}
+
+ScratchFolder::ScratchFolder(const Text& name) {
+    const Text module = ModulePath();
+    path_ = module.substr(0, module.rfind(u'\\')) + u"\\scratch\\" + name;
+    RemoveTree(path_);
+    MakeFolders(path_);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+}  // namespace wintest
