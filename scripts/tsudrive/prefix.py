@@ -1,0 +1,157 @@
+"""Throwaway sealed Wine prefixes below the build tree, and what runs in them."""
+
+import os
+import re
+import subprocess
+import time
+from pathlib import Path, PureWindowsPath
+
+REPO = Path(__file__).resolve().parents[2]
+SANDBOX = REPO / "scripts" / "wine-sandbox.sh"
+USER = "root" if os.geteuid() == 0 else os.environ.get("USER", "root")
+
+# No first-start prompts for runtimes, no menu entries written to the home folder.
+WINE_ENV = {
+    "WINEARCH": "win32",
+    "WINEDEBUG": "-all",
+    "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+}
+
+
+class SandboxError(RuntimeError):
+    pass
+
+
+def template(wine_root: Path) -> Path:
+    """The build tree's template prefix, made once; shared with cmake/wine-run.sh
+    under the same lock."""
+    wine_root.mkdir(parents=True, exist_ok=True)
+    path = wine_root / "template"
+    subprocess.run(["flock", str(wine_root / "template.lock"), str(SANDBOX), "template",
+                    str(path)], check=True)
+    return path
+
+
+class Prefix:
+    def __init__(self, path: Path, display: str | None = None):
+        self.path = Path(path)
+        self.display = display
+        self.drive_c = self.path / "drive_c"
+        self.profile = PureWindowsPath("C:/users") / USER
+
+    @classmethod
+    def fresh(cls, wine_root: Path, path: Path, display: str | None = None) -> "Prefix":
+        base = template(wine_root)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run([str(SANDBOX), "fresh", str(base), str(path)], check=True)
+        prefix = cls(path, display)
+        prefix.check()
+        return prefix
+
+    # -- the sandbox ----------------------------------------------------------
+
+    def check(self) -> None:
+        """Fails unless nothing run in the prefix can reach outside it: no drive
+        but C:, no link leading out, the user folders real folders inside it."""
+        result = subprocess.run([str(SANDBOX), "check", str(self.path)], capture_output=True,
+                                text=True)
+        if result.returncode != 0:
+            raise SandboxError(result.stderr.strip() or "prefix check failed")
+        for name in ("Desktop", "Documents", "AppData/Roaming", "AppData/Local"):
+            folder = self.unix(self.profile / name)
+            if folder.is_symlink() or not folder.is_dir():
+                raise SandboxError(f"{folder} is not a real folder inside the prefix")
+        drives = sorted(p.name for p in (self.path / "dosdevices").iterdir()
+                        if len(p.name) == 2 and p.name[1] == ":")
+        if drives != ["c:"]:
+            raise SandboxError(f"the prefix maps drives {drives}")
+
+    def unix(self, windows_path) -> Path:
+        """The file behind a path on the prefix's C: drive."""
+        path = PureWindowsPath(windows_path)
+        if path.drive.upper() != "C:":
+            raise SandboxError(f"{path} is not on the prefix's C: drive")
+        return self.drive_c.joinpath(*path.parts[1:])
+
+    # -- running --------------------------------------------------------------
+
+    def env(self) -> dict:
+        env = dict(os.environ, WINEPREFIX=str(self.path), **WINE_ENV)
+        env.pop("WAYLAND_DISPLAY", None)
+        if self.display:
+            env["DISPLAY"] = self.display
+        else:
+            env.pop("DISPLAY", None)
+        return env
+
+    def start(self, program, *args, log=None) -> subprocess.Popen:
+        """Starts a Windows program of the C: drive, its current folder its own."""
+        program = PureWindowsPath(program)
+        return subprocess.Popen(["wine", str(program), *map(str, args)], env=self.env(),
+                                cwd=self.unix(program.parent), stdin=subprocess.DEVNULL,
+                                stdout=log or subprocess.DEVNULL,
+                                stderr=log or subprocess.DEVNULL)
+
+    def run(self, program, *args, timeout=60) -> subprocess.CompletedProcess:
+        return subprocess.run(["wine", str(program), *map(str, args)], env=self.env(),
+                              cwd=self.drive_c, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=timeout)
+
+    def install(self, source: Path, windows_path) -> PureWindowsPath:
+        """Copies a file of the build into the C: drive."""
+        target = self.unix(windows_path)
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(Path(source).read_bytes())
+        return PureWindowsPath(windows_path)
+
+    def wait_idle(self, timeout=60) -> None:
+        """Waits until every process of the prefix has ended and the wineserver
+        with them."""
+        subprocess.run(["wineserver", "-w"], env=self.env(), timeout=timeout)
+
+    def kill(self) -> None:
+        subprocess.run(["wineserver", "-k"], env=self.env(), stderr=subprocess.DEVNULL)
+
+    def remove(self) -> None:
+        self.kill()
+        self.check()
+        subprocess.run(["rm", "-rf", "--one-file-system", "--", str(self.path)], check=True)
+
+    # -- the registry ---------------------------------------------------------
+
+    def import_reg(self, text: str, name="seed.reg") -> None:
+        """Imports a .reg file; UTF-16LE with a BOM, so that texts are stored as given."""
+        path = PureWindowsPath("C:/e2e") / name
+        file = self.unix(path)
+        file.parent.mkdir(parents=True, exist_ok=True)
+        file.write_bytes(b"\xff\xfe" + ("Windows Registry Editor Version 5.00\r\n\r\n" +
+                                        text.replace("\n", "\r\n")).encode("utf-16-le"))
+        result = self.run("regedit", "/S", path)
+        if result.returncode != 0:
+            raise SandboxError(f"regedit /S {path} failed: {result.stderr!r}")
+
+    def reg_query(self, key: str) -> dict | None:
+        """The values of a key as {name: (type, data)}; None when the key is missing.
+        Texts show up to their first NUL (what `reg query` prints)."""
+        result = self.run("reg", "query", key)
+        if result.returncode != 0:
+            return None
+        values = {}
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            parts = re.split(" {4}", line.strip(), maxsplit=2) if line.startswith("    ") else []
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                values[parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
+        return values
+
+
+def poll(condition, timeout: float, interval: float = 0.05, what: str = "condition"):
+    """Calls condition until it gives something true; raises TimeoutError after
+    timeout seconds. Returns what condition gave."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"no {what} within {timeout:g} s")
+        time.sleep(interval)

@@ -1,0 +1,102 @@
+"""One run of the uninstaller in a sealed prefix on a private or given display:
+starting it, finding its window and its message boxes, ending it."""
+
+import json
+import subprocess
+import time
+from dataclasses import dataclass
+from pathlib import Path, PureWindowsPath
+
+from .prefix import Prefix, poll
+
+MAIN_CAPTION = "Удаление Tessarine"
+BOX_CAPTION = "Tessarine Uninstaller"
+PROGRAM_DIR = PureWindowsPath("C:/tsu")
+TOOLS_DIR = PureWindowsPath("C:/e2e")
+PROBE_TIMEOUT = 30
+
+
+@dataclass
+class Box:
+    hwnd: int
+    message: str
+    buttons: list
+    icon: bool
+    owner: int
+    rect: tuple
+
+    def button(self, text="OK") -> tuple[int, int]:
+        """The centre of a button, in screen pixels."""
+        for button in self.buttons:
+            if button["text"] == text:
+                left, top, right, bottom = button["rect"]
+                return (left + right) // 2, (top + bottom) // 2
+        raise LookupError(f"no button {text!r} in {self.buttons}")
+
+
+class Session:
+    def __init__(self, prefix: Prefix, probe: Path | None = None, log=None, x=None):
+        self.prefix = prefix
+        self.log = log
+        self.x = x   # the display's X11, to see a box show before asking the probe
+        self.probe_exe = prefix.install(probe, TOOLS_DIR / "e2e-probe.exe") if probe else None
+        self.process: subprocess.Popen | None = None
+        self.started = 0.0
+
+    def start(self, exe: Path, name="TSUninstaller.exe") -> None:
+        program = self.prefix.install(exe, PROGRAM_DIR / name)
+        self.started = time.monotonic()
+        self.process = self.prefix.start(program, log=self.log)
+
+    # -- questions to the probe ---------------------------------------------
+
+    def probe(self, *args) -> list[dict]:
+        if not self.probe_exe:
+            raise RuntimeError("no probe in this session")
+        result = self.prefix.run(self.probe_exe, *args, timeout=PROBE_TIMEOUT)
+        if result.returncode not in (0, 3):
+            raise RuntimeError(f"e2e-probe {args}: exit {result.returncode}, "
+                               f"{result.stderr.decode(errors='replace')}")
+        return [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()
+                if line.startswith("{")]
+
+    def windows(self) -> list[dict]:
+        return self.probe("windows")
+
+    def boxes(self) -> list[Box]:
+        return [Box(b["hwnd"], b["message"], b["buttons"], b["icon"], b["owner"],
+                    tuple(b["rect"])) for b in self.probe("box", BOX_CAPTION)]
+
+    def work_area(self) -> tuple:
+        return tuple(self.probe("workarea")[0]["workarea"])
+
+    def system_colour(self, index: int) -> tuple:
+        return tuple(self.probe("syscolor", index)[0]["rgb"])
+
+    def close_from_taskbar(self) -> None:
+        """The taskbar's close command: WM_SYSCOMMAND SC_CLOSE to the window."""
+        if not self.probe("close", MAIN_CAPTION):
+            raise LookupError(f"no window {MAIN_CAPTION!r} to close")
+
+    # -- waiting ------------------------------------------------------------
+
+    def wait_box(self, timeout=30, other_than: int | None = None) -> Box:
+        """A message box of the program, polled; other_than skips a box that is
+        still being taken down."""
+        def found():
+            self.check_running()
+            if self.x is not None and not self.x.named(BOX_CAPTION):
+                return None
+            boxes = [b for b in self.boxes() if b.hwnd != other_than]
+            return boxes[0] if boxes else None
+        return poll(found, timeout, interval=0.1, what="message box")
+
+    def wait_exit(self, timeout=60) -> int:
+        return self.process.wait(timeout=timeout)
+
+    def running(self) -> bool:
+        return self.process is not None and self.process.poll() is None
+
+    def check_running(self) -> None:
+        if self.process is not None and self.process.poll() is not None:
+            raise RuntimeError(f"the program ended with exit code {self.process.returncode}")

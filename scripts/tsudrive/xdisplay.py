@@ -1,0 +1,235 @@
+"""A private X display (Xvfb, no window manager) and what a person does on it:
+pointer and keys through xdotool, screenshots, and the window system's own
+close request."""
+
+import ctypes
+import ctypes.util
+import os
+import subprocess
+from dataclasses import dataclass
+
+from PIL import Image, ImageGrab
+
+
+@dataclass(frozen=True)
+class XWindow:
+    id: int
+    name: str
+    x: int
+    y: int
+    width: int
+    height: int
+
+
+class Xvfb:
+    """Xvfb on a free display number (it picks one itself and tells it through
+    -displayfd)."""
+
+    def __init__(self, width=1280, height=800, log=None):
+        self.size = (width, height)
+        read, write = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write,), stdin=subprocess.DEVNULL,
+                stdout=log or subprocess.DEVNULL, stderr=log or subprocess.DEVNULL)
+            os.close(write)
+            write = -1
+            number = b""
+            with os.fdopen(read, "rb") as pipe:
+                read = -1
+                while not number.endswith(b"\n"):
+                    chunk = pipe.read(1)   # Xvfb writes it once it accepts clients
+                    if not chunk:
+                        raise RuntimeError("Xvfb ended before it gave its display number")
+                    number += chunk
+        finally:
+            for fd in (read, write):
+                if fd >= 0:
+                    os.close(fd)
+        self.display = ":" + number.decode().strip()
+        self.x = X11(self.display)
+
+    def stop(self) -> None:
+        self.x.close()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    # -- what a person does ---------------------------------------------------
+
+    def xdotool(self, *args) -> str:
+        result = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
+                                env=dict(os.environ, DISPLAY=self.display), timeout=30)
+        if result.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(map(str, args))}: {result.stderr.strip()}")
+        return result.stdout
+
+    # No --sync on moves: it waits for ever when the pointer is already there.
+    # Each xdotool run's fake input is taken by the server in the order sent.
+
+    def move(self, x, y) -> None:
+        self.xdotool("mousemove", x, y)
+
+    def press(self, button=1) -> None:
+        self.xdotool("mousedown", button)
+
+    def release(self, button=1) -> None:
+        self.xdotool("mouseup", button)
+
+    def click(self, x, y, button=1) -> None:
+        self.xdotool("mousemove", x, y, "mousedown", button, "mouseup", button)
+
+    def double_click(self, x, y) -> None:
+        self.xdotool("mousemove", x, y, "click", "--repeat", 2, "--delay", 60, 1)
+
+    def key(self, name, window: int | None = None) -> None:
+        self.xdotool("key", *(["--window", window] if window else []), name)
+
+    def screenshot(self) -> Image.Image:
+        return ImageGrab.grab(xdisplay=self.display).convert("RGB")
+
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("client", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class X11:
+    """The few Xlib calls that xdotool lacks: the viewable top-level windows
+    with their names, and the close request a window manager or taskbar sends."""
+
+    _IS_VIEWABLE = 2
+    _CLIENT_MESSAGE = 33
+
+    def __init__(self, display: str):
+        lib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                             ctypes.POINTER(_XWindowAttributes)]
+        lib.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(_XEvent)]
+        lib.XFree.argtypes = [ctypes.c_void_p]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        lib.XSetErrorHandler.restype = ctypes.c_void_p
+        lib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        self._lib = lib
+        # A window may vanish between listing and asking: ignore such errors.
+        self._on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+            lambda display, event: 0)
+        lib.XSetErrorHandler(ctypes.cast(self._on_error, ctypes.c_void_p))
+        self._display = lib.XOpenDisplay(display.encode())
+        if not self._display:
+            raise RuntimeError(f"cannot open X display {display}")
+        self._root = lib.XDefaultRootWindow(self._display)
+        self._atoms = {}
+
+    def close(self) -> None:
+        if self._display:
+            self._lib.XCloseDisplay(self._display)
+            self._display = None
+
+    def _atom(self, name: str) -> int:
+        if name not in self._atoms:
+            self._atoms[name] = self._lib.XInternAtom(self._display, name.encode(), 0)
+        return self._atoms[name]
+
+    def _name(self, window: int) -> str:
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after = ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        for atom, kind_wanted in (("_NET_WM_NAME", "UTF8_STRING"), ("WM_NAME", None)):
+            status = self._lib.XGetWindowProperty(
+                self._display, window, self._atom(atom), 0, 4096, 0,
+                self._atom(kind_wanted) if kind_wanted else 0,   # 0: any type
+                ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                ctypes.byref(data))
+            if status == 0 and data.value:
+                raw = ctypes.string_at(data.value, count.value)
+                self._lib.XFree(data)
+                if raw:
+                    return raw.decode("utf-8", "replace")
+        return ""
+
+    def windows(self) -> list[XWindow]:
+        """The viewable children of the root window, bottom to top. With no
+        window manager each is a top-level window's client area."""
+        self._lib.XSync(self._display, 0)
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        if not self._lib.XQueryTree(self._display, self._root, ctypes.byref(root),
+                                    ctypes.byref(parent), ctypes.byref(children),
+                                    ctypes.byref(count)):
+            return []
+        ids = [children[i] for i in range(count.value)]
+        if children:
+            self._lib.XFree(children)
+        found = []
+        for window in ids:
+            attributes = _XWindowAttributes()
+            if not self._lib.XGetWindowAttributes(self._display, window,
+                                                  ctypes.byref(attributes)):
+                continue
+            if attributes.map_state != self._IS_VIEWABLE:
+                continue
+            found.append(XWindow(window, self._name(window), attributes.x, attributes.y,
+                                 attributes.width, attributes.height))
+        return found
+
+    def named(self, name: str) -> list[XWindow]:
+        return [w for w in self.windows() if w.name == name]
+
+    def request_close(self, window: int) -> None:
+        """WM_DELETE_WINDOW, as a window manager or taskbar sends it when the
+        user closes a window."""
+        event = _XEvent()
+        event.client.type = self._CLIENT_MESSAGE
+        event.client.send_event = 1
+        event.client.window = window
+        event.client.message_type = self._atom("WM_PROTOCOLS")
+        event.client.format = 32
+        event.client.data[0] = self._atom("WM_DELETE_WINDOW")
+        event.client.data[1] = 0  # CurrentTime
+        self._lib.XSendEvent(self._display, window, 0, 0, ctypes.byref(event))
+        self._lib.XSync(self._display, 0)

@@ -1,0 +1,216 @@
+"""The fixture of every end-to-end test: a fresh sealed prefix, a private Xvfb,
+the program under Wine, screenshots kept as artefacts, and the checks a person
+would make by looking."""
+
+import os
+import shutil
+import sys
+import time
+import unittest
+from pathlib import Path, PureWindowsPath
+
+REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "scripts"))
+
+from tsudrive import layout, staging  # noqa: E402
+from tsudrive.prefix import Prefix, poll  # noqa: E402
+from tsudrive.session import MAIN_CAPTION, Session  # noqa: E402
+from tsudrive.xdisplay import Xvfb  # noqa: E402
+
+
+def _setting(name: str) -> Path:
+    value = os.environ.get(name)
+    if not value:
+        raise unittest.SkipTest(f"{name} is not set: run these tests through ctest")
+    return Path(value)
+
+
+class Config:
+    """Paths handed down by ctest (tests/e2e/CMakeLists.txt)."""
+
+    def __init__(self):
+        self.exe = _setting("TSU_EXE")
+        self.exe_noform = _setting("TSU_EXE_NOFORM")
+        self.probe = _setting("TSU_PROBE")
+        self.launcher = _setting("TSU_LAUNCHER")
+        self.wine_root = _setting("TSU_WINE_ROOT")
+        self.artifacts = _setting("TSU_ARTIFACTS")
+        self.background = Path(os.environ.get("TSU_BACKGROUND", layout.BACKGROUND_PNG))
+
+
+class BrowserLog:
+    """Stands in for the user's web browser: Wine's shell hands web addresses to
+    the Unix programs listed in HKCU\\Software\\Wine\\WineBrowser "Browsers"; ours
+    writes each address it is given to a file beside the prefix's drive."""
+
+    def __init__(self, prefix: Prefix):
+        self.prefix = prefix
+        self.script = prefix.path / "browser-log.sh"
+        self.file = prefix.path / "browser.log"
+        self.script.write_text('#!/bin/sh\nprintf \'%s\\n\' "$*" >> "$(dirname "$0")/browser.log"\n')
+        self.script.chmod(0o755)
+        prefix.import_reg("[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]\n"
+                          f"\"Browsers\"=\"{self.script}\"\n", name="browser.reg")
+
+    def _writers(self) -> list[int]:
+        """Processes still running our script (read from /proc, never signalled)."""
+        found = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and str(self.script).encode() in (
+                        entry / "cmdline").read_bytes():
+                    found.append(int(entry.name))
+            except OSError:
+                pass
+        return found
+
+    def addresses(self) -> list[str]:
+        return self.file.read_text().splitlines() if self.file.exists() else []
+
+    def wait_for(self, count: int, timeout=30) -> list[str]:
+        return poll(lambda: len(self.addresses()) >= count and self.addresses(), timeout,
+                    what=f"{count} opened address(es)")
+
+    def settled(self, timeout=30) -> list[str]:
+        """Every address, once nothing of the prefix runs any more (call after the
+        program has ended)."""
+        self.prefix.wait_idle(timeout)
+        poll(lambda: not self._writers(), timeout, what="browser stand-in to finish")
+        return self.addresses()
+
+
+class E2ETest(unittest.TestCase):
+    screen_size = (1280, 800)
+
+    def setUp(self):
+        self.config = Config()
+        self.name = self.id().rsplit(".", 2)[-2] + "." + self.id().rsplit(".", 1)[-1]
+        self.artifacts = self.config.artifacts / self.name
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        self.artifacts.mkdir(parents=True)
+        self.t0 = time.monotonic()
+        self.log = open(self.artifacts / "log.txt", "w", buffering=1)
+        self.addCleanup(self.log.close)
+        self.wine_log = open(self.artifacts / "wine.log", "wb")
+        self.addCleanup(self.wine_log.close)
+        self.shots = 0
+        self.origin = (0, 0)
+        self.picture = layout.background(self.config.background)
+
+        self.xvfb = Xvfb(*self.screen_size, log=self.wine_log)
+        self.addCleanup(self.xvfb.stop)
+        self.note(f"Xvfb {self.xvfb.display} {self.screen_size[0]}x{self.screen_size[1]}")
+        result = self._outcome.result
+        self._failures_before = len(result.failures) + len(result.errors)
+        self.prefix = Prefix.fresh(self.config.wine_root, self.config.wine_root / "e2e" / self.name,
+                                   display=self.xvfb.display)
+        self.addCleanup(self._finish_prefix)
+        self.note(f"prefix {self.prefix.path}")
+        self.session = Session(self.prefix, self.config.probe, log=self.wine_log, x=self.xvfb.x)
+
+    def _finish_prefix(self):
+        result = self._outcome.result
+        failed = len(result.failures) + len(result.errors) > self._failures_before
+        if self.session.running():
+            self.note("the program still runs: ending its prefix")
+        if failed or os.environ.get("TSU_KEEP_PREFIX"):
+            self.prefix.kill()
+            self.note(f"prefix kept: {self.prefix.path}")
+        else:
+            self.prefix.remove()
+        self.note("done")
+
+    def note(self, text: str) -> None:
+        self.log.write(f"{time.monotonic() - self.t0:8.3f}  {text}\n")
+
+    # -- setting the stage --------------------------------------------------
+
+    def stage(self, **values) -> staging.Installation:
+        installation = staging.stage(self.prefix, self.config.launcher, values)
+        self.note(f"staged {installation.install_dir}, {len(installation.files)} files")
+        return installation
+
+    def start(self, exe: Path | None = None, name="TSUninstaller.exe"):
+        self.session.start(exe or self.config.exe, name)
+        self.note(f"started {name}")
+
+    def wait_window(self, timeout=90):
+        """The one X window of the main window, once it shows."""
+        def shown():
+            self.session.check_running()
+            return self.xvfb.x.named(MAIN_CAPTION)
+        windows = poll(shown, timeout, what=f"window {MAIN_CAPTION!r}")
+        self.assertEqual(len(windows), 1, f"X windows named {MAIN_CAPTION!r}: {windows}")
+        window = windows[0]
+        self.origin = (window.x, window.y)
+        self.note(f"window {window}")
+        return window
+
+    def start_to_welcome(self):
+        self.start()
+        self.wait_window()
+        return self.wait_screen("welcome")
+
+    # -- looking ------------------------------------------------------------
+
+    def keep(self, screen, label: str):
+        """Keeps a screenshot of the whole screen; gives the client area."""
+        self.shots += 1
+        screen.save(self.artifacts / f"{self.shots:02d}-{label}.png")
+        self.note(f"screenshot {self.shots:02d}-{label}.png")
+        return layout.client(screen, self.origin)
+
+    def shot(self, label: str):
+        return self.keep(self.xvfb.screenshot(), label)
+
+    def screen(self):
+        return layout.client(self.xvfb.screenshot(), self.origin)
+
+    def wait_screen(self, name: str, timeout=30, extra=None, label=None):
+        """Polls screenshots until the window shows that screen (and extra(image)
+        holds); keeps that one and gives its client area."""
+        def showing():
+            self.session.check_running()
+            screen = self.xvfb.screenshot()
+            image = layout.client(screen, self.origin)
+            if layout.screen_of(image, self.picture) == name and (extra is None or extra(image)):
+                return screen
+            return None
+        try:
+            screen = poll(showing, timeout, interval=0.02, what=f"{label or name} screen")
+        except TimeoutError:
+            self.shot(f"not-{label or name}")
+            raise
+        self.note(f"{label or name} screen")
+        return self.keep(screen, label or name)
+
+    # -- acting -------------------------------------------------------------
+
+    def at(self, x, y) -> tuple:
+        """Client coordinates to screen coordinates."""
+        return self.origin[0] + x, self.origin[1] + y
+
+    def click(self, x, y) -> float:
+        self.xvfb.click(*self.at(x, y))
+        self.note(f"click at {x},{y}")
+        return time.monotonic()
+
+    def click_bar(self) -> float:
+        return self.click(*layout.BAR.centre)
+
+    def dismiss(self, box) -> None:
+        """Presses the box's OK button with the mouse."""
+        self.xvfb.click(*box.button("OK"))
+        self.note(f"pressed OK of box {box.hwnd}")
+
+    # -- ending -------------------------------------------------------------
+
+    def assert_exit_zero(self, timeout=60) -> None:
+        code = self.session.wait_exit(timeout)
+        self.note(f"exit code {code}")
+        self.assertEqual(code, 0, "exit code")
+
+    def assert_sandboxed(self) -> None:
+        """Before anything may be deleted: the prefix still reaches nothing outside."""
+        self.prefix.check()
+        self.note("sandbox checked")

@@ -1,0 +1,35 @@
+// Stands in for the launcher in the end-to-end tests: its copy is the file
+// that the registration entry names.
+//
+//   e2e-launcher                 ends at once
+//   e2e-launcher --hold FOLDER   makes FOLDER\ready, then runs (its image held by
+//                                the system, so it cannot be deleted) until
+//                                FOLDER\stop appears
+//
+// Marker folders instead of files: no handle to own.
+
+#include "vcl/Win.h"
+
+#include <string>
+
+namespace {
+
+constexpr DWORD kPollMs = 10;
+constexpr DWORD kLongestHoldMs = 10 * 60 * 1000;  // never outlives a forgotten test
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3 || std::wstring(argv[1]) != L"--hold") return 0;
+    std::wstring folder = argv[2];
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW((folder + L"\\ready").c_str(), nullptr);
+    for (DWORD waited = 0; waited < kLongestHoldMs && !Exists(folder + L"\\stop");
+         waited += kPollMs)
+        Sleep(kPollMs);
+    return 0;
+}

@@ -1,0 +1,208 @@
+// Looks at the windows of a running Wine session from inside it, for the
+// end-to-end tests: the harness runs it under the same wineserver as the
+// program and reads its answers, one JSON object a line, as UTF-8.
+//
+//   e2e-probe windows          every top-level window, visible or not
+//   e2e-probe box CAPTION      the visible message boxes with that caption
+//   e2e-probe close CAPTION    the taskbar's close command to that window
+//   e2e-probe workarea         the primary monitor's work area
+//   e2e-probe syscolor INDEX   a system colour (GetSysColor)
+//
+// Exit code: 0, or 3 when no window matched.
+
+#include "vcl/Win.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kAnswerMs = 5000;
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
+    std::string out(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
+                        nullptr);
+    return out;
+}
+
+std::string Json(const std::wstring& text) {
+    std::string out = "\"";
+    for (char c : Utf8(text)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            wsprintfA(escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Json(const RECT& r) {
+    char buffer[64];
+    wsprintfA(buffer, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
+    return buffer;
+}
+
+std::string Number(unsigned long long value) { return std::to_string(value); }
+
+void Print(const std::string& line) {
+    std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), DWORD(text.size()), &written, nullptr);
+}
+
+std::wstring TextOf(HWND window) {
+    int length = GetWindowTextLengthW(window);
+    std::wstring text(size_t(length) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+BOOL CALLBACK Collect(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> windows;
+    EnumChildWindows(parent, Collect, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::string Describe(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    RECT frame{}, client{};
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return "{\"hwnd\":" + Number(reinterpret_cast<UINT_PTR>(window)) +
+           ",\"pid\":" + Number(pid) + ",\"class\":" + Json(ClassOf(window)) +
+           ",\"text\":" + Json(TextOf(window)) +
+           ",\"visible\":" + (IsWindowVisible(window) ? "true" : "false") +
+           ",\"enabled\":" + (IsWindowEnabled(window) ? "true" : "false") +
+           ",\"style\":" + Number(DWORD(GetWindowLongW(window, GWL_STYLE))) +
+           ",\"exstyle\":" + Number(DWORD(GetWindowLongW(window, GWL_EXSTYLE))) +
+           ",\"owner\":" + Number(reinterpret_cast<UINT_PTR>(GetWindow(window, GW_OWNER))) +
+           ",\"rect\":" + Json(frame) + ",\"client\":" +
+           Json(RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}) + "}";
+}
+
+bool IsBox(HWND window, const std::wstring& caption) {
+    return IsWindowVisible(window) && ClassOf(window) == L"#32770" && TextOf(window) == caption;
+}
+
+// Asks another process's window, without hanging on one that does not answer.
+LRESULT Ask(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, kAnswerMs,
+                             &result))
+        return 0;
+    return LRESULT(result);
+}
+
+// A box's text is its static control 0xFFFF; its buttons and its icon are
+// found by kind, so that nothing depends on the other controls' numbers.
+std::string DescribeBox(HWND box) {
+    std::string buttons, icon = "false";
+    for (HWND child : Children(box)) {
+        if (!IsWindowVisible(child)) continue;
+        std::wstring kind = ClassOf(child);
+        LONG style = GetWindowLongW(child, GWL_STYLE);
+        if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+            RECT r{};
+            GetWindowRect(child, &r);
+            if (!buttons.empty()) buttons += ",";
+            buttons += "{\"text\":" + Json(TextOf(child)) + ",\"rect\":" + Json(r) + "}";
+        } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON &&
+                   Ask(child, STM_GETICON, 0, 0)) {
+            icon = "true";
+        }
+    }
+    wchar_t text[4096] = {};
+    if (HWND message = GetDlgItem(box, 0xFFFF))
+        Ask(message, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+    std::string description = Describe(box);
+    description.pop_back();
+    return description + ",\"message\":" + Json(text) + ",\"buttons\":[" + buttons +
+           "],\"icon\":" + icon + "}";
+}
+
+int Windows() {
+    for (HWND window : TopLevelWindows()) Print(Describe(window));
+    return 0;
+}
+
+int Boxes(const std::wstring& caption) {
+    int found = 0;
+    for (HWND window : TopLevelWindows()) {
+        if (!IsBox(window, caption)) continue;
+        Print(DescribeBox(window));
+        ++found;
+    }
+    return found ? 0 : 3;
+}
+
+// What the taskbar sends when its close command is chosen.
+int Close(const std::wstring& caption) {
+    int found = 0;
+    for (HWND window : TopLevelWindows()) {
+        if (!IsWindowVisible(window) || TextOf(window) != caption) continue;
+        PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        Print(Describe(window));
+        ++found;
+    }
+    return found ? 0 : 3;
+}
+
+int WorkArea() {
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    Print("{\"workarea\":" + Json(area) + "}");
+    return 0;
+}
+
+int SysColor(int index) {
+    COLORREF colour = GetSysColor(index);
+    char buffer[64];
+    wsprintfA(buffer, "{\"rgb\":[%d,%d,%d]}", GetRValue(colour), GetGValue(colour),
+              GetBValue(colour));
+    Print(buffer);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"windows") return Windows();
+    if (command == L"box" && argc > 2) return Boxes(argv[2]);
+    if (command == L"close" && argc > 2) return Close(argv[2]);
+    if (command == L"workarea") return WorkArea();
+    if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
+    Print("usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX");
+    return 2;
+}

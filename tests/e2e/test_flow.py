@@ -1,0 +1,252 @@
+"""The uninstall driven by the mouse, as a person does it, with the registry
+and the files checked from outside afterwards."""
+
+import time
+
+from e2ecase import BrowserLog, E2ETest, layout, poll
+from screens import ScreenChecks
+from tsudrive import staging
+from tsudrive.session import MAIN_CAPTION
+from tsudrive.xdisplay import XWindow
+
+LAUNCHER_RUNNING = "У вас запущен лаунчер! Закройте приложение для его удаления"
+TIMER_MS = 1500
+COLOR_HIGHLIGHT = 13
+
+
+class FlowTest(E2ETest, ScreenChecks):
+    def press_to_completion(self) -> float:
+        """First press on the bar; gives the seconds until the completion screen."""
+        self.assert_sandboxed()
+        pressed = self.click_bar()
+        self.wait_screen("completion")
+        elapsed = time.monotonic() - pressed
+        self.note(f"completion screen {elapsed * 1000:.0f} ms after the press")
+        return elapsed
+
+    def assert_removed_by_first_press(self, staged: staging.Installation):
+        self.assertFalse(staged.exists(staged.exe), "the launcher's executable is still there")
+        self.assertIsNone(staged.key_values(), "the registration key is still there")
+
+    def assert_left_alone(self, staged: staging.Installation):
+        """The program touched nothing: every staged file, the registration."""
+        self.assertEqual(staged.untouched(), [])
+        self.assertEqual(staged.key_values(), staged.values_as_queried, "registration values")
+        self.assertEqual(staged.damaged_sentinels(), [])
+
+    def client_rect(self, box) -> layout.Rect:
+        left, top, right, bottom = box.rect
+        return layout.Rect(left - self.origin[0], top - self.origin[1], right - left,
+                           bottom - top)
+
+    def main_window(self) -> XWindow:
+        (window,) = self.xvfb.x.named(MAIN_CAPTION)
+        return window
+
+
+class WholeRun(FlowTest):
+    def test_whole_run_by_mouse(self):
+        staged = self.stage()
+        self.start_to_welcome()
+        elapsed = self.press_to_completion()
+        self.assertGreaterEqual(elapsed * 1000, TIMER_MS - 100,
+                                "the completion screen came before the timer's interval")
+        self.assert_removed_by_first_press(staged)
+        self.assertEqual(staged.damaged_sentinels(), [])
+
+        self.assert_sandboxed()
+        self.click_bar()
+        self.assert_exit_zero()
+        gone = poll(lambda: not staged.still_there(), 90, interval=0.2,
+                    what="removal of " + ", ".join(map(str, staged.still_there())))
+        self.assertTrue(gone)
+        self.note("executable, key, install folder, .minecraft and shortcut gone")
+        self.prefix.wait_idle()
+        self.assertEqual(staged.damaged_sentinels(), [])
+        self.assertIsNone(staged.key_values())
+
+
+class LauncherRunning(FlowTest):
+    def test_message_comes_back_until_launcher_ends(self):
+        staged = self.stage()
+        markers = self.prefix.unix("C:/e2e/launcher")
+        markers.mkdir(parents=True)
+        launcher = self.prefix.start(staged.exe, "--hold", "C:\\e2e\\launcher", log=self.wine_log)
+        poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
+        self.note("launcher runs")
+        self.start_to_welcome()
+        highlight = self.session.system_colour(COLOR_HIGHLIGHT)
+        self.assert_sandboxed()
+        self.click_bar()
+
+        previous = None
+        for round in range(3):
+            box = self.session.wait_box(other_than=previous)
+            self.note(f"box {box}")
+            self.assertEqual(box.message, LAUNCHER_RUNNING)
+            self.assertEqual([b["text"] for b in box.buttons], ["OK"])
+            self.assertFalse(box.icon, "the launcher message has an icon")
+            self.assertEqual(len(self.session.boxes()), 1, "more than one box")
+            main = [w for w in self.session.windows() if w["text"] == MAIN_CAPTION]
+            self.assertEqual(box.owner, main[0]["hwnd"], "the box is not over the main window")
+            self.assertFalse(main[0]["enabled"], "the main window takes input under the box")
+            image = self.shot(f"launcher-message-{round + 1}")
+            self.assert_working(image, succeeded=False, highlight=highlight,
+                                covered=self.client_rect(box))
+            self.assertTrue(staged.exists(staged.exe), "the held executable went away")
+            self.assertEqual(staged.key_values(), staged.values_as_queried, "registration values")
+            if round < 2:
+                self.dismiss(box)       # the launcher still runs: the box comes back
+                previous = box.hwnd
+
+        (markers / "stop").mkdir()
+        self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
+        self.note("launcher ended")
+        dismissed = time.monotonic()
+        self.dismiss(box)
+        self.wait_screen("completion")
+        elapsed = time.monotonic() - dismissed
+        self.note(f"completion screen {elapsed * 1000:.0f} ms after the last dismissal")
+        self.assertGreaterEqual(elapsed * 1000, TIMER_MS - 100)
+        self.assertEqual(self.session.boxes(), [], "a box after the launcher ended")
+        self.assert_removed_by_first_press(staged)
+
+        self.click_bar()
+        self.assert_exit_zero()
+        poll(lambda: not staged.still_there(), 90, interval=0.2, what="the clean-up")
+        self.prefix.wait_idle()
+        self.assertEqual(staged.damaged_sentinels(), [])
+
+
+class Closing(FlowTest):
+    def test_close_label_touches_nothing(self):
+        staged = self.stage()
+        self.start_to_welcome()
+        self.click(*layout.CLOSE_LABEL.centre)
+        self.assert_exit_zero()
+        self.prefix.wait_idle()
+        self.assert_left_alone(staged)
+
+    def close_request_on_completion(self, request):
+        staged = self.stage()
+        self.start_to_welcome()
+        self.press_to_completion()
+        self.assert_removed_by_first_press(staged)
+        request()
+        self.assert_exit_zero()
+        # Every process of the prefix has ended: a clean-up would have run by now.
+        self.prefix.wait_idle()
+        for path in (staged.install_dir, staged.minecraft, staged.shortcut):
+            self.assertTrue(staged.exists(path), f"{path} was removed")
+        self.assertEqual([p for p in staged.untouched() if not p.startswith(str(staged.exe))],
+                         [], "files other than the executable changed")
+        self.assertEqual(staged.damaged_sentinels(), [])
+
+    def test_window_manager_close_on_completion(self):
+        """WM_DELETE_WINDOW, what a window manager sends for its close button."""
+        self.close_request_on_completion(
+            lambda: self.xvfb.x.request_close(self.main_window().id))
+
+    def test_taskbar_close_on_completion(self):
+        """WM_SYSCOMMAND SC_CLOSE, what the taskbar's close command sends."""
+        self.close_request_on_completion(self.session.close_from_taskbar)
+
+    def test_window_manager_close_on_welcome(self):
+        staged = self.stage()
+        self.start_to_welcome()
+        self.xvfb.x.request_close(self.main_window().id)
+        self.assert_exit_zero()
+        self.prefix.wait_idle()
+        self.assert_left_alone(staged)
+
+
+class Clicks(FlowTest):
+    def test_press_on_bar_released_elsewhere_does_nothing(self):
+        staged = self.stage()
+        self.start_to_welcome()
+        window = self.main_window()
+        for where, point in (("over the window", self.at(517, 300)),
+                             ("outside the window", (window.x + window.width + 20, 5))):
+            self.xvfb.move(*self.at(*layout.BAR.centre))
+            self.xvfb.press()
+            self.xvfb.move(*point)
+            self.xvfb.release()
+            self.note(f"pressed on the bar, released {where}")
+        self.shot("after-releases")
+        # The click on the close label comes after those releases: if one of them
+        # had clicked the bar, the close label would be gone and the launcher too.
+        self.click(*layout.CLOSE_LABEL.centre)
+        self.assert_exit_zero()
+        self.prefix.wait_idle()
+        self.assert_left_alone(staged)
+
+    def test_double_click_counts_once(self):
+        staged = self.stage()
+        browser = BrowserLog(self.prefix)
+        self.start_to_welcome()
+        self.assert_sandboxed()
+        pressed = time.monotonic()
+        self.xvfb.double_click(*self.at(*layout.BAR.centre))
+        self.note("double click on the bar")
+        self.wait_screen("completion")
+        self.note(f"completion {1000 * (time.monotonic() - pressed):.0f} ms after")
+        # A second attempt would have found the executable gone and said so.
+        self.assertEqual(self.session.boxes(), [], "a second removal attempt ran")
+        self.assert_removed_by_first_press(staged)
+
+        self.xvfb.double_click(*self.at(*layout.LINK.centre))
+        self.note("double click on the link")
+        browser.wait_for(1)
+        self.click(*layout.LINK.centre)
+        browser.wait_for(2)
+        self.click_bar()
+        self.assert_exit_zero()
+        self.assertEqual(len(browser.settled()), 2,
+                         "a double click and a click on the link opened the page "
+                         f"{len(browser.addresses())} times")
+
+    def test_link_area_does_nothing_before_completion(self):
+        staged = self.stage()
+        browser = BrowserLog(self.prefix)
+        welcome = self.start_to_welcome()
+        link = layout.LINK
+        for x, y in (link.centre, (link.left + 2, link.top + 2),
+                     (link.right - 3, link.bottom - 3)):
+            self.click(x, y)
+        # Clicks are taken in order: once the close label's click has ended the
+        # program, the clicks before it have been handled.
+        self.assertEqual(self.screen().tobytes(), welcome.tobytes(), "the screen changed")
+        self.click(*layout.CLOSE_LABEL.centre)
+        self.assert_exit_zero()
+        self.assertEqual(browser.settled(), [], "the page was opened")
+        self.assert_left_alone(staged)
+
+
+class RegistryErrors(FlowTest):
+    def test_display_icon_dword(self):
+        staged = self.stage(DisplayIcon=("REG_DWORD", 1))
+        self.start_to_welcome()
+        highlight = self.session.system_colour(COLOR_HIGHLIGHT)
+        self.assert_sandboxed()
+        self.click_bar()
+        box = self.session.wait_box()
+        self.note(f"box {box}")
+        self.assertEqual(box.message, "Invalid data type for 'DisplayIcon'")
+        self.assertEqual([b["text"] for b in box.buttons], ["OK"])
+        self.assertTrue(box.icon, "the error display has no icon")
+        self.assert_working(self.shot("error-box"), succeeded=False, highlight=highlight,
+                            covered=self.client_rect(box))
+        self.dismiss(box)
+        poll(lambda: not self.session.boxes(), 30, what="the box to go")
+        # Where the box was, the window paints itself again.
+        covered = self.client_rect(box)
+        expected = layout.composed(self.picture, layout.SHIFT_WITHOUT_BAR, ("Logo", "Image2"))
+        self.wait_screen("working", extra=lambda image: not layout.drawn_pixels(
+            image, expected, covered, threshold=8), label="after-error")
+        self.assert_working(self.shot("after-error"), succeeded=False, highlight=highlight)
+        # A close request is ignored while a box is up: it ends the program only
+        # if nothing came back after the dismissal.
+        self.xvfb.x.request_close(self.main_window().id)
+        self.assert_exit_zero()
+        self.prefix.wait_idle()
+        self.assert_left_alone(staged)

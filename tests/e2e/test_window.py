@@ -1,0 +1,122 @@
+"""The main window as it shows: one borderless window in its place, its three
+screens by pixel, and the start without a form description."""
+
+import time
+
+from e2ecase import BrowserLog, E2ETest, layout
+from screens import ScreenChecks
+from tsudrive.session import BOX_CAPTION, MAIN_CAPTION
+
+WS_POPUP, WS_CAPTION, WS_THICKFRAME = 0x80000000, 0x00C00000, 0x00040000
+WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_BORDER = 0x80000, 0x20000, 0x10000, 0x800000
+WS_EX_APPWINDOW, WS_EX_TOOLWINDOW = 0x40000, 0x80
+COLOR_HIGHLIGHT = 13
+
+
+class Placement(E2ETest):
+    """One window, 1035 x 615, no frame, centred in the work area (with no
+    window manager the work area is the whole screen)."""
+
+    def test_one_window_centred_in_work_area(self):
+        self.start()
+        window = self.wait_window()
+        width, height = self.screen_size
+        expected = (max(0, (width - 1035) // 2), max(0, (height - 615) // 2))
+
+        viewable = self.xvfb.x.windows()
+        self.assertEqual([w.name for w in viewable], [MAIN_CAPTION],
+                         f"viewable X windows: {viewable}")
+        self.assertEqual((window.width, window.height), layout.CLIENT_SIZE)
+        self.assertEqual((window.x, window.y), expected, "top-left corner")
+
+        self.assertEqual(self.session.work_area(), (0, 0, width, height))
+        shown = [w for w in self.session.windows() if w["visible"]]
+        self.assertEqual(len(shown), 1, f"visible top-level windows: {shown}")
+        main = shown[0]
+        self.note(f"main window {main}")
+        self.assertEqual(main["text"], MAIN_CAPTION, "taskbar caption")
+        self.assertTrue(main["style"] & WS_POPUP, "not a pop-up window")
+        for flag, what in ((WS_CAPTION, "title bar"), (WS_BORDER, "border"),
+                           (WS_THICKFRAME, "sizing frame"), (WS_SYSMENU, "system menu"),
+                           (WS_MINIMIZEBOX, "minimise box"), (WS_MAXIMIZEBOX, "maximise box")):
+            self.assertFalse(main["style"] & flag, f"the window has a {what}")
+        # What gives a pop-up its own taskbar button: no owner, an application window.
+        self.assertEqual(main["owner"], 0, "the window has an owner")
+        self.assertTrue(main["exstyle"] & WS_EX_APPWINDOW, "no WS_EX_APPWINDOW")
+        self.assertFalse(main["exstyle"] & WS_EX_TOOLWINDOW, "a tool window")
+        frame = (*expected, expected[0] + 1035, expected[1] + 615)
+        self.assertEqual(tuple(main["rect"]), frame, "window rectangle")
+        self.assertEqual(tuple(main["client"]), frame, "client area (a frame would shrink it)")
+        self.shot("placed")
+
+        self.click(*layout.CLOSE_LABEL.centre)
+        self.assert_exit_zero()
+
+
+class PlacementOnSmallScreen(Placement):
+    """A work area smaller than the window: its top-left corner is the work
+    area's, the rest extends past the edges."""
+
+    screen_size = (1024, 600)
+
+
+class Screens(E2ETest, ScreenChecks):
+    """Welcome, working and completion screens by pixel, and the link once it
+    shows."""
+
+    def test_three_screens_by_pixel(self):
+        self.stage()
+        browser = BrowserLog(self.prefix)
+        welcome = self.start_to_welcome()
+        highlight = self.session.system_colour(COLOR_HIGHLIGHT)
+        self.note(f"system highlight colour {highlight}")
+        welcome_caption = self.assert_welcome(welcome)
+
+        self.assert_sandboxed()
+        self.click_bar()
+        # The attempt ends with the heading hidden: wait for that frame.
+        expected = layout.composed(self.picture, layout.SHIFT_WITHOUT_BAR, ("Logo", "Image2"))
+        heading_gone = (lambda image: not layout.drawn_pixels(image, expected,
+                                                              layout.CONTROLS["Label2"], 8))
+        working = self.wait_screen("working", extra=heading_gone)
+        self.assert_working(working, succeeded=True, highlight=highlight)
+
+        completion = self.wait_screen("completion")
+        completion_caption = self.assert_completion(completion)
+        self.assertNotEqual(welcome_caption.tobytes(), completion_caption.tobytes(),
+                            "the bar's caption did not change")
+
+        self.click(*layout.LINK.centre)
+        addresses = browser.wait_for(1)
+        self.note(f"opened {addresses}")
+        self.assertRegex(addresses[0], r"^https?://(m\.)?vk\.com/\S+$", "community address")
+        self.assertEqual(self.screen().tobytes(), completion.tobytes(),
+                         "the click on the link changed the screen")
+
+        self.click_bar()
+        self.assert_exit_zero()
+        self.assertEqual(len(browser.settled()), 1, "the page was opened more than once")
+
+
+class MissingFormDescription(E2ETest):
+    """Built without its form description: one error box, no window, exit 0."""
+
+    def test_error_box_and_no_window(self):
+        self.start(self.config.exe_noform, "TSUninstaller-noform.exe")
+        box = self.session.wait_box()
+        self.shot("error-box")
+        self.note(f"box {box}")
+        self.assertEqual(box.message, "Resource TTessarine not found.")
+        self.assertEqual([b["text"] for b in box.buttons], ["OK"])
+        self.assertTrue(box.icon, "the error box has no icon")
+
+        shown = [w for w in self.session.windows() if w["visible"]]
+        self.assertEqual([(w["class"], w["text"]) for w in shown], [("#32770", BOX_CAPTION)],
+                         f"visible windows besides the box: {shown}")
+        self.assertEqual([w.name for w in self.xvfb.x.windows()], [BOX_CAPTION],
+                         "viewable X windows")
+
+        self.dismiss(box)
+        # A second box would keep the program running past this bound.
+        self.assert_exit_zero()
+        self.assertFalse(self.xvfb.x.named(MAIN_CAPTION), "the main window showed")
