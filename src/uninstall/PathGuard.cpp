@@ -66,6 +66,13 @@ bool IsWithin(const Text& inner, const Text& folder) {
 
 }  // namespace
 
+bool IsAbsolutePath(const Text& path) {
+    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == u':' && IsSeparator(path[2])) {
+        return true;
+    }
+    return path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
+}
+
 bool IsUsableFolderPath(const Text& path) {
     return !path.empty() && path.find(u'"') == Text::npos && path.find(u'%') == Text::npos;
 }

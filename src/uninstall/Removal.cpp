@@ -35,7 +35,7 @@ void RemovalActions::FinalCleanup(WindowHandle owner, const Text& installFolder)
 }
 
 void RemovalActions::StartFolderRemoval(WindowHandle owner, const Text& folder) {
-    if (!IsUsableFolderPath(folder)) return;
+    if (!IsUsableFolderPath(folder) || !IsAbsolutePath(folder)) return;
     const auto full = shell_.FullPath(folder);
     if (!full || !IsUsableFolderPath(*full)) return;
     if (!IsSafeToRemove(*full, shell_.ProtectedFolders())) return;

@@ -42,7 +42,14 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         {u"C:\\users\\root\\AppData\\Roaming\\..\\..", std::nullopt},
         {u"C:\\Games\\..\\..\\..", std::nullopt},
         {u"C:\\windows\\system32\\..", std::nullopt},
-        {u"..", std::nullopt},  // relative: the current directory's parent
+        // relative: they would resolve against the current directory or drive
+        {u"..", std::nullopt},
+        {u".", std::nullopt},
+        {u"C:", std::nullopt},
+        {u"Tessarine\\..", std::nullopt},
+        {u"\\Games", std::nullopt},
+        {u"C:..\\Games", std::nullopt},
+        {u"Games\\Tessarine", std::nullopt},
         {u"\\\\?\\unix\\", std::nullopt},
         {u"\\\\?\\C:\\Games\\Tessarine", std::nullopt},
     };

@@ -256,11 +256,10 @@ TEST_F(ProcedureTest, ADangerousInstallLocationRemovesNothingButTheLaunchersOwn)
     for (const Text& location : cases) RunWithDangerousLocation(location);
 }
 
-// Relative paths resolve against the current directory (here the test
+// Relative paths would resolve against the current directory (here the test
 // program's own folder, which holds a sentinel), or against the current
-// drive's root. Disabled until the removal actions refuse a path that is not
-// absolute before they normalise it.
-TEST_F(ProcedureTest, DISABLED_ARelativeInstallLocationIsNeverResolvedAndHandedOver) {
+// drive's root: they are refused before they are normalised.
+TEST_F(ProcedureTest, ARelativeInstallLocationIsNeverResolvedAndHandedOver) {
     for (const char16_t* location : {u"C:", u".", u"Tessarine\\..", u"\\Games", u"C:..\\Games"}) {
         RunWithDangerousLocation(location);
     }
