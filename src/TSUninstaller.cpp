@@ -41,14 +41,22 @@ public:
 private:
     vcl::TControl& Find(Control control) {
         switch (control) {
-            case Control::Panel1: return *form_.Panel1;
-            case Control::Label1: return *form_.Label1;
-            case Control::Image1: return *form_.Image1;
-            case Control::Label2: return *form_.Label2;
-            case Control::Label3: return *form_.Label3;
-            case Control::Label4: return *form_.Label4;
-            case Control::ProgressBar1: return *form_.ProgressBar1;
-            case Control::tsLink: return *form_.tsLink;
+            case Control::Panel1:
+                return *form_.Panel1;
+            case Control::Label1:
+                return *form_.Label1;
+            case Control::Image1:
+                return *form_.Image1;
+            case Control::Label2:
+                return *form_.Label2;
+            case Control::Label3:
+                return *form_.Label3;
+            case Control::Label4:
+                return *form_.Label4;
+            case Control::ProgressBar1:
+                return *form_.ProgressBar1;
+            case Control::tsLink:
+                return *form_.tsLink;
         }
         throw vcl::Exception(u"Unknown control");
     }
@@ -87,17 +95,28 @@ TTessarine::TTessarine(vcl::TComponent* Owner) : TForm(Owner) {
 }
 
 void TTessarine::BindField(const std::string& name, vcl::TComponent& component) {
-    if (name == "Background") Bind(Background, component);
-    else if (name == "Logo") Bind(Logo, component);
-    else if (name == "Image1") Bind(Image1, component);
-    else if (name == "Label1") Bind(Label1, component);
-    else if (name == "Label2") Bind(Label2, component);
-    else if (name == "Panel1") Bind(Panel1, component);
-    else if (name == "Label3") Bind(Label3, component);
-    else if (name == "Label4") Bind(Label4, component);
-    else if (name == "ProgressBar1") Bind(ProgressBar1, component);
-    else if (name == "Timer1") Bind(Timer1, component);
-    else if (name == "tsLink") Bind(tsLink, component);
+    if (name == "Background")
+        Bind(Background, component);
+    else if (name == "Logo")
+        Bind(Logo, component);
+    else if (name == "Image1")
+        Bind(Image1, component);
+    else if (name == "Label1")
+        Bind(Label1, component);
+    else if (name == "Label2")
+        Bind(Label2, component);
+    else if (name == "Panel1")
+        Bind(Panel1, component);
+    else if (name == "Label3")
+        Bind(Label3, component);
+    else if (name == "Label4")
+        Bind(Label4, component);
+    else if (name == "ProgressBar1")
+        Bind(ProgressBar1, component);
+    else if (name == "Timer1")
+        Bind(Timer1, component);
+    else if (name == "tsLink")
+        Bind(tsLink, component);
 }
 
 vcl::TNotifyEvent TTessarine::MethodAddress(const std::string& name) {
@@ -129,6 +148,6 @@ void TTessarine::Timer1Timer(vcl::TObject*) {
 void TTessarine::tsLinkClick(vcl::TObject*) {
     win32::Win32FileSystem files;
     win32::Win32Shell shell;
-    uninstall::RemovalActions(files, shell).OpenCommunityPage(
-        reinterpret_cast<uninstall::WindowHandle>(Handle()));
+    uninstall::RemovalActions(files, shell)
+        .OpenCommunityPage(reinterpret_cast<uninstall::WindowHandle>(Handle()));
 }

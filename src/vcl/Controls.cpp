@@ -43,15 +43,22 @@ void TControl::ReadProperty(const Property& property) {
         visible_ = BoolValue(property);
     } else if (name == "Align") {
         const std::string& align = IdentValue(property);
-        if (align == "alClient") align_ = Align::Client;
-        else if (align == "alBottom") align_ = Align::Bottom;
-        else if (align == "alNone") align_ = Align::None;
-        else UnknownProperty(property);
+        if (align == "alClient")
+            align_ = Align::Client;
+        else if (align == "alBottom")
+            align_ = Align::Bottom;
+        else if (align == "alNone")
+            align_ = Align::None;
+        else
+            UnknownProperty(property);
     } else if (name == "Cursor") {
         const std::string& cursor = IdentValue(property);
-        if (cursor == "crHandPoint") cursor_ = TCursor::HandPoint;
-        else if (cursor == "crDefault") cursor_ = TCursor::Default;
-        else UnknownProperty(property);
+        if (cursor == "crHandPoint")
+            cursor_ = TCursor::HandPoint;
+        else if (cursor == "crDefault")
+            cursor_ = TCursor::Default;
+        else
+            UnknownProperty(property);
     } else if (name == "OnClick") {
         OnClick = form_.MethodAddress(IdentValue(property));
     } else {

@@ -29,8 +29,8 @@ std::unique_ptr<TComponent> Make(TForm& form) {
 
 const std::map<std::string, Factory>& Factories() {
     static const std::map<std::string, Factory> factories{
-        {"TImage", Make<TImage>},          {"TLabel", Make<TLabel>},
-        {"TPanel", Make<TPanel>},          {"TProgressBar", Make<TProgressBar>},
+        {"TImage", Make<TImage>}, {"TLabel", Make<TLabel>},
+        {"TPanel", Make<TPanel>}, {"TProgressBar", Make<TProgressBar>},
         {"TTimer", Make<TTimer>},
     };
     return factories;
@@ -146,8 +146,8 @@ void TForm::CreateWindowHandle() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const HICON icon = iconName_.empty()
                            ? nullptr
-                           : static_cast<HICON>(LoadImageW(instance, W(iconName_), IMAGE_ICON, 0,
-                                                           0, LR_DEFAULTSIZE | LR_SHARED));
+                           : static_cast<HICON>(LoadImageW(instance, W(iconName_), IMAGE_ICON, 0, 0,
+                                                           LR_DEFAULTSIZE | LR_SHARED));
     RegisterWindowClass(kFormClass, RoutedWindowProc<TForm>, CS_DBLCLKS, nullptr, icon);
     const DWORD style = (borderless_ ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_APPWINDOW;
@@ -164,8 +164,10 @@ void TForm::CreateWindowHandle() {
         monitor.cbSize = sizeof(monitor);
         GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
         const RECT& work = monitor.rcWork;
-        const Point at = PlaceInWorkArea({work.left, work.top, work.right, work.bottom}, width, height);
-        SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const Point at =
+            PlaceInWorkArea({work.left, work.top, work.right, work.bottom}, width, height);
+        SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (icon) {
         SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));

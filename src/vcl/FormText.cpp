@@ -170,7 +170,7 @@ Text FromUtf8(std::string_view text) {
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80            ? 0
+        const int extra = lead < 0x80           ? 0
                           : (lead >> 5) == 0x06 ? 1
                           : (lead >> 4) == 0x0E ? 2
                           : (lead >> 3) == 0x1E ? 3
@@ -215,7 +215,8 @@ FormPackage UnpackForm(std::string_view resource) {
             size = (size << 8) | static_cast<unsigned char>(resource[nameEnd + 1 + i]);
         }
         const std::size_t data = nameEnd + 5;
-        if (resource.size() - data < size) throw Exception(u"Form description: a file is cut short");
+        if (resource.size() - data < size)
+            throw Exception(u"Form description: a file is cut short");
         package.files.emplace_back(std::move(name), resource.substr(data, size));
         at = data + size;
     }

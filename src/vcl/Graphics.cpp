@@ -27,9 +27,12 @@ bool TFont::SetProperty(const std::string& name, const Property& property) {
         color_ = ColorValue(property);
     } else if (name == "Charset") {
         const std::string& charset = IdentValue(property);
-        if (charset == "RUSSIAN_CHARSET") charset_ = RUSSIAN_CHARSET;
-        else if (charset == "DEFAULT_CHARSET") charset_ = DEFAULT_CHARSET;
-        else UnknownProperty(property);
+        if (charset == "RUSSIAN_CHARSET")
+            charset_ = RUSSIAN_CHARSET;
+        else if (charset == "DEFAULT_CHARSET")
+            charset_ = DEFAULT_CHARSET;
+        else
+            UnknownProperty(property);
     } else if (name == "Style") {
         if (!std::get_if<Set>(&property.value) || !std::get<Set>(property.value).members.empty()) {
             UnknownProperty(property);  // only the regular style is used

@@ -18,7 +18,8 @@ void AlignItems(const Rect& client, std::vector<LayoutItem>& items) {
 }
 
 Point CenteredOrigin(const Rect& bounds, int width, int height) {
-    return {bounds.left + (bounds.Width() - width) / 2, bounds.top + (bounds.Height() - height) / 2};
+    return {bounds.left + (bounds.Width() - width) / 2,
+            bounds.top + (bounds.Height() - height) / 2};
 }
 
 Point PlaceInWorkArea(const Rect& workArea, int width, int height) {

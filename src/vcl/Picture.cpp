@@ -16,9 +16,9 @@ void Check(HRESULT result) {
 }
 
 bool IsAlphaFormat(const WICPixelFormatGUID& format) {
-    for (const GUID& alpha : {GUID_WICPixelFormat32bppBGRA, GUID_WICPixelFormat32bppRGBA,
-                              GUID_WICPixelFormat32bppPBGRA, GUID_WICPixelFormat64bppRGBA,
-                              GUID_WICPixelFormat64bppBGRA}) {
+    for (const GUID& alpha :
+         {GUID_WICPixelFormat32bppBGRA, GUID_WICPixelFormat32bppRGBA, GUID_WICPixelFormat32bppPBGRA,
+          GUID_WICPixelFormat64bppRGBA, GUID_WICPixelFormat64bppBGRA}) {
         if (IsEqualGUID(format, alpha)) return true;
     }
     return false;
@@ -45,9 +45,8 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     Check(frame->GetSize(&width, &height));
     ComPtr<IWICFormatConverter> converter;
     Check(factory->CreateFormatConverter(converter.put()));
-    Check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA,
-                                WICBitmapDitherTypeNone, nullptr, 0.0,
-                                WICBitmapPaletteTypeCustom));
+    Check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                nullptr, 0.0, WICBitmapPaletteTypeCustom));
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);

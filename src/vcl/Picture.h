@@ -7,7 +7,6 @@
 
 namespace vcl {
 
-
 // A PNG picture decoded by the system's codecs into a premultiplied 32-bit
 // bitmap. Pictures with alpha are blended pixel by pixel; opaque ones copied.
 class TPicture {

@@ -48,9 +48,7 @@ TEST_F(DeleteFileTest, FailureKeepsTheDeletionsErrorCode) {
     }
 }
 
-TEST_F(DeleteFileTest, EmptyPathFails) {
-    EXPECT_FALSE(DeleteFile(files, u"").deleted);
-}
+TEST_F(DeleteFileTest, EmptyPathFails) { EXPECT_FALSE(DeleteFile(files, u"").deleted); }
 
 TEST_F(DeleteFileTest, DirectoryLinkIsRemovedAsADirectory) {
     files.files[u"C:\\link"] = {kAttributeReparsePoint | kAttributeDirectory, false};

@@ -1,7 +1,7 @@
-#include "vcl/Exceptions.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "vcl/Exceptions.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ TEST(ErrorDisplayText, FullStopOnlyAfterCharactersPastIt) {
 }
 
 TEST(Format, FillsTheFirstPlaceholder) {
-    EXPECT_EQ(vcl::Format(u"Resource %s not found", u"TTessarine"), u"Resource TTessarine not found");
+    EXPECT_EQ(vcl::Format(u"Resource %s not found", u"TTessarine"),
+              u"Resource TTessarine not found");
     EXPECT_EQ(vcl::Format(u"Failed to get data for '%s'", u"%s"), u"Failed to get data for '%s'");
     EXPECT_EQ(vcl::Format(u"none", u"x"), u"none");
 }

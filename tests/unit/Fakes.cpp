@@ -5,14 +5,22 @@ namespace {
 
 const char* Name(Control control) {
     switch (control) {
-        case Control::Panel1: return "Panel1";
-        case Control::Label1: return "Label1";
-        case Control::Image1: return "Image1";
-        case Control::Label2: return "Label2";
-        case Control::Label3: return "Label3";
-        case Control::Label4: return "Label4";
-        case Control::ProgressBar1: return "ProgressBar1";
-        case Control::tsLink: return "tsLink";
+        case Control::Panel1:
+            return "Panel1";
+        case Control::Label1:
+            return "Label1";
+        case Control::Image1:
+            return "Image1";
+        case Control::Label2:
+            return "Label2";
+        case Control::Label3:
+            return "Label3";
+        case Control::Label4:
+            return "Label4";
+        case Control::ProgressBar1:
+            return "ProgressBar1";
+        case Control::tsLink:
+            return "tsLink";
     }
     return "?";
 }

@@ -1,26 +1,25 @@
-#include "uninstall/Flow.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
+#include "uninstall/Flow.h"
 
 namespace {
 
 using fakes::Log;
-using uninstall::kEntryKey;
 using testing::ElementsAreArray;
+using uninstall::kEntryKey;
 
 const Text kExe = u"C:\\Games\\Tessarine\\Tessarine.exe";
 const Text kInstall = u"C:\\Games\\Tessarine";
 const std::string kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessarine";
 const std::string kMessage = "message У вас запущен лаунчер! Закройте приложение для его удаления";
 
-const Log kWorkingScreen = {"hide Panel1", "hide Label1", "hide Image1",
+const Log kWorkingScreen = {"hide Panel1",       "hide Label1", "hide Image1",
                             "show ProgressBar1", "hide Label3", "hide Label4"};
 const Log kReadEntry = {"registry created", "open " + kKey + " (create)", "read DisplayIcon",
                         "read InstallLocation", "close key"};
-const Log kWelcomeScreen = {"show Panel1", "show Label1", "show Image1",
+const Log kWelcomeScreen = {"show Panel1",       "show Label1", "show Image1",
                             "hide ProgressBar1", "show Label3", "show Label4"};
 const Log kCompletionScreen = {
     "show Label3",
@@ -75,7 +74,8 @@ protected:
 
 TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
     flow.Panel1Click();
-    EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen, kReadEntry,
+    EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
+                                               kReadEntry,
                                                {"delete file C:\\Games\\Tessarine\\Tessarine.exe",
                                                 "delete key " + kKey, "registry released",
                                                 "progress 100", "hide Label2", "enable Timer1"}})));
@@ -98,10 +98,13 @@ TEST_F(FlowTest, RunningLauncherIsAskedToCloseThenRemovedOnTheNextAttempt) {
     };
     flow.Panel1Click();
 
-    const Log failedAttempt = Join({kWorkingScreen, kReadEntry,
-                                    {"delete file C:\\Games\\Tessarine\\Tessarine.exe",
-                                     "registry released", kMessage}});
-    EXPECT_THAT(Take(), ElementsAreArray(Join({failedAttempt, failedAttempt, kWorkingScreen,
+    const Log failedAttempt =
+        Join({kWorkingScreen,
+              kReadEntry,
+              {"delete file C:\\Games\\Tessarine\\Tessarine.exe", "registry released", kMessage}});
+    EXPECT_THAT(Take(), ElementsAreArray(Join({failedAttempt,
+                                               failedAttempt,
+                                               kWorkingScreen,
                                                kReadEntry,
                                                {"delete file C:\\Games\\Tessarine\\Tessarine.exe",
                                                 "delete key " + kKey, "registry released",
@@ -126,10 +129,12 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
         SCOPED_TRACE(c.name);
         hive.keys.clear();
         files.files.clear();
-        hive.keys[kEntryKey] = {{u"DisplayIcon", {c.displayIcon}}, {u"InstallLocation", {kInstall}}};
+        hive.keys[kEntryKey] = {{u"DisplayIcon", {c.displayIcon}},
+                                {u"InstallLocation", {kInstall}}};
         Take();
         flow.Panel1Click();
-        EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen, kReadEntry,
+        EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
+                                                   kReadEntry,
                                                    {"delete file " + fakes::Utf8(c.displayIcon),
                                                     "registry released", kMessage},
                                                    kWelcomeScreen})));
@@ -141,7 +146,8 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
 TEST_F(FlowTest, NoEntryCreatesTheKeyEmptyAndGivesUpAfterOneMessage) {
     hive.keys.clear();
     flow.Panel1Click();
-    EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen, kReadEntry,
+    EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
+                                               kReadEntry,
                                                {"delete file ", "registry released", kMessage},
                                                kWelcomeScreen})));
     ASSERT_TRUE(hive.Has(kEntryKey));
@@ -173,7 +179,9 @@ TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
     };
     const Case cases[] = {
         {"DisplayIcon", u"DisplayIcon", {"read DisplayIcon"}, u"C:\\Earlier"},
-        {"InstallLocation", u"InstallLocation", {"read DisplayIcon", "read InstallLocation"},
+        {"InstallLocation",
+         u"InstallLocation",
+         {"read DisplayIcon", "read InstallLocation"},
          u"C:\\Earlier"},
     };
     for (const Case& c : cases) {
@@ -189,9 +197,11 @@ TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
         } catch (const vcl::ERegistryException& e) {
             EXPECT_EQ(e.Message(), message);
         }
-        EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
-                                                   {"registry created", "open " + kKey + " (create)"},
-                                                   c.reads, {"registry released"}})));
+        EXPECT_THAT(Take(),
+                    ElementsAreArray(Join({kWorkingScreen,
+                                           {"registry created", "open " + kKey + " (create)"},
+                                           c.reads,
+                                           {"registry released"}})));
         EXPECT_EQ(uninstall::installLocation, c.locationAfter);
         EXPECT_TRUE(files.files.count(kExe));
         EXPECT_TRUE(hive.Has(kEntryKey));
@@ -216,15 +226,14 @@ TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
     Take();
 
     flow.Panel1Click();
-    EXPECT_THAT(Take(),
-                ElementsAreArray(Log{
-                    "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
-                    "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q",
-                    "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
-                    "\"C:\\Games\\Tessarine\" /s /q",
-                    "delete file C:\\users\\root\\Desktop\\Tessarine.lnk",
-                    "close",
-                }));
+    EXPECT_THAT(Take(), ElementsAreArray(Log{
+                            "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
+                            "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q",
+                            "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
+                            "\"C:\\Games\\Tessarine\" /s /q",
+                            "delete file C:\\users\\root\\Desktop\\Tessarine.lnk",
+                            "close",
+                        }));
     EXPECT_TRUE(files.files.empty());
     for (const auto& request : shell.requests) {
         EXPECT_EQ(request.owner, fakes::FakeWindow::kHandle);

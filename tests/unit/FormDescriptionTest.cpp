@@ -1,11 +1,11 @@
 // The committed form description against the window's design: the controls
 // in their order with their places, visibility, cursors, events and texts.
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "Fakes.h"
 #include "uninstall/Removal.h"

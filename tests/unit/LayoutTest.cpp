@@ -1,6 +1,6 @@
-#include "vcl/Layout.h"
-
 #include <gtest/gtest.h>
+
+#include "vcl/Layout.h"
 
 namespace {
 
@@ -34,12 +34,9 @@ TEST(Layout, WindowIsCentredInTheWorkAreaButNeverLeftOrAboveIt) {
         vcl::Point expected;
     };
     const Case cases[] = {
-        {{0, 0, 1280, 800}, {122, 92}},
-        {{0, 0, 1920, 1040}, {442, 212}},
-        {{0, 0, 1036, 616}, {0, 0}},
-        {{0, 0, 1024, 600}, {0, 0}},
-        {{100, 40, 1380, 840}, {222, 132}},
-        {{-1920, 0, 0, 1080}, {-1478, 232}},
+        {{0, 0, 1280, 800}, {122, 92}},      {{0, 0, 1920, 1040}, {442, 212}},
+        {{0, 0, 1036, 616}, {0, 0}},         {{0, 0, 1024, 600}, {0, 0}},
+        {{100, 40, 1380, 840}, {222, 132}},  {{-1920, 0, 0, 1080}, {-1478, 232}},
         {{1920, 30, 2944, 630}, {1920, 30}},
     };
     for (const Case& c : cases) {
@@ -49,9 +46,9 @@ TEST(Layout, WindowIsCentredInTheWorkAreaButNeverLeftOrAboveIt) {
 
 TEST(Layout, TopmostVisibleItemTakesThePoint) {
     const std::vector<vcl::HitItem> items{
-        {{0, 0, 1035, 565}, true},   // background
-        {{872, 41, 1019, 85}, true},  // picture behind the close label
-        {{872, 41, 1019, 81}, true},  // close label
+        {{0, 0, 1035, 565}, true},      // background
+        {{872, 41, 1019, 85}, true},    // picture behind the close label
+        {{872, 41, 1019, 81}, true},    // close label
         {{535, 310, 705, 337}, false},  // hidden link
     };
     EXPECT_EQ(vcl::TopmostAt(items, {900, 50}), 2u);

@@ -1,9 +1,8 @@
-#include "uninstall/Removal.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
+#include "uninstall/Removal.h"
 
 namespace {
 
@@ -69,8 +68,7 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
 TEST_F(RemovalActionsTest, FailedFolderLookupsSkipOnlyWhatNeedsThem) {
     shell.folders.erase(KnownFolder::RoamingAppData);
     actions.FinalCleanup(7, u"C:\\Games\\Tessarine");
-    EXPECT_THAT(log, ElementsAreArray(
-                         {kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}));
+    EXPECT_THAT(log, ElementsAreArray({kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}));
 
     log.clear();
     shell.folders = {{KnownFolder::RoamingAppData, u"C:\\users\\root\\AppData\\Roaming"}};
@@ -86,8 +84,8 @@ TEST_F(RemovalActionsTest, MissingShortcutIsNotAnError) {
 TEST_F(RemovalActionsTest, EveryClickOnTheLinkOpensThePage) {
     actions.OpenCommunityPage(9);
     actions.OpenCommunityPage(9);
-    const uninstall::ShellRequest page{9, u"open", uninstall::kCommunityAddress, u"", u"",
-                                       uninstall::kShowDefault};
+    const uninstall::ShellRequest page{9,   u"open", uninstall::kCommunityAddress,
+                                       u"", u"",     uninstall::kShowDefault};
     EXPECT_THAT(shell.requests, ElementsAreArray({page, page}));
     EXPECT_EQ(uninstall::kCommunityAddress, u"https://" + uninstall::kCommunityShortAddress);
 }
