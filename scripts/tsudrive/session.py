@@ -7,7 +7,9 @@ import time
 from dataclasses import dataclass
 from pathlib import Path, PureWindowsPath
 
+from . import layout
 from .prefix import Prefix, poll
+from .xdisplay import XWindow
 
 MAIN_CAPTION = "Удаление Tessarine"
 BOX_CAPTION = "Tessarine Uninstaller"
@@ -35,10 +37,11 @@ class Box:
 
 
 class Session:
-    def __init__(self, prefix: Prefix, probe: Path | None = None, log=None, x=None):
+    def __init__(self, prefix: Prefix, probe: Path | None = None, log=None, screen=None):
         self.prefix = prefix
         self.log = log
-        self.x = x   # the display's X11, to see a box show before asking the probe
+        self.screen = screen   # an Xvfb: to watch windows show and take screenshots
+        self.x = screen.x if screen else None
         self.probe_exe = prefix.install(probe, TOOLS_DIR / "e2e-probe.exe") if probe else None
         self.process: subprocess.Popen | None = None
         self.started = 0.0
@@ -90,6 +93,29 @@ class Session:
             boxes = [b for b in self.boxes() if b.hwnd != other_than]
             return boxes[0] if boxes else None
         return poll(found, timeout, interval=0.1, what="message box")
+
+    def wait_window(self, timeout=90) -> XWindow:
+        """The X window of the main window, once it shows (the first window of a
+        cold Wine takes a while)."""
+        def shown():
+            self.check_running()
+            return self.x.named(MAIN_CAPTION)
+        windows = poll(shown, timeout, what=f"window {MAIN_CAPTION!r}")
+        if len(windows) != 1:
+            raise RuntimeError(f"X windows named {MAIN_CAPTION!r}: {windows}")
+        return windows[0]
+
+    def wait_screen(self, name: str, picture, origin, timeout=30, extra=None):
+        """Polls screenshots until the window shows that screen and extra(client
+        area) holds; gives that screenshot."""
+        def showing():
+            self.check_running()
+            shot = self.screen.screenshot()
+            image = layout.client(shot, origin)
+            if layout.screen_of(image, picture) == name and (extra is None or extra(image)):
+                return shot
+            return None
+        return poll(showing, timeout, interval=0.02, what=f"{name} screen")
 
     def wait_exit(self, timeout=60) -> int:
         return self.process.wait(timeout=timeout)

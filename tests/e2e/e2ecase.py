@@ -4,6 +4,7 @@ would make by looking."""
 
 import os
 import shutil
+import subprocess
 import sys
 import time
 import unittest
@@ -14,7 +15,7 @@ sys.path.insert(0, str(REPO / "scripts"))
 
 from tsudrive import layout, staging  # noqa: E402
 from tsudrive.prefix import Prefix, poll  # noqa: E402
-from tsudrive.session import MAIN_CAPTION, Session  # noqa: E402
+from tsudrive.session import Session  # noqa: E402
 from tsudrive.xdisplay import Xvfb  # noqa: E402
 
 
@@ -106,7 +107,8 @@ class E2ETest(unittest.TestCase):
                                    display=self.xvfb.display)
         self.addCleanup(self._finish_prefix)
         self.note(f"prefix {self.prefix.path}")
-        self.session = Session(self.prefix, self.config.probe, log=self.wine_log, x=self.xvfb.x)
+        self.session = Session(self.prefix, self.config.probe, log=self.wine_log,
+                               screen=self.xvfb)
 
     def _finish_prefix(self):
         result = self._outcome.result
@@ -135,13 +137,7 @@ class E2ETest(unittest.TestCase):
         self.note(f"started {name}")
 
     def wait_window(self, timeout=90):
-        """The one X window of the main window, once it shows."""
-        def shown():
-            self.session.check_running()
-            return self.xvfb.x.named(MAIN_CAPTION)
-        windows = poll(shown, timeout, what=f"window {MAIN_CAPTION!r}")
-        self.assertEqual(len(windows), 1, f"X windows named {MAIN_CAPTION!r}: {windows}")
-        window = windows[0]
+        window = self.session.wait_window(timeout)
         self.origin = (window.x, window.y)
         self.note(f"window {window}")
         return window
@@ -167,17 +163,10 @@ class E2ETest(unittest.TestCase):
         return layout.client(self.xvfb.screenshot(), self.origin)
 
     def wait_screen(self, name: str, timeout=30, extra=None, label=None):
-        """Polls screenshots until the window shows that screen (and extra(image)
-        holds); keeps that one and gives its client area."""
-        def showing():
-            self.session.check_running()
-            screen = self.xvfb.screenshot()
-            image = layout.client(screen, self.origin)
-            if layout.screen_of(image, self.picture) == name and (extra is None or extra(image)):
-                return screen
-            return None
+        """Waits for that screen (and extra(image)); keeps the screenshot that
+        showed it and gives its client area."""
         try:
-            screen = poll(showing, timeout, interval=0.02, what=f"{label or name} screen")
+            screen = self.session.wait_screen(name, self.picture, self.origin, timeout, extra)
         except TimeoutError:
             self.shot(f"not-{label or name}")
             raise
@@ -206,7 +195,14 @@ class E2ETest(unittest.TestCase):
     # -- ending -------------------------------------------------------------
 
     def assert_exit_zero(self, timeout=60) -> None:
-        code = self.session.wait_exit(timeout)
+        try:
+            code = self.session.wait_exit(timeout)
+        except subprocess.TimeoutExpired:
+            image = self.shot("still-running")
+            shown = layout.screen_of(image, self.picture) or "an unknown"
+            boxes = [box.message for box in self.session.boxes()]
+            self.fail(f"the program still runs {timeout} s on, showing the {shown} screen"
+                      + (f" under the boxes {boxes}" if boxes else ""))
         self.note(f"exit code {code}")
         self.assertEqual(code, 0, "exit code")
 

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the uninstaller and lets it remove a launcher installation staged in a
+# sealed Wine prefix (build/mingw/wine/run; never your own ~/.wine). On your
+# display when DISPLAY is set; otherwise under a private Xvfb, driven to the
+# end, with a screenshot of each screen in build/mingw/run-screens/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw --target TSUninstaller e2e-launcher
+
+exec /usr/bin/python3 -B scripts/run.py --build build/mingw \
+    --launcher build/mingw/tests/e2e/e2e-launcher.exe
