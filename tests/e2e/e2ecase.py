@@ -8,7 +8,7 @@ import subprocess
 import sys
 import time
 import unittest
-from pathlib import Path, PureWindowsPath
+from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "scripts"))
@@ -48,7 +48,8 @@ class BrowserLog:
         self.prefix = prefix
         self.script = prefix.path / "browser-log.sh"
         self.file = prefix.path / "browser.log"
-        self.script.write_text('#!/bin/sh\nprintf \'%s\\n\' "$*" >> "$(dirname "$0")/browser.log"\n')
+        self.script.write_text('#!/bin/sh\n'
+                               'printf \'%s\\n\' "$*" >> "$(dirname "$0")/browser.log"\n')
         self.script.chmod(0o755)
         prefix.import_reg("[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]\n"
                           f"\"Browsers\"=\"{self.script}\"\n", name="browser.reg")
@@ -96,6 +97,7 @@ class E2ETest(unittest.TestCase):
         self.addCleanup(self.wine_log.close)
         self.shots = 0
         self.origin = (0, 0)
+        self.processes = []   # besides the program: what a test starts in the prefix
         self.picture = layout.background(self.config.background)
 
         self.xvfb = Xvfb(*self.screen_size, log=self.wine_log)
@@ -120,6 +122,9 @@ class E2ETest(unittest.TestCase):
             self.note(f"prefix kept: {self.prefix.path}")
         else:
             self.prefix.remove()
+        for process in self.processes + [self.session.process]:
+            if process is not None:
+                process.wait(timeout=30)   # ended with its prefix
         self.note("done")
 
     def note(self, text: str) -> None:

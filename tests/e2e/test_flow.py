@@ -72,6 +72,7 @@ class LauncherRunning(FlowTest):
         markers = self.prefix.unix("C:/e2e/launcher")
         markers.mkdir(parents=True)
         launcher = self.prefix.start(staged.exe, "--hold", "C:\\e2e\\launcher", log=self.wine_log)
+        self.processes.append(launcher)
         poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
         self.note("launcher runs")
         self.start_to_welcome()

@@ -1,8 +1,6 @@
 """The main window as it shows: one borderless window in its place, its three
 screens by pixel, and the start without a form description."""
 
-import time
-
 from e2ecase import BrowserLog, E2ETest, layout
 from screens import ScreenChecks
 from tsudrive.session import BOX_CAPTION, MAIN_CAPTION
@@ -17,7 +15,7 @@ class Placement(E2ETest):
     """One window, 1035 x 615, no frame, centred in the work area (with no
     window manager the work area is the whole screen)."""
 
-    def test_one_window_centred_in_work_area(self):
+    def test_one_window_placed_in_work_area(self):
         self.start()
         window = self.wait_window()
         width, height = self.screen_size
