@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""The benchmarks: start-up, the flow's cost, memory and size of the
+uninstaller, side by side with a bare-window baseline and an NSIS peer, in one
+run. Prints the table and writes it to BUILD/bench/results.md. Fails only on a
+broken run, never on a figure.
+
+    bench.py [--build DIR] [--runs N] [--long-runs N]
+
+bench/run.sh builds what this needs and calls it.
+"""
+
+import argparse
+import datetime
+import shutil
+import statistics
+import sys
+import time
+from pathlib import Path, PureWindowsPath
+
+import rig as rigging
+import sizes as sizing
+from report import Report
+from rig import BENCH_DIR, BrokenRun, Poller, Program, Rig, centre, union
+
+from tsudrive import layout, staging  # noqa: E402  (rig puts scripts/ on the path)
+
+REPO = Path(__file__).resolve().parents[1]
+TICKS = 1000
+REPAINTS = 1000
+
+
+def programs(build: Path, bench: Path) -> dict:
+    return {
+        "ours": Program("ours", "TSUninstaller", PureWindowsPath("C:/tsu/TSUninstaller.exe"),
+                        "Удаление Tessarine", ("TSUninstaller.exe",),
+                        build / "TSUninstaller.exe"),
+        "baseline": Program("baseline", "bare window (baseline)", BENCH_DIR / "baseline.exe",
+                            "TSU bench baseline", ("baseline.exe",), bench / "baseline.exe"),
+        "peer": Program("peer", "NSIS uninstaller (peer)", BENCH_DIR / "peer-uninstall.exe",
+                        "Удаление Tessarine (NSIS)", ("peer-uninstall.exe", "Au_.exe")),
+    }
+
+
+def say(text: str) -> None:
+    print(f"bench: {text}", file=sys.stderr, flush=True)
+
+
+# -- the peer ------------------------------------------------------------------
+
+def write_peer(rig: Rig, writer: Path, peer: Program, keep: Path) -> Path:
+    """The NSIS writer writes the uninstaller beside itself, then quits."""
+    path = rig.prefix.install(writer, BENCH_DIR / "peer-writer.exe")
+    rig.run(path)
+    written = rig.prefix.unix(peer.path)
+    if not written.is_file():
+        raise BrokenRun("the NSIS writer wrote no uninstaller")
+    shutil.copyfile(written, keep)
+    return keep
+
+
+# -- start-up ------------------------------------------------------------------
+
+class FirstScreen:
+    """Where a program's window lies and how its first screen looks once
+    drawn, from a run that waits until nothing changes any more."""
+
+    def __init__(self, rig: Rig, program: Program, picture):
+        process = rig.start(program)
+        window = rig.wait_window(program, process)
+        self.box = (window.x, window.y, window.x + window.width, window.y + window.height)
+        self.image = rig.poller(self.box).settled()
+        check_first_screen(program, self.image, picture)
+        rig.probe("close", program)
+        rig.wait_ended(program, process)
+
+
+def check_first_screen(program: Program, image, picture) -> None:
+    if program.key == "ours" and layout.screen_of(image, picture) != "welcome":
+        raise BrokenRun("the uninstaller's first screen is not the welcome screen")
+    if program.key == "baseline" and image.getcolors(1) is None:
+        raise BrokenRun("the baseline window is not one colour")
+
+
+def measure_startup(rig: Rig, order: list, screens: dict, runs: int) -> dict:
+    """Process start to first complete paint, runs times each, interleaved."""
+    poller = rig.poller(union(s.box for s in screens.values()))
+    results = {p.key: {"times": [], "stats": []} for p in order}
+    for run in range(runs):
+        for program in order[run % len(order):] + order[:run % len(order)]:
+            screen = screens[program.key]
+            if poller.shows(screen.box, screen.image):
+                raise BrokenRun(f"{program.label}'s screen is still there before its start")
+            started = time.monotonic()
+            process = rig.start(program)
+            elapsed = poller.first_match(screen.box, screen.image, started)
+            results[program.key]["times"].append(elapsed)
+            results[program.key]["stats"].append(rig.stats(program))
+            rig.probe("close", program)
+            rig.wait_ended(program, process)
+        say(f"start-up run {run + 1}/{runs}")
+    results["period"] = statistics.median(poller.periods)
+    results["box"] = poller.box
+    return results
+
+
+# -- the flow ------------------------------------------------------------------
+
+class FlowStage:
+    """What the press and the full progress bar look like for one program,
+    from a first staged run."""
+
+    def __init__(self, rig: Rig, program: Program, screen: FirstScreen, launcher: Path, picture):
+        self.program, self.screen = program, screen
+        installation = staging.stage(rig.prefix, launcher)
+        process = rig.start(program)
+        rig.poller(screen.box).first_match(screen.box, screen.image,
+                                                         time.monotonic())
+        if program.key == "ours":
+            x, y = screen.box[:2]
+            self.button = (x + layout.BAR.centre[0], y + layout.BAR.centre[1])
+            self.bar = (x + layout.PROGRESS.left, y + layout.PROGRESS.top,
+                        x + layout.PROGRESS.right, y + layout.PROGRESS.bottom)
+            rig.press(*self.button)
+            rig.park_pointer()
+            full = self._last_working(rig, picture)
+            self.closer = None
+        else:
+            self.button = centre(rig.control(program, "Button", "Удалить"))
+            rig.press(*self.button)
+            rig.park_pointer()
+            full = rig.poller(screen.box).settled()
+            self.bar = rig.control(program, "msctls_progress32")
+            self.closer = centre(rig.control(program, "Button", "Закрыть"))
+        self.full_bar = rig.poller(screen.box).part(full, self.bar)
+        check_removed(installation, rig, program)
+        self.close(rig, process)
+
+    def _last_working(self, rig: Rig, picture):
+        """The last frame of the working screen before the completion screen:
+        the bar is full by then."""
+        poller = rig.poller(self.screen.box)
+        working, deadline = None, time.monotonic() + 30
+        while time.monotonic() < deadline:
+            image = poller.grab()
+            screen = layout.screen_of(image, picture)
+            if screen == "working":
+                working = image
+            elif screen == "completion" and working is not None:
+                return working
+        raise BrokenRun("no working screen followed by the completion screen")
+
+    def close(self, rig: Rig, process) -> None:
+        if self.closer:
+            rig.click(*self.closer)
+        else:
+            rig.probe("close", self.program)
+        rig.wait_ended(self.program, process)
+
+
+def check_removed(installation, rig: Rig, program: Program) -> None:
+    if installation.exists(installation.exe):
+        raise BrokenRun(f"{program.label} left the launcher's executable")
+    if installation.key_values() is not None:
+        raise BrokenRun(f"{program.label} left the registration entry")
+
+
+def measure_flow(rig: Rig, stages: list, launcher: Path, runs: int) -> dict:
+    """Press to full progress bar, runs times each, interleaved. Each program's
+    bar is polled on its own: two small regions, no bigger than they need."""
+    screens = {s.program.key: rig.poller(s.screen.box) for s in stages}
+    bars = {s.program.key: rig.poller(s.bar) for s in stages}
+    results = {s.program.key: [] for s in stages}
+    for run in range(runs):
+        for stage in stages[run % len(stages):] + stages[:run % len(stages)]:
+            key = stage.program.key
+            installation = staging.stage(rig.prefix, launcher)
+            process = rig.start(stage.program)
+            screens[key].first_match(stage.screen.box, stage.screen.image, time.monotonic())
+            pressed = rig.press(*stage.button)
+            results[key].append(bars[key].first_match(stage.bar, stage.full_bar, pressed))
+            rig.park_pointer()
+            check_removed(installation, rig, stage.program)
+            stage.close(rig, process)
+        say(f"flow run {run + 1}/{runs}")
+    results["period"] = {key: statistics.median(p.periods) for key, p in bars.items()}
+    results["bars"] = {s.program.key: s.bar for s in stages}
+    return results
+
+
+# -- memory --------------------------------------------------------------------
+
+def measure_memory(rig: Rig, ours: FlowStage, baseline: Program, screens: dict,
+                   launcher: Path, picture, runs: int) -> dict:
+    """Peak working set and the process's windows at the first screen, after
+    the first tick, after TICKS more ticks and after REPAINTS repaints."""
+    results = {"ours": [], "baseline": []}
+    for run in range(runs):
+        staging.stage(rig.prefix, launcher)
+        process = rig.start(ours.program)
+        screen = screens["ours"]
+        poller = rig.poller(screen.box)
+        poller.first_match(screen.box, screen.image, time.monotonic())
+        sample = {"welcome": rig.stats(ours.program)}
+        rig.press(*ours.button)
+        rig.park_pointer()
+        poll_screen(poller, picture, "completion")  # the timer's own first tick
+        sample["first tick"] = rig.stats(ours.program)
+        sample.update(ticks_and_repaints(rig, ours.program))
+        results["ours"].append(sample)
+        rig.probe("close", ours.program)
+        rig.wait_ended(ours.program, process)
+
+        process = rig.start(baseline)
+        screen = screens["baseline"]
+        rig.poller(screen.box).first_match(screen.box, screen.image,
+                                                         time.monotonic())
+        sample = {"welcome": rig.stats(baseline)}
+        sample.update(ticks_and_repaints(rig, baseline))
+        results["baseline"].append(sample)
+        rig.probe("close", baseline)
+        rig.wait_ended(baseline, process)
+        say(f"memory run {run + 1}/{runs}")
+    return results
+
+
+def ticks_and_repaints(rig: Rig, program: Program) -> dict:
+    sent = rig.probe("ticks", program, TICKS)[0]
+    sample = {"ticks": rig.stats(program), "to_timer": sent["to_timer"]}
+    painted = rig.probe("repaint", program, REPAINTS)[0]
+    sample["repaints"] = rig.stats(program)
+    sample["repaint_us"] = painted["us"]
+    return sample
+
+
+def poll_screen(poller: Poller, picture, name: str, timeout=30.0) -> None:
+    deadline = time.monotonic() + timeout
+    while layout.screen_of(poller.grab(), picture) != name:
+        if time.monotonic() > deadline:
+            raise BrokenRun(f"no {name} screen within {timeout:g} s")
+        time.sleep(0.02)
+
+
+# -- size ----------------------------------------------------------------------
+
+def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
+    exe = build / "TSUninstaller.exe"
+    floor_files = [build / "generated" / "TSUninstaller.form.bin",
+                   REPO / "resources" / "e-Ukraine-Regular.ttf", REPO / "resources" / "icon.ico",
+                   REPO / "resources" / "TSUninstaller.manifest"]
+    map_exe, map_file = bench / "TSUninstaller-map.exe", bench / "TSUninstaller.map"
+    sizing.relink_with_map(build, "TSUninstaller.exe", map_exe, map_file)
+    same = map_exe.read_bytes() == exe.read_bytes()
+    return {
+        "ours": sizing.pe_sizes(exe),
+        "peer": sizing.pe_sizes(peer_file),
+        "baseline": sizing.pe_sizes(bench / "baseline.exe"),
+        "floor": [(f.name, f.stat().st_size) for f in floor_files],
+        "map": sizing.read_map(map_file),
+        "map_is_release": same,
+    }
+
+
+# -- main ----------------------------------------------------------------------
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", type=Path, default=REPO / "build" / "mingw")
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--long-runs", type=int, default=3)
+    args = parser.parse_args()
+    build = args.build.resolve()
+    bench = build / "bench"
+    bench.mkdir(parents=True, exist_ok=True)
+    progs = programs(build, bench)
+    picture = layout.background()
+    launcher = bench / "baseline.exe"  # any file stands for the launcher's executable
+    began = time.monotonic()
+
+    with open(bench / "bench.log", "wb") as log:
+        rig = Rig(build, bench / "bench-probe.exe", log)
+        try:
+            say(f"prefix {rig.prefix.path.relative_to(build)}, display {rig.xvfb.display}")
+            peer_file = write_peer(rig, bench / "peer-writer.exe", progs["peer"],
+                                   bench / "peer-uninstall.exe")
+            for program in progs.values():
+                rig.install(program)
+            order = [progs["baseline"], progs["ours"], progs["peer"]]
+            screens = {p.key: FirstScreen(rig, p, picture) for p in order}
+            say("first screens taken")
+            startup = measure_startup(rig, order, screens, args.runs)
+            stages = [FlowStage(rig, progs[k], screens[k], launcher, picture)
+                      for k in ("ours", "peer")]
+            flow = measure_flow(rig, stages, launcher, args.runs)
+            memory = measure_memory(rig, stages[0], progs["baseline"], screens, launcher,
+                                    picture, args.long_runs)
+        finally:
+            rig.close()
+    size = measure_size(build, bench, peer_file)
+
+    report = Report(
+        date=datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
+        cores=rigging.env_cores(), programs=progs, startup=startup, flow=flow,
+        memory=memory, size=size, runs=args.runs, long_runs=args.long_runs,
+        ticks=TICKS, repaints=REPAINTS, seconds=time.monotonic() - began)
+    text = report.markdown()
+    results = bench / "results.md"
+    results.write_text(text)
+    print(text)
+    say(f"written to {results.relative_to(REPO) if results.is_relative_to(REPO) else results}")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except (BrokenRun, TimeoutError) as error:
+        print(f"bench: broken run: {error}", file=sys.stderr)
+        sys.exit(1)

@@ -1,0 +1,246 @@
+// Looks at a program's process from inside its Wine session, for the
+// benchmarks: run under the same wineserver, it finds the program's window by
+// its title, opens the process behind it and reads or drives it. One JSON
+// object a line on standard output.
+//
+//   bench-probe hold              runs until standard input ends (keeps the
+//                                 session's wineserver and services warm)
+//   bench-probe stats TITLE       memory, handle and window counts of the process
+//   bench-probe ticks TITLE N     N timer messages to the process's timer window
+//                                 (the main window when it has none), each sent
+//                                 and handled before the next
+//   bench-probe repaint TITLE N   N full repaints: invalidate the window and
+//                                 its children, paint now
+//   bench-probe close TITLE       WM_CLOSE to the window
+//   bench-probe controls TITLE    the window's visible children: class, text,
+//                                 rectangle on the screen
+//
+// TITLE is the start of the window's title as UTF-16LE in hex, so that it
+// passes the command line whatever the Unix locale. Exit code 3: no such window.
+
+#include "vcl/Win.h"
+
+#include <psapi.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The uninstaller's timer: its hidden message window and the timer's id.
+constexpr wchar_t kTimerClass[] = L"TSU.Timer";
+constexpr UINT_PTR kTimerId = 1;
+
+void Print(const std::string& line) {
+    std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), DWORD(text.size()), &written, nullptr);
+}
+
+std::string Number(unsigned long long value) { return std::to_string(value); }
+
+std::string Json(const std::wstring& text) {
+    std::string out = "\"";
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
+    std::string utf8(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), size, nullptr,
+                        nullptr);
+    for (char c : utf8) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+    return out + "\"";
+}
+
+std::wstring FromHex(const std::wstring& hex) {
+    std::wstring text;
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
+        // UTF-16LE: low byte first.
+        unsigned value = std::stoul(hex.substr(i + 2, 2) + hex.substr(i, 2), nullptr, 16);
+        text += wchar_t(value);
+    }
+    return text;
+}
+
+std::wstring TextOf(HWND window) {
+    int length = GetWindowTextLengthW(window);
+    std::wstring text(size_t(length) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+DWORD ProcessOf(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+BOOL CALLBACK Collect(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> TopLevel() {
+    std::vector<HWND> windows;
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> windows;
+    EnumChildWindows(parent, Collect, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// Message-only windows are not top-level windows: they are found below
+// HWND_MESSAGE, one after the other.
+std::vector<HWND> MessageOnly() {
+    std::vector<HWND> windows;
+    for (HWND window = nullptr;
+         (window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) != nullptr;)
+        windows.push_back(window);
+    return windows;
+}
+
+// The first visible top-level window whose title begins with the text given:
+// an NSIS window adds the page's name to its title.
+HWND Find(const std::wstring& title) {
+    for (HWND window : TopLevel())
+        if (IsWindowVisible(window) && TextOf(window).starts_with(title)) return window;
+    return nullptr;
+}
+
+// Every window the process owns: top-level ones with their children, and
+// message-only ones. The count of USER objects that Wine lets us see.
+unsigned WindowsOf(DWORD pid) {
+    unsigned count = 0;
+    for (const auto& list : {TopLevel(), MessageOnly()}) {
+        for (HWND window : list) {
+            if (ProcessOf(window) != pid) continue;
+            count += 1 + unsigned(Children(window).size());
+        }
+    }
+    return count;
+}
+
+class Process {
+public:
+    explicit Process(DWORD pid)
+        : handle_(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid)) {}
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process() {
+        if (handle_) CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+int Stats(HWND window) {
+    DWORD pid = ProcessOf(window);
+    Process process(pid);
+    if (!process.get()) {
+        Print("{\"error\":\"OpenProcess failed: " + Number(GetLastError()) + "\"}");
+        return 1;
+    }
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    BOOL haveMemory = GetProcessMemoryInfo(process.get(), &memory, sizeof memory);
+    DWORD handles = 0;
+    BOOL haveHandles = GetProcessHandleCount(process.get(), &handles);
+    std::string out = "{\"pid\":" + Number(pid);
+    if (haveMemory) {
+        out += ",\"peak_working_set\":" + Number(memory.PeakWorkingSetSize) +
+               ",\"working_set\":" + Number(memory.WorkingSetSize) +
+               ",\"pagefile\":" + Number(memory.PagefileUsage) +
+               ",\"peak_pagefile\":" + Number(memory.PeakPagefileUsage);
+    }
+    if (haveHandles) out += ",\"handles\":" + Number(handles);
+    out += ",\"gdi\":" + Number(GetGuiResources(process.get(), GR_GDIOBJECTS)) +
+           ",\"user\":" + Number(GetGuiResources(process.get(), GR_USEROBJECTS)) +
+           ",\"windows\":" + Number(WindowsOf(pid)) + "}";
+    Print(out);
+    return 0;
+}
+
+int Ticks(HWND window, int count) {
+    DWORD pid = ProcessOf(window);
+    HWND target = window;
+    for (HWND candidate : MessageOnly()) {
+        if (ProcessOf(candidate) == pid && ClassOf(candidate) == kTimerClass) target = candidate;
+    }
+    int sent = 0;
+    for (; sent < count; ++sent) {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(target, WM_TIMER, kTimerId, 0, SMTO_ABORTIFHUNG, 10000, &result))
+            break;
+    }
+    Print("{\"sent\":" + Number(unsigned(sent)) + ",\"to_timer\":" +
+          (target != window ? "true" : "false") + "}");
+    return sent == count ? 0 : 1;
+}
+
+int Repaint(HWND window, int count) {
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    // RDW_UPDATENOW sends WM_PAINT to each window and returns once all are
+    // painted, so each round ends before the next begins.
+    for (int i = 0; i < count; ++i)
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    QueryPerformanceCounter(&end);
+    auto micros = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+    Print("{\"repaints\":" + Number(unsigned(count)) + ",\"us\":" + Number(micros) + "}");
+    return 0;
+}
+
+int Controls(HWND window) {
+    for (HWND child : Children(window)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        Print("{\"class\":" + Json(ClassOf(child)) + ",\"text\":" + Json(TextOf(child)) +
+              ",\"rect\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+              std::to_string(r.right) + "," + std::to_string(r.bottom) + "]}");
+    }
+    return 0;
+}
+
+int Hold() {
+    char buffer[256];
+    DWORD read = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) &&
+           read > 0) {
+    }
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"hold") return Hold();
+    if (argc < 3) {
+        Print("usage: bench-probe hold | stats|ticks|repaint|close|controls TITLE [N]");
+        return 2;
+    }
+    HWND window = Find(FromHex(argv[2]));
+    if (!window) return 3;
+    int count = argc > 3 ? _wtoi(argv[3]) : 0;
+    if (command == L"stats") return Stats(window);
+    if (command == L"ticks") return Ticks(window, count);
+    if (command == L"repaint") return Repaint(window, count);
+    if (command == L"controls") return Controls(window);
+    if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    return 2;
+}
