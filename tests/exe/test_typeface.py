@@ -1,0 +1,135 @@
+"""The embedded typeface under Wine: registered for the program's process
+alone, used for the window's texts, and the builds whose typeface or form
+resource is missing or spoiled.
+
+Environment (set by ctest): TSU_EXE, TSU_EXE_NOFONT, TSU_EXE_NOFORM,
+TSU_EXE_BADFONT, TSU_PROBE, TSU_WINE_ROOT.
+"""
+
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import sources  # noqa: E402
+from winesession import TITLE, WineSession, poll, setting  # noqa: E402
+
+RUSSIAN_CHARSET = 204
+CODE_PAGE_1251 = 1 << 2  # bit of the Cyrillic code page in the font's signature
+
+
+def shown_face_controls():
+    """The controls in the embedded face that the welcome screen shows."""
+    return [(name, sources.bounds(props)) for name, _, props in sources.face_controls()
+            if props.get("Visible", "True") != "False"]
+
+
+def window_picture(session, exe):
+    """The client area of the program's window, once painted; the program is
+    closed again and must end with exit code 0."""
+    program = session.start(exe)
+    window, = session.wait_for_window(program)
+    picture = session.stable_screenshot(tuple(window["client"]))
+    boxes = session.boxes()
+    rc = session.close_window(program)
+    if boxes:
+        raise AssertionError(f"{Path(exe).name} showed {boxes}")
+    if rc != 0:
+        raise AssertionError(f"{Path(exe).name} ended with exit code {rc}")
+    return picture
+
+
+class TypefaceInWine(unittest.TestCase):
+    """One clean prefix (no "e-Ukraine" installed) for the whole class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = WineSession("typeface")
+        _, (fonts,) = cls.session.probe("fonts")
+        if fonts["listed"]:
+            cls.session.close()
+            raise AssertionError('the clean prefix already has a face "e-Ukraine"')
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def test_registration_in_own_process_maps_every_text(self):
+        texts = "\n".join(sources.shown_in_face())
+        (self.session.folder / "texts.txt").write_text(texts, encoding="utf-8")
+        rc, (report,) = self.session.probe("register", "C:\\tsu\\texts.txt")
+        self.assertEqual(rc, 0)
+        self.assertEqual((report["before"], report["after"]), (False, True),
+                         "the face is not listed in the registering process")
+        self.assertEqual(report["error"], "")
+        self.assertEqual(report["missingError"], "Resource nosuch not found")
+        self.assertEqual(
+            {key: report[key] for key in ("face", "family", "style", "fullName", "weight")},
+            {"face": "e-Ukraine", "family": "e-Ukraine", "style": "Regular",
+             "fullName": "e-Ukraine Regular", "weight": 400})
+        self.assertEqual(report["charset"], RUSSIAN_CHARSET)
+        self.assertTrue(report["codePages"] & CODE_PAGE_1251, "code page 1251 not declared")
+        self.assertEqual(report["characters"], len(texts))
+        self.assertEqual([chr(c) for c in report["missing"]], [])
+
+    def test_face_is_private_to_the_program(self):
+        program = self.session.start(setting("TSU_EXE"))
+        self.session.wait_for_window(program)
+        _, (running,) = self.session.probe("fonts")
+        self.assertEqual(self.session.close_window(program), 0)
+        _, (after,) = self.session.probe("fonts")
+        self.assertGreater(running["families"], 0)
+        self.assertFalse(running["listed"], "another process sees the embedded face")
+        self.assertFalse(after["listed"], "the face outlived the program")
+
+    def test_missing_resource_shows_one_error_box_and_no_window(self):
+        cases = [
+            ("TSU_EXE_NOFONT", "Resource font not found."),
+            ("TSU_EXE_NOFORM", "Resource TTessarine not found."),
+        ]
+        for variable, message in cases:
+            with self.subTest(variable):
+                program = self.session.start(setting(variable))
+                boxes = poll("the error box", self.session.boxes, timeout=90)
+                windows = self.session.windows()
+                self.assertEqual([box["message"] for box in boxes], [message])
+                self.assertEqual([w["class"] for w in windows if w["pid"] == boxes[0]["pid"]],
+                                 ["#32770"], "the program shows more than its error box")
+                rc, _ = self.session.probe("press", TITLE)
+                self.assertEqual(rc, 0)
+                # Another box would keep it running.
+                self.assertEqual(program.wait(), 0)
+
+    def test_spoiled_font_resource_opens_normally(self):
+        program = self.session.start(setting("TSU_EXE_BADFONT"))
+        window, = self.session.wait_for_window(program)
+        boxes = self.session.boxes()
+        self.assertEqual(self.session.close_window(program), 0)
+        self.assertEqual(boxes, [])
+        left, top, right, bottom = window["client"]
+        self.assertEqual((right - left, bottom - top), (1035, 615))
+
+    def test_texts_drawn_in_the_embedded_face(self):
+        """The program draws its texts as they look with "e-Ukraine" installed
+        on the system, and unlike the substitute face that a build with a
+        spoiled typeface resource gets."""
+        embedded = window_picture(self.session, setting("TSU_EXE"))
+        substitute = window_picture(self.session, setting("TSU_EXE_BADFONT"))
+        with WineSession("typeface-installed", fonts=[sources.FONT]) as installed:
+            _, (fonts,) = installed.probe("fonts")
+            self.assertTrue(fonts["listed"], "the installed face is not listed")
+            system_face = window_picture(installed, setting("TSU_EXE_BADFONT"))
+
+        controls = shown_face_controls()
+        self.assertGreaterEqual(len(controls), 4)
+        for name, box in controls:
+            with self.subTest(name):
+                drawn = embedded.crop(box).tobytes()
+                self.assertEqual(drawn, system_face.crop(box).tobytes(),
+                                 "not drawn as with the face installed")
+                self.assertNotEqual(drawn, substitute.crop(box).tobytes(),
+                                    "drawn as in the substitute face")
+
+
+if __name__ == "__main__":
+    unittest.main()
