@@ -157,7 +157,7 @@ class E2ETest(unittest.TestCase):
     def keep(self, screen, label: str):
         """Keeps a screenshot of the whole screen; gives the client area."""
         self.shots += 1
-        screen.save(self.artifacts / f"{self.shots:02d}-{label}.png")
+        screen.save(self.artifacts / f"{self.shots:02d}-{label}.png", compress_level=1)
         self.note(f"screenshot {self.shots:02d}-{label}.png")
         return layout.client(screen, self.origin)
 
@@ -169,12 +169,13 @@ class E2ETest(unittest.TestCase):
 
     def wait_screen(self, name: str, timeout=30, extra=None, label=None):
         """Waits for that screen (and extra(image)); keeps the screenshot that
-        showed it and gives its client area."""
+        showed it and gives its client area. self.seen is when it was taken."""
         try:
             screen = self.session.wait_screen(name, self.picture, self.origin, timeout, extra)
         except TimeoutError:
             self.shot(f"not-{label or name}")
             raise
+        self.seen = time.monotonic()
         self.note(f"{label or name} screen")
         return self.keep(screen, label or name)
 

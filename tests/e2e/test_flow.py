@@ -16,11 +16,13 @@ COLOR_HIGHLIGHT = 13
 
 class FlowTest(E2ETest, ScreenChecks):
     def press_to_completion(self) -> float:
-        """First press on the bar; gives the seconds until the completion screen."""
+        """First press on the bar, the working screen, then the completion screen;
+        gives the seconds from the press to the completion screen."""
         self.assert_sandboxed()
         pressed = self.click_bar()
+        self.wait_screen("working")
         self.wait_screen("completion")
-        elapsed = time.monotonic() - pressed
+        elapsed = self.seen - pressed
         self.note(f"completion screen {elapsed * 1000:.0f} ms after the press")
         return elapsed
 
@@ -106,7 +108,7 @@ class LauncherRunning(FlowTest):
         dismissed = time.monotonic()
         self.dismiss(box)
         self.wait_screen("completion")
-        elapsed = time.monotonic() - dismissed
+        elapsed = self.seen - dismissed
         self.note(f"completion screen {elapsed * 1000:.0f} ms after the last dismissal")
         self.assertGreaterEqual(elapsed * 1000, TIMER_MS - 100)
         self.assertEqual(self.session.boxes(), [], "a box after the launcher ended")
@@ -190,7 +192,7 @@ class Clicks(FlowTest):
         self.xvfb.double_click(*self.at(*layout.BAR.centre))
         self.note("double click on the bar")
         self.wait_screen("completion")
-        self.note(f"completion {1000 * (time.monotonic() - pressed):.0f} ms after")
+        self.note(f"completion {1000 * (self.seen - pressed):.0f} ms after")
         # A second attempt would have found the executable gone and said so.
         self.assertEqual(self.session.boxes(), [], "a second removal attempt ran")
         self.assert_removed_by_first_press(staged)
@@ -242,9 +244,9 @@ class RegistryErrors(FlowTest):
         # Where the box was, the window paints itself again.
         covered = self.client_rect(box)
         expected = layout.composed(self.picture, layout.SHIFT_WITHOUT_BAR, ("Logo", "Image2"))
-        self.wait_screen("working", extra=lambda image: not layout.drawn_pixels(
+        repainted = self.wait_screen("working", extra=lambda image: not layout.drawn_pixels(
             image, expected, covered, threshold=8), label="after-error")
-        self.assert_working(self.shot("after-error"), succeeded=False, highlight=highlight)
+        self.assert_working(repainted, succeeded=False, highlight=highlight)
         # A close request is ignored while a box is up: it ends the program only
         # if nothing came back after the dismissal.
         self.xvfb.x.request_close(self.main_window().id)
