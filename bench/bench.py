@@ -37,7 +37,7 @@ def programs(build: Path, bench: Path) -> dict:
         "baseline": Program("baseline", "bare window (baseline)", BENCH_DIR / "baseline.exe",
                             "TSU bench baseline", ("baseline.exe",), bench / "baseline.exe"),
         "peer": Program("peer", "NSIS uninstaller (peer)", BENCH_DIR / "peer-uninstall.exe",
-                        "Удаление Tessarine (NSIS)", ("peer-uninstall.exe", "Au_.exe")),
+                        "Удаление Tessarine (NSIS)", ("peer-uninstall.exe", "\\~nsu")),
     }
 
 
@@ -201,9 +201,14 @@ def measure_memory(rig: Rig, ours: FlowStage, baseline: Program, screens: dict,
         poller = rig.poller(screen.box)
         poller.first_match(screen.box, screen.image, time.monotonic())
         sample = {"welcome": rig.stats(ours.program)}
-        rig.press(*ours.button)
+        pressed = rig.press(*ours.button)
         rig.park_pointer()
-        poll_screen(poller, picture, "completion")  # the timer's own first tick
+        rig.poller(ours.bar).first_match(ours.bar, ours.full_bar, pressed)
+        # The first tick from the probe: when the completion screen shows before
+        # the timer's own tick could, the probe's ticks run the tick handler.
+        rig.probe("ticks", ours.program, 1)
+        poll_screen(poller, picture, "completion")
+        sample["completion_after"] = time.monotonic() - pressed
         sample["first tick"] = rig.stats(ours.program)
         sample.update(ticks_and_repaints(rig, ours.program))
         results["ours"].append(sample)
@@ -225,6 +230,8 @@ def measure_memory(rig: Rig, ours: FlowStage, baseline: Program, screens: dict,
 
 def ticks_and_repaints(rig: Rig, program: Program) -> dict:
     sent = rig.probe("ticks", program, TICKS)[0]
+    if program.key == "ours" and not sent["to_timer"]:
+        raise BrokenRun("no timer window of the uninstaller: its ticks cannot be sent")
     sample = {"ticks": rig.stats(program), "to_timer": sent["to_timer"]}
     painted = rig.probe("repaint", program, REPAINTS)[0]
     sample["repaints"] = rig.stats(program)

@@ -146,7 +146,7 @@ class Report:
                     f"{mib(statistics.median(peer))} | – | – | – | – | – |")
         paint = {k: statistics.median(s["repaint_us"] for s in self.memory[k])
                  for k in ("ours", "baseline")}
-        to_timer = all(s["to_timer"] for s in self.memory["ours"])
+        completion = statistics.median(s["completion_after"] for s in self.memory["ours"])
         rows += ["", f"Medians of {plural(self.long_runs, 'run')}; the first-screen peak "
                  f"working set over the {self.runs} start-up runs: uninstaller "
                  f"{mib(statistics.median(ours_first))} MiB, baseline "
@@ -155,14 +155,19 @@ class Report:
                  f"peer {mib(statistics.median(peer))} MiB. Read by bench/probe.cpp in the same "
                  f"prefix: the window by its title, GetWindowThreadProcessId, OpenProcess, "
                  f"GetProcessMemoryInfo."]
+        proof = (f"it showed the completion screen {completion:.2f} s after the press, before "
+                 f"the timer's own first tick at 1.5 s, so the probe's messages run the "
+                 f"program's tick handler" if completion < 1.5 else
+                 f"the completion screen came {completion:.2f} s after the press, no earlier "
+                 f"than the timer's own tick: NOT SHOWN that the probe's messages reach the "
+                 f"tick handler")
         rows.append(
-            f"Ticks: the first is the timer's own (the completion screen, polled); then the "
-            f"probe sends {self.ticks} WM_TIMER messages of the timer's id to "
-            + ("the uninstaller's timer window" if to_timer else "THE MAIN WINDOW (no timer "
-               "window found)") +
-            ", each handled before the next (SendMessage), so the program runs its tick "
-            "handler 1000 times without 1000 × 1.5 s of waiting; the baseline gets the same "
-            "messages and ignores them. Repaints: RedrawWindow(INVALIDATE | ERASE | "
+            f"Ticks: the probe sends WM_TIMER messages of the timer's id to the uninstaller's "
+            f"timer window, each handled before the next (SendMessage), so that the program "
+            f"runs its tick handler {self.ticks} times without {self.ticks} × 1.5 s of "
+            f"waiting; the shipped 1500 ms interval stays. The first is sent right after the "
+            f"full bar shows: {proof}. The baseline gets the same messages at its window and "
+            f"ignores them. Repaints: RedrawWindow(INVALIDATE | ERASE | "
             f"ALLCHILDREN | UPDATENOW) from the probe, each painted before the next: "
             f"{self.repaints} took {paint['ours'] / 1000:.0f} ms for the uninstaller "
             f"({paint['ours'] / self.repaints / 1000:.2f} ms each) and "

@@ -36,7 +36,8 @@ class Program:
     label: str
     path: PureWindowsPath  # on the prefix's C: drive
     title: str             # how its main window's title begins
-    images: tuple          # names its processes run under (NSIS copies itself)
+    images: tuple          # parts of its processes' command lines (NSIS runs a copy of
+                           # itself from %TEMP%\~nsuN.tmp)
     source: Path | None = None
 
 
