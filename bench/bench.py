@@ -75,8 +75,15 @@ class FirstScreen:
 
 
 def check_first_screen(program: Program, image, picture) -> None:
-    if program.key == "ours" and layout.screen_of(image, picture) != "welcome":
-        raise BrokenRun("the uninstaller's first screen is not the welcome screen")
+    if program.key == "ours":
+        if layout.screen_of(image, picture) != "welcome":
+            raise BrokenRun("the uninstaller's first screen is not the welcome screen")
+        # Where nothing covers it, the background picture shows as drawn.
+        background = layout.placed_background(picture, layout.SHIFT_WITH_BAR)
+        for left, right in layout.BARE_COLUMNS:
+            column = layout.Rect(left, 0, right - left, layout.BAR.top)
+            if len(layout.drawn_pixels(image, background, column)) > column.width:
+                raise BrokenRun(f"no background in columns {left}-{right} of the welcome screen")
     if program.key == "baseline" and image.getcolors(1) is None:
         raise BrokenRun("the baseline window is not one colour")
 
@@ -113,8 +120,7 @@ class FlowStage:
         self.program, self.screen = program, screen
         installation = staging.stage(rig.prefix, launcher)
         process = rig.start(program)
-        rig.poller(screen.box).first_match(screen.box, screen.image,
-                                                         time.monotonic())
+        rig.poller(screen.box).first_match(screen.box, screen.image, time.monotonic())
         if program.key == "ours":
             x, y = screen.box[:2]
             self.button = (x + layout.BAR.centre[0], y + layout.BAR.centre[1])
@@ -217,8 +223,7 @@ def measure_memory(rig: Rig, ours: FlowStage, baseline: Program, screens: dict,
 
         process = rig.start(baseline)
         screen = screens["baseline"]
-        rig.poller(screen.box).first_match(screen.box, screen.image,
-                                                         time.monotonic())
+        rig.poller(screen.box).first_match(screen.box, screen.image, time.monotonic())
         sample = {"welcome": rig.stats(baseline)}
         sample.update(ticks_and_repaints(rig, baseline))
         results["baseline"].append(sample)
