@@ -150,7 +150,9 @@ void TForm::CreateWindowHandle() {
                                                            LR_DEFAULTSIZE | LR_SHARED));
     RegisterWindowClass(kFormClass, RoutedWindowProc<TForm>, CS_DBLCLKS, nullptr, icon);
     const DWORD style = (borderless_ ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
-    const DWORD exStyle = WS_EX_APPWINDOW;
+    // No owner window; with MainFormOnTaskBar the form itself has the taskbar
+    // button, although it is a pop-up.
+    const DWORD exStyle = Application && Application->MainFormOnTaskBar() ? WS_EX_APPWINDOW : 0;
     RECT frame{0, 0, clientWidth_, clientHeight_};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int width = frame.right - frame.left;
