@@ -46,10 +46,15 @@ class Session:
         self.process: subprocess.Popen | None = None
         self.started = 0.0
 
-    def start(self, exe: Path, name="TSUninstaller.exe") -> None:
+    def start(self, exe: Path, name="TSUninstaller.exe", show: int | None = None) -> None:
+        """show: the show state the starter asks for (SW_...), passed through the
+        probe, which waits for the program and ends with its exit code."""
         program = self.prefix.install(exe, PROGRAM_DIR / name)
         self.started = time.monotonic()
-        self.process = self.prefix.start(program, log=self.log)
+        if show is None:
+            self.process = self.prefix.start(program, log=self.log)
+        else:
+            self.process = self.prefix.start(self.probe_exe, "run", show, program, log=self.log)
 
     # -- questions to the probe ---------------------------------------------
 

@@ -137,9 +137,9 @@ class E2ETest(unittest.TestCase):
         self.note(f"staged {installation.install_dir}, {len(installation.files)} files")
         return installation
 
-    def start(self, exe: Path | None = None, name="TSUninstaller.exe"):
-        self.session.start(exe or self.config.exe, name)
-        self.note(f"started {name}")
+    def start(self, exe: Path | None = None, name="TSUninstaller.exe", show=None):
+        self.session.start(exe or self.config.exe, name, show)
+        self.note(f"started {name}" + (f", show state {show}" if show is not None else ""))
 
     def wait_window(self, timeout=90):
         window = self.session.wait_window(timeout)

@@ -7,6 +7,8 @@
 //   e2e-probe close CAPTION    the taskbar's close command to that window
 //   e2e-probe workarea         the primary monitor's work area
 //   e2e-probe syscolor INDEX   a system colour (GetSysColor)
+//   e2e-probe run SHOW PROGRAM starts PROGRAM with that show state, waits, passes on
+//                              its exit code
 //
 // Exit code: 0, or 3 when no window matched.
 
@@ -196,6 +198,27 @@ int SysColor(int index) {
 
 }  // namespace
 
+// Starts a program with the show state a starter asks for (STARTUPINFO's
+// wShowWindow), waits for it and ends with its exit code.
+int Run(int show, const wchar_t* program) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return 4;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 4;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 int wmain(int argc, wchar_t** argv) {
     std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"windows") return Windows();
@@ -203,6 +226,8 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"close" && argc > 2) return Close(argv[2]);
     if (command == L"workarea") return WorkArea();
     if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
-    Print("usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX");
+    if (command == L"run" && argc > 3) return Run(_wtoi(argv[2]), argv[3]);
+    Print("usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
+          " | run SHOW PROGRAM");
     return 2;
 }

@@ -1,6 +1,8 @@
 """The main window as it shows: one borderless window in its place, its three
 screens by pixel, and the start without a form description."""
 
+import time
+
 from e2ecase import BrowserLog, E2ETest, layout
 from screens import ScreenChecks
 from tsudrive.session import BOX_CAPTION, MAIN_CAPTION
@@ -8,6 +10,8 @@ from tsudrive.session import BOX_CAPTION, MAIN_CAPTION
 WS_POPUP, WS_CAPTION, WS_THICKFRAME = 0x80000000, 0x00C00000, 0x00040000
 WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_BORDER = 0x80000, 0x20000, 0x10000, 0x800000
 WS_EX_APPWINDOW, WS_EX_TOOLWINDOW = 0x40000, 0x80
+WS_MAXIMIZE, WS_MINIMIZE = 0x01000000, 0x20000000
+SW_HIDE, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE = 0, 2, 3, 7
 COLOR_HIGHLIGHT = 13
 
 
@@ -56,6 +60,51 @@ class PlacementOnSmallScreen(Placement):
     area's, the rest extends past the edges."""
 
     screen_size = (1024, 600)
+
+
+class ShowState(E2ETest):
+    """The show state the starter asks for: maximised and minimised without
+    activation are applied to the window; any other leaves it as it is."""
+
+    def main_windows(self):
+        return [w for w in self.session.windows() if w["text"] == MAIN_CAPTION]
+
+    def start_with(self, show):
+        self.start(show=show)
+        self.wait_window()  # without a window manager a minimised window still shows
+
+    def wait_style(self, flag, what):
+        deadline = time.monotonic() + 60
+        while not any(w["style"] & flag for w in self.main_windows()):
+            self.assertLess(time.monotonic(), deadline, f"never {what}: {self.main_windows()}")
+            time.sleep(0.2)
+
+    def close(self):
+        self.session.close_from_taskbar()
+        self.assert_exit_zero()
+
+    def test_maximised_fills_the_screen(self):
+        self.start_with(SW_SHOWMAXIMIZED)
+        self.wait_style(WS_MAXIMIZE, "maximised")
+        width, height = self.screen_size
+        self.assertEqual(tuple(self.main_windows()[0]["rect"]), (0, 0, width, height))
+        self.shot("maximised")
+        self.close()
+
+    def test_minimised_without_activation(self):
+        self.start_with(SW_SHOWMINNOACTIVE)
+        self.wait_style(WS_MINIMIZE, "minimised")
+        self.close()
+
+    def test_other_states_leave_the_window_as_it_is(self):
+        for show in (SW_SHOWMINIMIZED, SW_HIDE):
+            with self.subTest(show=show):
+                self.start_with(show)
+                main = self.main_windows()
+                self.assertEqual(len(main), 1, f"windows: {main}")
+                self.assertTrue(main[0]["visible"], "hidden")
+                self.assertFalse(main[0]["style"] & (WS_MINIMIZE | WS_MAXIMIZE), f"{main[0]}")
+                self.close()
 
 
 class Screens(E2ETest, ScreenChecks):
