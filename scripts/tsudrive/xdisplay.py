@@ -120,6 +120,14 @@ class _XWindowAttributes(ctypes.Structure):
                 ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
 
+class _XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
 class X11:
     """The few Xlib calls that xdotool lacks: the viewable top-level windows
     with their names, and the close request a window manager or taskbar sends."""
@@ -163,6 +171,22 @@ class X11:
             raise RuntimeError(f"cannot open X display {display}")
         self._root = lib.XDefaultRootWindow(self._display)
         self._atoms = {}
+
+    def cursor_image(self) -> tuple:
+        """The pointer's cursor as the X server shows it: its hot spot and its
+        ARGB pixels, row by row."""
+        fixes = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+        fixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
+        fixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        image = fixes.XFixesGetCursorImage(self._display)
+        if not image:
+            raise RuntimeError("no cursor image")
+        try:
+            c = image.contents
+            pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
+            return (c.xhot, c.yhot), (c.width, c.height), pixels
+        finally:
+            self._lib.XFree(image)
 
     def close(self) -> None:
         if self._display:

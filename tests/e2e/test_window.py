@@ -107,6 +107,52 @@ class ShowState(E2ETest):
                 self.close()
 
 
+class Cursors(E2ETest):
+    """The pointer takes the cursor of the topmost visible control under it:
+    the hand over the bare background, the close label and the bar; the
+    arrow over the pictures, the texts and the uncovered rows of Image1. The
+    cursor is read from the X server, where Wine shows it."""
+
+    POINTS = (
+        ("bare background", (700, 520), "hand"),
+        ("logo", (500, 60), "arrow"),
+        ("illustration", (150, 300), "arrow"),
+        ("close label", (950, 60), "hand"),
+        ("Image1 below the close label", (950, 83), "arrow"),
+        ("heading", (450, 180), "arrow"),
+        ("description", (500, 240), "arrow"),
+        ("where the hidden link lies", (600, 320), "arrow"),
+        ("bar", (500, 590), "hand"),
+    )
+
+    def cursor_at(self, x, y, previous):
+        """The cursor once it has changed from previous (or settled)."""
+        self.xvfb.move(*self.at(x, y))
+        deadline = time.monotonic() + 3
+        image = self.xvfb.x.cursor_image()
+        while image == previous and time.monotonic() < deadline:
+            time.sleep(0.05)
+            image = self.xvfb.x.cursor_image()
+        return image
+
+    def test_cursor_of_the_topmost_control(self):
+        self.start_to_welcome()
+        seen = {"hand": set(), "arrow": set()}
+        previous = None
+        for what, (x, y), expected in self.POINTS:
+            previous = self.cursor_at(x, y, previous)
+            self.note(f"{what}: hot spot {previous[0]}, {expected} expected")
+            seen[expected].add(previous)
+        self.assertEqual(len(seen["hand"]), 1, "the hand points show different cursors")
+        self.assertEqual(len(seen["arrow"]), 1, "the arrow points show different cursors")
+        (hand,), (arrow,) = seen["hand"], seen["arrow"]
+        self.assertNotEqual(hand, arrow, "one cursor everywhere")
+        # The arrow points from its top-left corner, the hand from a fingertip.
+        self.assertLess(arrow[0][0], hand[0][0], f"hot spots: arrow {arrow[0]}, hand {hand[0]}")
+        self.click(*layout.CLOSE_LABEL.centre)
+        self.assert_exit_zero()
+
+
 class Screens(E2ETest, ScreenChecks):
     """Welcome, working and completion screens by pixel, and the link once it
     shows."""
