@@ -211,13 +211,17 @@ void TForm::InvalidateArea(const Rect& area) {
 }
 
 void TForm::Paint() {
-    PaintBuffered(Handle(), [this](HDC dc, const RECT& client) {
+    PaintBuffered(Handle(), back_, [this](HDC dc, const RECT& client, const RECT& area) {
         Fill(dc, client, color_.Resolve());
         SetBkMode(dc, TRANSPARENT);
         for (TControl* control : controls_) {
             if (control->IsWindowed() || !control->Visible()) continue;
-            const SavedDC saved(dc);
             const Rect& r = control->BoundsRect();
+            if (r.right <= area.left || r.left >= area.right || r.bottom <= area.top ||
+                r.top >= area.bottom) {
+                continue;  // nothing of it is damaged
+            }
+            const SavedDC saved(dc);
             IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
             control->Paint(dc);
         }

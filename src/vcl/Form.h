@@ -61,6 +61,7 @@ private:
 
     static void Destroy(HWND window) { DestroyWindow(window); }
     UniqueHandle<HWND, Destroy> handle_;
+    BackBuffer back_;
     std::vector<TControl*> controls_;  // in creation (stacking) order
     TControl* pressed_ = nullptr;
     const FormPackage* reading_ = nullptr;

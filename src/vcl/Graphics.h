@@ -77,23 +77,47 @@ private:
     int saved_;
 };
 
+// An off-screen copy of a window's client area, kept from one paint to the
+// next so that a paint allocates nothing.
+class BackBuffer {
+public:
+    HDC Prepare(HDC screen, int width, int height) {
+        if (!dc_ || width != width_ || height != height_) {
+            dc_.reset();  // before the bitmap it holds
+            bitmap_.reset(CreateCompatibleBitmap(screen, width, height));
+            dc_.reset(CreateCompatibleDC(screen));
+            SelectObject(dc_.get(), bitmap_.get());
+            width_ = width;
+            height_ = height;
+        }
+        return dc_.get();
+    }
+
+private:
+    UniqueBitmap bitmap_;
+    UniqueDC dc_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
 // Paints a window off screen and copies the damaged area in one go, so that
-// nothing flickers. paint gets the buffer and the client rectangle.
+// nothing flickers. paint gets the buffer, the client rectangle and the
+// damaged area.
 template <typename Paint>
-void PaintBuffered(HWND window, Paint paint) {
+void PaintBuffered(HWND window, BackBuffer& back, Paint paint) {
     PAINTSTRUCT ps{};
     const HDC dc = BeginPaint(window, &ps);
     RECT client{};
     GetClientRect(window, &client);
+    const HDC buffer = back.Prepare(dc, client.right, client.bottom);
+    const RECT& area = ps.rcPaint;
     {
-        const UniqueDC buffer(CreateCompatibleDC(dc));
-        const UniqueBitmap bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
-        const SelectScope selectBitmap(buffer.get(), bitmap.get());
-        paint(buffer.get(), client);
-        const RECT& area = ps.rcPaint;
-        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top,
-               buffer.get(), area.left, area.top, SRCCOPY);
+        const SavedDC saved(buffer);
+        IntersectClipRect(buffer, area.left, area.top, area.right, area.bottom);
+        paint(buffer, client, area);
     }
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer,
+           area.left, area.top, SRCCOPY);
     EndPaint(window, &ps);
 }
 

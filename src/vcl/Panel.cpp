@@ -54,7 +54,8 @@ LRESULT TPanel::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-            PaintBuffered(window, [this](HDC dc, const RECT& client) { Paint(dc, client); });
+            PaintBuffered(window, back_,
+                          [this](HDC dc, const RECT& client, const RECT&) { Paint(dc, client); });
             return 0;
         case WM_LBUTTONDOWN:
             pressed_ = true;

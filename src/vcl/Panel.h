@@ -24,6 +24,7 @@ private:
     Text caption_;
     TFont font_;
     TColor color_ = TColor::System(COLOR_BTNFACE);
+    BackBuffer back_;
     bool pressed_ = false;
 };
 

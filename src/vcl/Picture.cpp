@@ -61,21 +61,22 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     const UINT stride = width * 4;
     Check(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)));
 
+    dc_.reset();
     bitmap_ = std::move(bitmap);
+    dc_.reset(CreateCompatibleDC(nullptr));
+    SelectObject(dc_.get(), bitmap_.get());
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
     hasAlpha_ = IsAlphaFormat(format);
 }
 
 void TPicture::Draw(HDC dc, int x, int y) const {
-    if (!bitmap_) return;
-    const UniqueDC source(CreateCompatibleDC(dc));
-    const SelectScope select(source.get(), bitmap_.get());
+    if (!dc_) return;
     if (hasAlpha_) {
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        AlphaBlend(dc, x, y, width_, height_, source.get(), 0, 0, width_, height_, blend);
+        AlphaBlend(dc, x, y, width_, height_, dc_.get(), 0, 0, width_, height_, blend);
     } else {
-        BitBlt(dc, x, y, width_, height_, source.get(), 0, 0, SRCCOPY);
+        BitBlt(dc, x, y, width_, height_, dc_.get(), 0, 0, SRCCOPY);
     }
 }
 

@@ -24,6 +24,7 @@ public:
 
 private:
     UniqueBitmap bitmap_;
+    UniqueDC dc_;  // holds bitmap_ selected, for drawing; released first
     int width_ = 0;
     int height_ = 0;
     bool hasAlpha_ = false;

@@ -125,12 +125,14 @@ class Cursors(E2ETest):
         ("bar", (500, 590), "hand"),
     )
 
-    def cursor_at(self, x, y, previous):
-        """The cursor once it has changed from previous (or settled)."""
+    def cursor_at(self, x, y):
+        """The cursor at a point: once it changes from the one shown before the
+        move, or, when it does not, as it stays."""
+        before = self.xvfb.x.cursor_image()
         self.xvfb.move(*self.at(x, y))
-        deadline = time.monotonic() + 3
+        deadline = time.monotonic() + 1.5
         image = self.xvfb.x.cursor_image()
-        while image == previous and time.monotonic() < deadline:
+        while image == before and time.monotonic() < deadline:
             time.sleep(0.05)
             image = self.xvfb.x.cursor_image()
         return image
@@ -138,11 +140,10 @@ class Cursors(E2ETest):
     def test_cursor_of_the_topmost_control(self):
         self.start_to_welcome()
         seen = {"hand": set(), "arrow": set()}
-        previous = None
         for what, (x, y), expected in self.POINTS:
-            previous = self.cursor_at(x, y, previous)
-            self.note(f"{what}: hot spot {previous[0]}, {expected} expected")
-            seen[expected].add(previous)
+            image = self.cursor_at(x, y)
+            self.note(f"{what}: hot spot {image[0]}, {expected} expected")
+            seen[expected].add(image)
         self.assertEqual(len(seen["hand"]), 1, "the hand points show different cursors")
         self.assertEqual(len(seen["arrow"]), 1, "the arrow points show different cursors")
         (hand,), (arrow,) = seen["hand"], seen["arrow"]
