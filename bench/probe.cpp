@@ -19,6 +19,7 @@
 // passes the command line whatever the Unix locale. Exit code 3: no such window.
 
 #include "vcl/Win.h"
+#include "../tests/support/ProbeOutput.h"
 
 #include <psapi.h>
 
@@ -27,31 +28,12 @@
 
 namespace {
 
+using namespace probe;
+
 // The uninstaller's timer: its hidden message window and the timer's id.
 constexpr wchar_t kTimerClass[] = L"TSU.Timer";
 constexpr UINT_PTR kTimerId = 1;
 
-void Print(const std::string& line) {
-    std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), DWORD(text.size()), &written, nullptr);
-}
-
-std::string Number(unsigned long long value) { return std::to_string(value); }
-
-std::string Json(const std::wstring& text) {
-    std::string out = "\"";
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                   nullptr, nullptr);
-    std::string utf8(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), size, nullptr,
-                        nullptr);
-    for (char c : utf8) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-    }
-    return out + "\"";
-}
 
 std::wstring FromHex(const std::wstring& hex) {
     std::wstring text;
@@ -63,40 +45,10 @@ std::wstring FromHex(const std::wstring& hex) {
     return text;
 }
 
-std::wstring TextOf(HWND window) {
-    int length = GetWindowTextLengthW(window);
-    std::wstring text(size_t(length) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(window, text.data(), length + 1)));
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
-}
-
 DWORD ProcessOf(HWND window) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     return pid;
-}
-
-BOOL CALLBACK Collect(HWND window, LPARAM list) {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> TopLevel() {
-    std::vector<HWND> windows;
-    EnumWindows(Collect, reinterpret_cast<LPARAM>(&windows));
-    return windows;
-}
-
-std::vector<HWND> Children(HWND parent) {
-    std::vector<HWND> windows;
-    EnumChildWindows(parent, Collect, reinterpret_cast<LPARAM>(&windows));
-    return windows;
 }
 
 // Message-only windows are not top-level windows: they are found below
@@ -112,7 +64,7 @@ std::vector<HWND> MessageOnly() {
 // The first visible top-level window whose title begins with the text given:
 // an NSIS window adds the page's name to its title.
 HWND Find(const std::wstring& title) {
-    for (HWND window : TopLevel())
+    for (HWND window : TopLevelWindows())
         if (IsWindowVisible(window) && TextOf(window).starts_with(title)) return window;
     return nullptr;
 }
@@ -121,7 +73,7 @@ HWND Find(const std::wstring& title) {
 // message-only ones. The count of USER objects that Wine lets us see.
 unsigned WindowsOf(DWORD pid) {
     unsigned count = 0;
-    for (const auto& list : {TopLevel(), MessageOnly()}) {
+    for (const auto& list : {TopLevelWindows(), MessageOnly()}) {
         for (HWND window : list) {
             if (ProcessOf(window) != pid) continue;
             count += 1 + unsigned(Children(window).size());

@@ -80,6 +80,7 @@ std::string_view TForm::FormFile(const std::string& name) const {
 }
 
 void TForm::ReadFormProperty(const Property& property) {
+    if (look_.ReadProperty(property)) return;
     const std::string& name = property.name;
     if (name == "BorderStyle") {
         if (IdentValue(property) != "bsNone") UnknownProperty(property);
@@ -97,12 +98,6 @@ void TForm::ReadFormProperty(const Property& property) {
         if (BoolValue(property)) UnknownProperty(property);
     } else if (name == "PixelsPerInch") {
         IntValue(property);
-    } else if (name == "Caption") {
-        caption_ = TextValue(property);
-    } else if (name == "Color") {
-        color_ = ColorValue(property);
-    } else if (name.rfind("Font.", 0) == 0) {
-        if (!font_.SetProperty(name.substr(5), property)) UnknownProperty(property);
     } else if (name == "Icon") {
         iconName_ = TextValue(property);
     } else if (name == "Visible") {
@@ -157,7 +152,7 @@ void TForm::CreateWindowHandle() {
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    handle_.reset(CreateWindowExW(exStyle, kFormClass, W(caption_), style, 0, 0, width, height,
+    handle_.reset(CreateWindowExW(exStyle, kFormClass, W(look_.caption), style, 0, 0, width, height,
                                   nullptr, nullptr, instance, this));
     if (!handle_) throw Exception(u"Error creating window");
 
@@ -212,7 +207,7 @@ void TForm::InvalidateArea(const Rect& area) {
 
 void TForm::Paint() {
     PaintBuffered(Handle(), back_, [this](HDC dc, const RECT& client, const RECT& area) {
-        Fill(dc, client, color_.Resolve());
+        Fill(dc, client, look_.color.Resolve());
         SetBkMode(dc, TRANSPARENT);
         for (TControl* control : controls_) {
             if (control->IsWindowed() || !control->Visible()) continue;

@@ -21,7 +21,7 @@ public:
 
     HWND Handle() const { return handle_.get(); }
     bool Visible() const { return visible_; }
-    const Text& Caption() const { return caption_; }
+    const Text& Caption() const { return look_.caption; }
 
     // Tells the application to end; returns at once.
     void Close();
@@ -65,10 +65,8 @@ private:
     std::vector<TControl*> controls_;  // in creation (stacking) order
     TControl* pressed_ = nullptr;
     const FormPackage* reading_ = nullptr;
-    Text caption_;
     Text iconName_;
-    TColor color_ = TColor::System(COLOR_BTNFACE);
-    TFont font_;
+    TextLook look_;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     bool visible_ = false;

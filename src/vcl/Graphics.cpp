@@ -44,6 +44,20 @@ bool TFont::SetProperty(const std::string& name, const Property& property) {
     return true;
 }
 
+bool TextLook::ReadProperty(const Property& property) {
+    const std::string& name = property.name;
+    if (name == "Caption") {
+        caption = TextValue(property);
+    } else if (name == "Color") {
+        color = ColorValue(property);
+    } else if (name.rfind("Font.", 0) == 0) {
+        if (!font.SetProperty(name.substr(5), property)) UnknownProperty(property);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 HFONT TFont::Handle() {
     if (!handle_) {
         handle_.reset(CreateFontW(height_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset_,

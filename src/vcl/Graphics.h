@@ -48,6 +48,17 @@ private:
 inline void DeleteBitmap(HBITMAP bitmap) { DeleteObject(bitmap); }
 using UniqueBitmap = UniqueHandle<HBITMAP, DeleteBitmap>;
 
+// What a form or a control shows its text with: the caption, its font and
+// the background colour.
+struct TextLook {
+    Text caption;
+    TFont font;
+    TColor color = TColor::System(COLOR_BTNFACE);
+
+    // Caption, Font.* and Color; false for any other property.
+    bool ReadProperty(const Property& property);
+};
+
 inline void DeleteMemoryDC(HDC dc) { DeleteDC(dc); }
 using UniqueDC = UniqueHandle<HDC, DeleteMemoryDC>;
 

@@ -14,20 +14,15 @@ bool VisualStylesEnabled() { return IsAppThemed() && IsThemeActive(); }
 TLabel::TLabel(TForm& form) : TControl(form), transparent_(VisualStylesEnabled()) {}
 
 void TLabel::SetCaption(const Text& caption) {
-    if (caption == caption_) return;
-    caption_ = caption;
+    if (caption == look_.caption) return;
+    look_.caption = caption;
     Invalidate();
 }
 
 void TLabel::ReadProperty(const Property& property) {
+    if (look_.ReadProperty(property)) return;
     const std::string& name = property.name;
-    if (name == "Caption") {
-        caption_ = TextValue(property);
-    } else if (name.rfind("Font.", 0) == 0) {
-        if (!font_.SetProperty(name.substr(5), property)) UnknownProperty(property);
-    } else if (name == "Color") {
-        color_ = ColorValue(property);
-    } else if (name == "Transparent") {
+    if (name == "Transparent") {
         transparent_ = BoolValue(property);
     } else if (name == "WordWrap") {
         wordWrap_ = BoolValue(property);
@@ -45,17 +40,17 @@ void TLabel::ReadProperty(const Property& property) {
 void TLabel::Paint(HDC dc) {
     const Rect& b = BoundsRect();
     RECT area{b.left, b.top, b.right, b.bottom};
-    if (!transparent_) Fill(dc, area, color_.Resolve());
-    const SelectScope font(dc, font_.Handle());
-    SetTextColor(dc, font_.Color());
+    if (!transparent_) Fill(dc, area, look_.color.Resolve());
+    const SelectScope font(dc, look_.font.Handle());
+    SetTextColor(dc, look_.font.Color());
     SetBkMode(dc, TRANSPARENT);
     const UINT flags = DT_EXPANDTABS | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : 0);
     if (centredVertically_) {
         RECT measured = area;
-        DrawTextW(dc, W(caption_), -1, &measured, flags | DT_CALCRECT);
+        DrawTextW(dc, W(look_.caption), -1, &measured, flags | DT_CALCRECT);
         area.top += (b.Height() - (measured.bottom - measured.top)) / 2;
     }
-    DrawTextW(dc, W(caption_), -1, &area, flags);
+    DrawTextW(dc, W(look_.caption), -1, &area, flags);
 }
 
 }  // namespace vcl

@@ -11,15 +11,13 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TForm& form);
 
-    const Text& Caption() const { return caption_; }
+    const Text& Caption() const { return look_.caption; }
     void SetCaption(const Text& caption);
     void ReadProperty(const Property& property) override;
     void Paint(HDC dc) override;
 
 private:
-    Text caption_;
-    TFont font_;
-    TColor color_ = TColor::System(COLOR_BTNFACE);
+    TextLook look_;
     bool transparent_;
     bool wordWrap_ = false;
     bool centredVertically_ = false;

@@ -10,20 +10,15 @@ constexpr wchar_t kPanelClass[] = L"TSU.Panel";
 }  // namespace
 
 void TPanel::SetCaption(const Text& caption) {
-    if (caption == caption_) return;
-    caption_ = caption;
+    if (caption == look_.caption) return;
+    look_.caption = caption;
     if (Handle()) InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void TPanel::ReadProperty(const Property& property) {
+    if (look_.ReadProperty(property)) return;
     const std::string& name = property.name;
-    if (name == "Caption") {
-        caption_ = TextValue(property);
-    } else if (name.rfind("Font.", 0) == 0) {
-        if (!font_.SetProperty(name.substr(5), property)) UnknownProperty(property);
-    } else if (name == "Color") {
-        color_ = ColorValue(property);
-    } else if (name == "BevelOuter") {
+    if (name == "BevelOuter") {
         if (IdentValue(property) != "bvNone") UnknownProperty(property);
     } else if (name == "ParentBackground" || name == "ParentFont") {
         if (BoolValue(property)) UnknownProperty(property);  // paints its own background
@@ -35,17 +30,18 @@ void TPanel::ReadProperty(const Property& property) {
 void TPanel::CreateHandle(HWND parent) {
     RegisterWindowClass(kPanelClass, RoutedWindowProc<TPanel>, CS_DBLCLKS, nullptr);
     const Rect& r = BoundsRect();
-    SetHandle(CreateWindowExW(0, kPanelClass, W(caption_), BaseStyle(), r.left, r.top, r.Width(),
-                              r.Height(), parent, nullptr, GetModuleHandleW(nullptr), this));
+    SetHandle(CreateWindowExW(0, kPanelClass, W(look_.caption), BaseStyle(), r.left, r.top,
+                              r.Width(), r.Height(), parent, nullptr, GetModuleHandleW(nullptr),
+                              this));
 }
 
 void TPanel::Paint(HDC dc, const RECT& client) {
-    Fill(dc, client, color_.Resolve());
-    const SelectScope font(dc, font_.Handle());
-    SetTextColor(dc, font_.Color());
+    Fill(dc, client, look_.color.Resolve());
+    const SelectScope font(dc, look_.font.Handle());
+    SetTextColor(dc, look_.font.Color());
     SetBkMode(dc, TRANSPARENT);
     RECT area = client;
-    DrawTextW(dc, W(caption_), -1, &area,
+    DrawTextW(dc, W(look_.caption), -1, &area,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
 }
 

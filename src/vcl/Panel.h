@@ -11,7 +11,7 @@ class TPanel : public TWinControl {
 public:
     using TWinControl::TWinControl;
 
-    const Text& Caption() const { return caption_; }
+    const Text& Caption() const { return look_.caption; }
     void SetCaption(const Text& caption);
     void ReadProperty(const Property& property) override;
     void CreateHandle(HWND parent) override;
@@ -21,9 +21,7 @@ public:
 private:
     void Paint(HDC dc, const RECT& client);
 
-    Text caption_;
-    TFont font_;
-    TColor color_ = TColor::System(COLOR_BTNFACE);
+    TextLook look_;
     BackBuffer back_;
     bool pressed_ = false;
 };

@@ -13,85 +13,17 @@
 // Exit code: 0, or 3 when no window matched.
 
 #include "vcl/Win.h"
+#include "../support/ProbeOutput.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace probe;
+
 constexpr UINT kAnswerMs = 5000;
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                   nullptr, nullptr);
-    std::string out(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
-                        nullptr);
-    return out;
-}
-
-std::string Json(const std::wstring& text) {
-    std::string out = "\"";
-    for (char c : Utf8(text)) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            wsprintfA(escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string Json(const RECT& r) {
-    char buffer[64];
-    wsprintfA(buffer, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
-    return buffer;
-}
-
-std::string Number(unsigned long long value) { return std::to_string(value); }
-
-void Print(const std::string& line) {
-    std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), DWORD(text.size()), &written, nullptr);
-}
-
-std::wstring TextOf(HWND window) {
-    int length = GetWindowTextLengthW(window);
-    std::wstring text(size_t(length) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(window, text.data(), length + 1)));
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
-}
-
-BOOL CALLBACK Collect(HWND window, LPARAM list) {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> TopLevelWindows() {
-    std::vector<HWND> windows;
-    EnumWindows(Collect, reinterpret_cast<LPARAM>(&windows));
-    return windows;
-}
-
-std::vector<HWND> Children(HWND parent) {
-    std::vector<HWND> windows;
-    EnumChildWindows(parent, Collect, reinterpret_cast<LPARAM>(&windows));
-    return windows;
-}
 
 std::string Describe(HWND window) {
     DWORD pid = 0;

@@ -28,51 +28,14 @@
 #include "vcl/Graphics.h"
 #include "vcl/UniqueHandle.h"
 #include "vcl/Win.h"
+#include "../support/ProbeOutput.h"
 
 namespace {
 
+using namespace probe;
+
 constexpr wchar_t kFace[] = L"e-Ukraine";
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
-                        nullptr);
-    return out;
-}
-
-std::string Str(const std::wstring& text) {
-    std::string out = "\"";
-    for (const char c : Utf8(text)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            wsprintfA(escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string Bool(bool value) { return value ? "true" : "false"; }
-std::string Int(long long value) { return std::to_string(value); }
-
-std::string Rect(const RECT& r) {
-    return "[" + Int(r.left) + "," + Int(r.top) + "," + Int(r.right) + "," + Int(r.bottom) + "]";
-}
-
-void Print(const std::string& line) {
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), DWORD(text.size()), &written, nullptr);
-}
 
 // The screen's device context, released on every way out.
 class ScreenDC {
@@ -120,8 +83,8 @@ int Fonts() {
     const bool listed = FaceListed(dc.get(), &families);
     const int dpiX = GetDeviceCaps(dc.get(), LOGPIXELSX);
     const int dpiY = GetDeviceCaps(dc.get(), LOGPIXELSY);
-    Print("{\"listed\":" + Bool(listed) + ",\"families\":" + Int(families) + ",\"dpi\":[" +
-          Int(dpiX) + "," + Int(dpiY) + "]}");
+    Print("{\"listed\":" + Bool(listed) + ",\"families\":" + Number(families) + ",\"dpi\":[" +
+          Number(dpiX) + "," + Number(dpiY) + "]}");
     return 0;
 }
 
@@ -200,40 +163,21 @@ int Register(const std::wstring& textsPath) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (texts[i] == L'\n' || glyphs[i] != 0xFFFF) continue;
         if (!missing.empty()) missing += ",";
-        missing += Int(texts[i]);
+        missing += Number(texts[i]);
     }
 
     Print("{\"before\":" + Bool(before) + ",\"after\":" + Bool(after) + ",\"error\":" +
-          Str(error) + ",\"missingError\":" + Str(missingError) + ",\"face\":" + Str(face) +
-          ",\"family\":" + Str(family) + ",\"style\":" + Str(style) + ",\"fullName\":" +
-          Str(full) + ",\"weight\":" + Int(weight) + ",\"charset\":" + Int(charset) +
-          ",\"codePages\":" + Int(signature.fsCsb[0]) + ",\"characters\":" +
-          Int(static_cast<long long>(texts.size())) + ",\"missing\":[" + missing + "]}");
+          Json(error) + ",\"missingError\":" + Json(missingError) + ",\"face\":" + Json(face) +
+          ",\"family\":" + Json(family) + ",\"style\":" + Json(style) + ",\"fullName\":" +
+          Json(full) + ",\"weight\":" + Number(weight) + ",\"charset\":" + Number(charset) +
+          ",\"codePages\":" + Number(signature.fsCsb[0]) + ",\"characters\":" +
+          Number(static_cast<long long>(texts.size())) + ",\"missing\":[" + missing + "]}");
     return 0;
 }
 
-std::wstring TextOf(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(std::size_t(length) + 1, L'\0');
-    text.resize(std::size_t(GetWindowTextW(window, text.data(), length + 1)));
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
-}
-
-BOOL CALLBACK Collect(HWND window, LPARAM list) {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
 std::vector<HWND> VisibleTopLevelWindows() {
-    std::vector<HWND> windows, visible;
-    EnumWindows(Collect, reinterpret_cast<LPARAM>(&windows));
-    for (HWND window : windows) {
+    std::vector<HWND> visible;
+    for (HWND window : TopLevelWindows()) {
         if (IsWindowVisible(window)) visible.push_back(window);
     }
     return visible;
@@ -249,9 +193,9 @@ std::string Describe(HWND window) {
     ClientToScreen(window, &origin);
     const RECT clientOnScreen{origin.x, origin.y, origin.x + client.right,
                               origin.y + client.bottom};
-    return "{\"pid\":" + Int(pid) + ",\"class\":" + Str(ClassOf(window)) + ",\"text\":" +
-           Str(TextOf(window)) + ",\"rect\":" + Rect(frame) + ",\"client\":" +
-           Rect(clientOnScreen) + "}";
+    return "{\"pid\":" + Number(pid) + ",\"class\":" + Json(ClassOf(window)) + ",\"text\":" +
+           Json(TextOf(window)) + ",\"rect\":" + Json(frame) + ",\"client\":" +
+           Json(clientOnScreen) + "}";
 }
 
 bool IsBox(HWND window, const std::wstring& caption) {
@@ -272,7 +216,7 @@ int Boxes(const std::wstring& caption) {
         GetDlgItemTextW(window, 0xFFFF, text, 4096);
         std::string description = Describe(window);
         description.pop_back();
-        Print(description + ",\"message\":" + Str(text) + "}");
+        Print(description + ",\"message\":" + Json(text) + "}");
         ++found;
     }
     return found ? 0 : 3;
