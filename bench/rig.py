@@ -3,7 +3,6 @@ build tree whose session a resident probe keeps warm, the programs in it, and
 the screenshots that tell when a program has drawn what it should."""
 
 import ctypes
-import ctypes.util
 import json
 import os
 import subprocess
@@ -18,7 +17,7 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "scripts"))
 
 from tsudrive.prefix import Prefix, poll  # noqa: E402
-from tsudrive.xdisplay import Xvfb  # noqa: E402
+from tsudrive.xdisplay import XConnection, Xvfb  # noqa: E402
 
 SCREEN = (1280, 800)
 # Between two screenshots: leaves a core to the program and the X server.
@@ -49,7 +48,7 @@ class _XImage(ctypes.Structure):
                 ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
 
-class Screenshots:
+class Screenshots(XConnection):
     """Screenshots of a box of the screen with XGetImage: Pillow's grab takes
     the whole screen and crops it, 8 ms however small the box; this takes a
     few hundred microseconds for a progress bar."""
@@ -57,22 +56,11 @@ class Screenshots:
     _Z_PIXMAP = 2
     _ALL_PLANES = 0xFFFFFFFF
 
-    def __init__(self, display: str):
-        lib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-        lib.XOpenDisplay.restype = ctypes.c_void_p
-        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    def _declare(self, lib) -> None:
         lib.XGetImage.restype = ctypes.POINTER(_XImage)
         lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
-        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self._lib = lib
-        self._display = lib.XOpenDisplay(display.encode())
-        if not self._display:
-            raise RuntimeError(f"cannot open X display {display}")
-        self._root = lib.XDefaultRootWindow(self._display)
 
     def grab(self, box: tuple) -> Image.Image:
         width, height = box[2] - box[0], box[3] - box[1]
@@ -89,11 +77,6 @@ class Screenshots:
                                     header.bytes_per_line, 1)
         finally:
             self._lib.XDestroyImage(image)
-
-    def close(self) -> None:
-        if self._display:
-            self._lib.XCloseDisplay(self._display)
-            self._display = None
 
 
 @dataclass

@@ -128,12 +128,9 @@ class _XFixesCursorImage(ctypes.Structure):
                 ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
-class X11:
-    """The few Xlib calls that xdotool lacks: the viewable top-level windows
-    with their names, and the close request a window manager or taskbar sends."""
-
-    _IS_VIEWABLE = 2
-    _CLIENT_MESSAGE = 33
+class XConnection:
+    """A connection to an X display through Xlib, with its root window.
+    Subclasses declare the further calls they make in _declare."""
 
     def __init__(self, display: str):
         lib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -141,6 +138,35 @@ class X11:
         lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
         lib.XDefaultRootWindow.restype = ctypes.c_ulong
         lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._lib = lib
+        self._declare(lib)
+        self._display = lib.XOpenDisplay(display.encode())
+        if not self._display:
+            raise RuntimeError(f"cannot open X display {display}")
+        self._root = lib.XDefaultRootWindow(self._display)
+
+    def _declare(self, lib) -> None:
+        pass
+
+    def close(self) -> None:
+        if self._display:
+            self._lib.XCloseDisplay(self._display)
+            self._display = None
+
+
+class X11(XConnection):
+    """The few Xlib calls that xdotool lacks: the viewable top-level windows
+    with their names, and the close request a window manager or taskbar sends."""
+
+    _IS_VIEWABLE = 2
+    _CLIENT_MESSAGE = 33
+
+    def __init__(self, display: str):
+        self._atoms = {}
+        super().__init__(display)
+
+    def _declare(self, lib) -> None:
         lib.XInternAtom.restype = ctypes.c_ulong
         lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
@@ -158,19 +184,12 @@ class X11:
                                    ctypes.POINTER(_XEvent)]
         lib.XFree.argtypes = [ctypes.c_void_p]
         lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
         lib.XSetErrorHandler.restype = ctypes.c_void_p
         lib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
-        self._lib = lib
         # A window may vanish between listing and asking: ignore such errors.
         self._on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
             lambda display, event: 0)
         lib.XSetErrorHandler(ctypes.cast(self._on_error, ctypes.c_void_p))
-        self._display = lib.XOpenDisplay(display.encode())
-        if not self._display:
-            raise RuntimeError(f"cannot open X display {display}")
-        self._root = lib.XDefaultRootWindow(self._display)
-        self._atoms = {}
 
     def cursor_image(self) -> tuple:
         """The pointer's cursor as the X server shows it: its hot spot and its
@@ -188,10 +207,6 @@ class X11:
         finally:
             self._lib.XFree(image)
 
-    def close(self) -> None:
-        if self._display:
-            self._lib.XCloseDisplay(self._display)
-            self._display = None
 
     def _atom(self, name: str) -> int:
         if name not in self._atoms:
