@@ -90,7 +90,7 @@ class TypefaceInWine(unittest.TestCase):
         for variable, message in cases:
             with self.subTest(variable):
                 program = self.session.start(setting(variable))
-                boxes = poll("the error box", self.session.boxes, timeout=90)
+                boxes = poll(self.session.boxes, timeout=90, what="error box")
                 windows = self.session.windows()
                 self.assertEqual([box["message"] for box in boxes], [message])
                 self.assertEqual([w["class"] for w in windows if w["pid"] == boxes[0]["pid"]],

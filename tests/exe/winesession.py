@@ -6,21 +6,19 @@ live) and TSU_PROBE (the probe executable). TSU_KEEP_PREFIX=1 keeps the prefix
 for a look afterwards.
 """
 
-import fcntl
-import io
 import json
 import os
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
-import time
 from pathlib import Path
 
-from PIL import Image
-
 SOURCE = Path(__file__).resolve().parents[2]
-SANDBOX = SOURCE / "scripts" / "wine-sandbox.sh"
+sys.path.insert(0, str(SOURCE / "scripts"))
+from tsudrive.prefix import SANDBOX, WINE_ENV, poll, template  # noqa: E402
+from tsudrive.xdisplay import Xvfb  # noqa: E402
 
 FORM_CLASS = "TSU.Form"
 TITLE = "Tessarine Uninstaller"
@@ -34,49 +32,6 @@ def setting(name):
     if not value:
         raise RuntimeError(f"{name} is not set: run the tests through ctest")
     return value
-
-
-def poll(what, check, timeout=60.0, interval=0.1):
-    """Calls check until it returns something true; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = check()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError(f"gave up after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
-
-
-class Display:
-    """A private Xvfb; the server picks a free display number."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read, "rb") as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.server.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number.decode()
-
-    def screenshot(self):
-        shot = subprocess.run(["import", "-display", self.name, "-window", "root", "png:-"],
-                              check=True, capture_output=True, timeout=60)
-        return Image.open(io.BytesIO(shot.stdout)).convert("RGB")
-
-    def close(self):
-        self.server.terminate()
-        try:
-            self.server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
 
 
 class Program:
@@ -102,22 +57,18 @@ class WineSession:
 
     def __init__(self, name, dpi=None, fonts=()):
         root = Path(setting("TSU_WINE_ROOT")).resolve()
+        base = template(root)
         (root / "prefixes").mkdir(parents=True, exist_ok=True)
-        template = root / "template"
-        with open(root / "template.lock", "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            subprocess.run([SANDBOX, "template", template], check=True)
         self.prefix = Path(tempfile.mkdtemp(prefix=f"exe-{name}.", dir=root / "prefixes"))
         self.prefix.rmdir()
-        subprocess.run([SANDBOX, "fresh", template, self.prefix], check=True)
+        subprocess.run([SANDBOX, "fresh", base, self.prefix], check=True)
         self.folder = self.prefix / "drive_c" / "tsu"
         self.folder.mkdir()
         self.programs = []
         self.holder = None
-        self.display = Display()
-        self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEARCH="win32",
-                        WINEDEBUG="-all", DISPLAY=self.display.name,
-                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+        self.display = Xvfb(*SCREEN)
+        self.env = dict(os.environ, **WINE_ENV, WINEPREFIX=str(self.prefix),
+                        DISPLAY=self.display.display)
         try:
             self.probe_path = self.copy_in(setting("TSU_PROBE"), "exe-probe.exe")
             if dpi is not None:
@@ -162,7 +113,7 @@ class WineSession:
         if self.holder:
             self.holder.wait()
             self.holder.stdout.close()
-        self.display.close()
+        self.display.stop()
         if not os.environ.get("TSU_KEEP_PREFIX"):
             subprocess.run([SANDBOX, "check", self.prefix], check=True)
             shutil.rmtree(self.prefix)
@@ -204,7 +155,7 @@ class WineSession:
                 raise AssertionError(f"the program ended (exit code {program.process.returncode}) "
                                      f"before a {class_name} window appeared")
             return self.windows(class_name)
-        return poll(f"a visible {class_name} window", shown, timeout)
+        return poll(shown, timeout, what=f"visible {class_name} window")
 
     def close_window(self, program, class_name=FORM_CLASS, timeout=60):
         """Asks the window to close and gives the program's exit code."""
@@ -223,7 +174,7 @@ class WineSession:
             same = last[0] is not None and shot.tobytes() == last[0].tobytes()
             last[0] = shot
             return shot if same else None
-        return poll("the window to finish painting", settled, timeout, interval=0.2)
+        return poll(settled, timeout, interval=0.2, what="finished painting")
 
     def _set_registry(self, key, name, kind, value):
         done = self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", str(value), "/f")
