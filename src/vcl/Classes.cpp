@@ -1,14 +1,10 @@
 #include "vcl/Classes.h"
 
-#include "vcl/Exceptions.h"
-
 namespace vcl {
 namespace {
 
 [[noreturn]] void Invalid(const Property& property, const char* kind) {
-    const std::string what = "Form description, line " + std::to_string(property.line) + ": " +
-                             property.name + " must be " + kind;
-    throw Exception(Text(what.begin(), what.end()));
+    FormError(property.line, property.name + " must be " + kind);
 }
 
 }  // namespace
@@ -36,9 +32,7 @@ const std::string& IdentValue(const Property& property) {
 }
 
 void UnknownProperty(const Property& property) {
-    const std::string what = "Form description, line " + std::to_string(property.line) +
-                             ": unknown property or value " + property.name;
-    throw Exception(Text(what.begin(), what.end()));
+    FormError(property.line, "unknown property or value " + property.name);
 }
 
 void TComponent::ReadProperty(const Property& property) { UnknownProperty(property); }

@@ -1,6 +1,7 @@
 #include "vcl/Form.h"
 
-#include <map>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -20,27 +21,20 @@ namespace {
 constexpr wchar_t kFormClass[] = L"TSU.Form";
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
 
-using Factory = std::unique_ptr<TComponent> (*)(TForm&);
-
 template <typename T>
 std::unique_ptr<TComponent> Make(TForm& form) {
     return std::make_unique<T>(form);
 }
 
-const std::map<std::string, Factory>& Factories() {
-    static const std::map<std::string, Factory> factories{
-        {"TImage", Make<TImage>}, {"TLabel", Make<TLabel>},
-        {"TPanel", Make<TPanel>}, {"TProgressBar", Make<TProgressBar>},
-        {"TTimer", Make<TTimer>},
-    };
-    return factories;
-}
-
-[[noreturn]] void Malformed(const FormObject& object, const std::string& what) {
-    const std::string message =
-        "Form description, line " + std::to_string(object.line) + ": " + what;
-    throw Exception(Text(message.begin(), message.end()));
-}
+// The classes a form description may name.
+constexpr struct {
+    const char* name;
+    std::unique_ptr<TComponent> (*make)(TForm&);
+} kClasses[] = {
+    {"TImage", Make<TImage>}, {"TLabel", Make<TLabel>},
+    {"TPanel", Make<TPanel>}, {"TProgressBar", Make<TProgressBar>},
+    {"TTimer", Make<TTimer>},
+};
 
 Point PointOf(LPARAM lParam) {
     return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -110,10 +104,11 @@ void TForm::ReadFormProperty(const Property& property) {
 }
 
 void TForm::CreateControl(const FormObject& object) {
-    if (!object.children.empty()) Malformed(object, "controls hold no controls");
-    const auto factory = Factories().find(object.className);
-    if (factory == Factories().end()) Malformed(object, "unknown class " + object.className);
-    TComponent& component = Adopt(factory->second(*this));
+    if (!object.children.empty()) FormError(object.line, "controls hold no controls");
+    const auto known = std::find_if(std::begin(kClasses), std::end(kClasses),
+                                    [&](const auto& c) { return object.className == c.name; });
+    if (known == std::end(kClasses)) FormError(object.line, "unknown class " + object.className);
+    TComponent& component = Adopt(known->make(*this));
     component.SetName(object.name);
     for (const Property& property : object.properties) component.ReadProperty(property);
     if (auto* control = dynamic_cast<TControl*>(&component)) controls_.push_back(control);

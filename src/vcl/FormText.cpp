@@ -24,9 +24,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw Exception(Ascii("Form description, line " + std::to_string(line_) + ": " + what));
-    }
+    [[noreturn]] void Fail(const std::string& what) const { FormError(line_, what); }
 
     void SkipSpace() {
         while (pos_ < text_.size()) {
@@ -197,6 +195,10 @@ Text FromUtf8(std::string_view text) {
 }
 
 FormObject ParseForm(std::string_view text) { return Parser(text).Document(); }
+
+void FormError(int line, const std::string& what) {
+    throw Exception(Ascii("Form description, line " + std::to_string(line) + ": " + what));
+}
 
 FormPackage UnpackForm(std::string_view resource) {
     FormPackage package;

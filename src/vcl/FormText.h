@@ -69,6 +69,9 @@ struct FormPackage {
 // Raises vcl::Exception when the package is cut short.
 FormPackage UnpackForm(std::string_view resource);
 
+// Raises vcl::Exception "Form description, line <line>: <what>".
+[[noreturn]] void FormError(int line, const std::string& what);
+
 // UTF-8 to UTF-16; raises vcl::Exception on malformed input.
 Text FromUtf8(std::string_view text);
 
