@@ -93,6 +93,10 @@ class LauncherRunning(FlowTest):
             main = [w for w in self.session.windows() if w["text"] == MAIN_CAPTION]
             self.assertEqual(box.owner, main[0]["hwnd"], "the box is not over the main window")
             self.assertFalse(main[0]["enabled"], "the main window takes input under the box")
+            left, top, right, bottom = box.rect
+            width, height = self.screen_size   # the work area, with no window manager
+            self.assertLessEqual(abs((left + right) - width), 1, f"not centred across: {box.rect}")
+            self.assertLessEqual(abs((top + bottom) - height), 1, f"not centred down: {box.rect}")
             image = self.shot(f"launcher-message-{round + 1}")
             self.assert_working(image, succeeded=False, highlight=highlight,
                                 covered=self.client_rect(box))
