@@ -187,6 +187,31 @@ class Clicks(FlowTest):
         self.prefix.wait_idle()
         self.assert_left_alone(staged)
 
+    def test_other_buttons_click_nothing(self):
+        staged = self.stage()
+        # The bar: clicks are taken in order, so had the middle or right button
+        # clicked it, the close label's click would find the launcher gone.
+        self.start_to_welcome()
+        for button in (2, 3):
+            self.xvfb.click(*self.at(*layout.BAR.centre), button=button)
+        self.note("middle and right button on the bar")
+        self.click(*layout.CLOSE_LABEL.centre)
+        self.assert_exit_zero()
+        self.prefix.wait_idle()
+        self.assert_left_alone(staged)
+
+        # The close label: had they closed the program, the bar's press after
+        # them would bring no completion screen.
+        self.start_to_welcome()
+        for button in (2, 3):
+            self.xvfb.click(*self.at(*layout.CLOSE_LABEL.centre), button=button)
+        self.note("middle and right button on the close label")
+        self.click_bar()
+        self.wait_screen("completion")
+        self.assert_removed_by_first_press(staged)
+        self.session.close_from_taskbar()
+        self.assert_exit_zero()
+
     def test_double_click_counts_once(self):
         staged = self.stage()
         browser = BrowserLog(self.prefix)
