@@ -81,6 +81,10 @@ class Session:
     def system_colour(self, index: int) -> tuple:
         return tuple(self.probe("syscolor", index)[0]["rgb"])
 
+    def focus(self) -> str | None:
+        """The class of the program's window that has the keyboard focus."""
+        return self.probe("focus", MAIN_CAPTION)[0]["focus"]
+
     def close_from_taskbar(self) -> None:
         """The taskbar's close command: WM_SYSCOMMAND SC_CLOSE to the window."""
         if not self.probe("close", MAIN_CAPTION):

@@ -9,6 +9,8 @@
 //   e2e-probe syscolor INDEX   a system colour (GetSysColor)
 //   e2e-probe run SHOW PROGRAM starts PROGRAM with that show state, waits, passes on
 //                              its exit code
+//   e2e-probe focus CAPTION    the class of the window with the keyboard focus in
+//                              that window's thread, or null
 //
 // Exit code: 0, or 3 when no window matched.
 
@@ -130,6 +132,18 @@ int SysColor(int index) {
 
 }  // namespace
 
+// The window that has the keyboard focus in the thread of the window of
+// that caption: its class, or none.
+int Focus(const std::wstring& caption) {
+    const HWND window = FindWindowW(nullptr, caption.c_str());
+    if (!window) return 3;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return 3;
+    Print("{\"focus\":" + (info.hwndFocus ? Json(ClassOf(info.hwndFocus)) : "null") + "}");
+    return 0;
+}
+
 // Starts a program with the show state a starter asks for (STARTUPINFO's
 // wShowWindow), waits for it and ends with its exit code.
 int Run(int show, const wchar_t* program) {
@@ -159,7 +173,8 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"workarea") return WorkArea();
     if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
     if (command == L"run" && argc > 3) return Run(_wtoi(argv[2]), argv[3]);
+    if (command == L"focus" && argc > 2) return Focus(argv[2]);
     Print("usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
-          " | run SHOW PROGRAM");
+          " | run SHOW PROGRAM | focus CAPTION");
     return 2;
 }

@@ -180,6 +180,8 @@ class Clicks(FlowTest):
             self.xvfb.release()
             self.note(f"pressed on the bar, released {where}")
         self.shot("after-releases")
+        # No control takes the keyboard focus, not even the bar once pressed.
+        self.assertIn(self.session.focus(), ("TSU.Form", None), "a control has the focus")
         # The click on the close label comes after those releases: if one of them
         # had clicked the bar, the close label would be gone and the launcher too.
         self.click(*layout.CLOSE_LABEL.centre)
