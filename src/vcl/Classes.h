@@ -29,9 +29,9 @@ public:
     TComponent& operator=(const TComponent&) = delete;
     ~TComponent() override { DestroyComponents(); }
 
+    TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    TComponent* Owner() const { return owner_; }
 
     // One property of the form description; unknown ones raise.
     virtual void ReadProperty(const Property& property);

@@ -20,8 +20,6 @@ public:
     ~TForm() override;
 
     HWND Handle() const { return handle_.get(); }
-    bool Visible() const { return visible_; }
-    const Text& Caption() const { return look_.caption; }
 
     // Tells the application to end; returns at once.
     void Close();

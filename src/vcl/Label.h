@@ -11,7 +11,6 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TForm& form);
 
-    const Text& Caption() const { return look_.caption; }
     void SetCaption(const Text& caption);
     void ReadProperty(const Property& property) override;
     void Paint(HDC dc) override;

@@ -11,7 +11,6 @@ class TPanel : public TWinControl {
 public:
     using TWinControl::TWinControl;
 
-    const Text& Caption() const { return look_.caption; }
     void SetCaption(const Text& caption);
     void ReadProperty(const Property& property) override;
     void CreateHandle(HWND parent) override;

@@ -14,10 +14,8 @@ public:
     // Raises vcl::Exception when the bytes are not a picture the codecs read.
     void LoadPng(const void* data, std::size_t size);
 
-    bool Empty() const { return !bitmap_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    bool HasAlpha() const { return hasAlpha_; }
 
     // At its own size, top-left corner at (x, y); what the DC clips is cut off.
     void Draw(HDC dc, int x, int y) const;

@@ -9,7 +9,6 @@ class TProgressBar : public TWinControl {
 public:
     using TWinControl::TWinControl;
 
-    int Position() const { return position_; }
     void SetPosition(int position);
     void CreateHandle(HWND parent) override;
 

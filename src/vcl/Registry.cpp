@@ -50,11 +50,6 @@ private:
 
 }  // namespace
 
-void TRegistry::SetRootKey(HKEY root) {
-    CloseKey();
-    root_ = root;
-}
-
 HKEY TRegistry::BaseKey(const Text& key, Text& path) const {
     if (!key.empty() && key.front() == u'\\') {
         path = key.substr(1);
@@ -101,11 +96,7 @@ Text TRegistry::ReadString(const Text& name) {
     return text;
 }
 
-void TRegistry::CloseKey() noexcept {
-    if (!current_) return;
-    if (!lazyWrite_) ::RegFlushKey(current_.get());
-    current_.reset();
-}
+void TRegistry::CloseKey() noexcept { current_.reset(); }
 
 bool TRegistry::DeleteKey(const Text& key) {
     Text path;

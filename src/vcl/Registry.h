@@ -16,18 +16,16 @@ using UniqueHKey = UniqueHandle<HKEY, &CloseRegistryKey>;
 class TRegistry {
 public:
     TRegistry() = default;
-    explicit TRegistry(REGSAM access) : access_(access) {}
     ~TRegistry() { CloseKey(); }
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
-    // A predefined key (HKEY_CURRENT_USER, ...): borrowed, never closed.
+    // The settings this program uses, and never changes: the current user's
+    // hive (a predefined key, borrowed, never closed), full access with
+    // neither registry view, and no flush when a key is closed.
     HKEY RootKey() const { return root_; }
-    void SetRootKey(HKEY root);
     REGSAM Access() const { return access_; }
-    void SetAccess(REGSAM access) { access_ = access; }
-    bool LazyWrite() const { return lazyWrite_; }
-    void SetLazyWrite(bool lazyWrite) { lazyWrite_ = lazyWrite; }
+    bool LazyWrite() const { return true; }
     // Null when no key is open.
     HKEY CurrentKey() const { return current_.get(); }
 
@@ -47,9 +45,8 @@ private:
     // The key a path starts from, and the path without its leading backslash.
     HKEY BaseKey(const Text& key, Text& path) const;
 
-    HKEY root_ = HKEY_CURRENT_USER;
-    REGSAM access_ = KEY_ALL_ACCESS;
-    bool lazyWrite_ = true;
+    const HKEY root_ = HKEY_CURRENT_USER;
+    const REGSAM access_ = KEY_ALL_ACCESS;
     UniqueHKey current_;
 };
 

@@ -14,7 +14,6 @@ class TTimer : public TComponent {
 public:
     explicit TTimer(TForm& form);
 
-    bool Enabled() const { return enabled_; }
     // Raises EOutOfResources when the system has no timer left.
     void SetEnabled(bool enabled);
     void ReadProperty(const Property& property) override;

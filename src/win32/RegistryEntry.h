@@ -14,8 +14,6 @@ public:
     void CloseKey() override;
     bool DeleteKey(const Text& key) override;
 
-    vcl::TRegistry& Accessor() { return registry_; }
-
 private:
     vcl::TRegistry registry_;
 };
