@@ -14,18 +14,15 @@
 //
 // Exit code: 0, or 3 when no window matched.
 
-#include "vcl/Win.h"
-#include "../support/ProbeOutput.h"
-
 #include <string>
 #include <vector>
+
+#include "../support/ProbeOutput.h"
+#include "vcl/Win.h"
 
 namespace {
 
 using namespace probe;
-
-constexpr UINT kAnswerMs = 5000;
-
 
 std::string Describe(HWND window) {
     DWORD pid = 0;
@@ -35,9 +32,8 @@ std::string Describe(HWND window) {
     GetClientRect(window, &client);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    return "{\"hwnd\":" + Number(reinterpret_cast<UINT_PTR>(window)) +
-           ",\"pid\":" + Number(pid) + ",\"class\":" + Json(ClassOf(window)) +
-           ",\"text\":" + Json(TextOf(window)) +
+    return "{\"hwnd\":" + Number(reinterpret_cast<UINT_PTR>(window)) + ",\"pid\":" + Number(pid) +
+           ",\"class\":" + Json(ClassOf(window)) + ",\"text\":" + Json(TextOf(window)) +
            ",\"visible\":" + (IsWindowVisible(window) ? "true" : "false") +
            ",\"enabled\":" + (IsWindowEnabled(window) ? "true" : "false") +
            ",\"style\":" + Number(DWORD(GetWindowLongW(window, GWL_STYLE))) +
@@ -47,21 +43,8 @@ std::string Describe(HWND window) {
            Json(RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}) + "}";
 }
 
-bool IsBox(HWND window, const std::wstring& caption) {
-    return IsWindowVisible(window) && ClassOf(window) == L"#32770" && TextOf(window) == caption;
-}
-
-// Asks another process's window, without hanging on one that does not answer.
-LRESULT Ask(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, kAnswerMs,
-                             &result))
-        return 0;
-    return LRESULT(result);
-}
-
-// A box's text is its static control 0xFFFF; its buttons and its icon are
-// found by kind, so that nothing depends on the other controls' numbers.
+// A box's buttons and its icon are found by kind, so that nothing depends on the other controls'
+// numbers.
 std::string DescribeBox(HWND box) {
     std::string buttons, icon = "false";
     for (HWND child : Children(box)) {
@@ -78,12 +61,9 @@ std::string DescribeBox(HWND box) {
             icon = "true";
         }
     }
-    wchar_t text[4096] = {};
-    if (HWND message = GetDlgItem(box, 0xFFFF))
-        Ask(message, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
     std::string description = Describe(box);
     description.pop_back();
-    return description + ",\"message\":" + Json(text) + ",\"buttons\":[" + buttons +
+    return description + ",\"message\":" + Json(BoxMessage(box)) + ",\"buttons\":[" + buttons +
            "],\"icon\":" + icon + "}";
 }
 
@@ -174,7 +154,8 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
     if (command == L"run" && argc > 3) return Run(_wtoi(argv[2]), argv[3]);
     if (command == L"focus" && argc > 2) return Focus(argv[2]);
-    Print("usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
-          " | run SHOW PROGRAM | focus CAPTION");
+    Print(
+        "usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
+        " | run SHOW PROGRAM | focus CAPTION");
     return 2;
 }

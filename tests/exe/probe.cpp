@@ -22,20 +22,19 @@
 #include <string>
 #include <vector>
 
+#include "../support/ProbeOutput.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Fonts.h"
 #include "vcl/FormText.h"
 #include "vcl/Graphics.h"
 #include "vcl/UniqueHandle.h"
 #include "vcl/Win.h"
-#include "../support/ProbeOutput.h"
 
 namespace {
 
 using namespace probe;
 
 constexpr wchar_t kFace[] = L"e-Ukraine";
-
 
 // The screen's device context, released on every way out.
 class ScreenDC {
@@ -166,21 +165,14 @@ int Register(const std::wstring& textsPath) {
         missing += Number(texts[i]);
     }
 
-    Print("{\"before\":" + Bool(before) + ",\"after\":" + Bool(after) + ",\"error\":" +
-          Json(error) + ",\"missingError\":" + Json(missingError) + ",\"face\":" + Json(face) +
-          ",\"family\":" + Json(family) + ",\"style\":" + Json(style) + ",\"fullName\":" +
-          Json(full) + ",\"weight\":" + Number(weight) + ",\"charset\":" + Number(charset) +
-          ",\"codePages\":" + Number(signature.fsCsb[0]) + ",\"characters\":" +
-          Number(static_cast<long long>(texts.size())) + ",\"missing\":[" + missing + "]}");
+    Print("{\"before\":" + Bool(before) + ",\"after\":" + Bool(after) +
+          ",\"error\":" + Json(error) + ",\"missingError\":" + Json(missingError) +
+          ",\"face\":" + Json(face) + ",\"family\":" + Json(family) + ",\"style\":" + Json(style) +
+          ",\"fullName\":" + Json(full) + ",\"weight\":" + Number(weight) +
+          ",\"charset\":" + Number(charset) + ",\"codePages\":" + Number(signature.fsCsb[0]) +
+          ",\"characters\":" + Number(static_cast<long long>(texts.size())) + ",\"missing\":[" +
+          missing + "]}");
     return 0;
-}
-
-std::vector<HWND> VisibleTopLevelWindows() {
-    std::vector<HWND> visible;
-    for (HWND window : TopLevelWindows()) {
-        if (IsWindowVisible(window)) visible.push_back(window);
-    }
-    return visible;
 }
 
 std::string Describe(HWND window) {
@@ -193,13 +185,9 @@ std::string Describe(HWND window) {
     ClientToScreen(window, &origin);
     const RECT clientOnScreen{origin.x, origin.y, origin.x + client.right,
                               origin.y + client.bottom};
-    return "{\"pid\":" + Number(pid) + ",\"class\":" + Json(ClassOf(window)) + ",\"text\":" +
-           Json(TextOf(window)) + ",\"rect\":" + Json(frame) + ",\"client\":" +
-           Json(clientOnScreen) + "}";
-}
-
-bool IsBox(HWND window, const std::wstring& caption) {
-    return ClassOf(window) == L"#32770" && TextOf(window) == caption;
+    return "{\"pid\":" + Number(pid) + ",\"class\":" + Json(ClassOf(window)) +
+           ",\"text\":" + Json(TextOf(window)) + ",\"rect\":" + Json(frame) +
+           ",\"client\":" + Json(clientOnScreen) + "}";
 }
 
 int Windows() {
@@ -207,16 +195,13 @@ int Windows() {
     return 0;
 }
 
-// A box's text is its static control 0xFFFF.
 int Boxes(const std::wstring& caption) {
     int found = 0;
     for (HWND window : VisibleTopLevelWindows()) {
         if (!IsBox(window, caption)) continue;
-        wchar_t text[4096] = {};
-        GetDlgItemTextW(window, 0xFFFF, text, 4096);
         std::string description = Describe(window);
         description.pop_back();
-        Print(description + ",\"message\":" + Json(text) + "}");
+        Print(description + ",\"message\":" + Json(BoxMessage(window)) + "}");
         ++found;
     }
     return found ? 0 : 3;
@@ -266,7 +251,8 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"press" && argc > 2) return Press(argv[2]);
     if (command == L"close" && argc > 2) return Close(argv[2]);
     if (command == L"hold") return Hold();
-    Print("usage: exe-probe fonts | register TEXTS | windows | box CAPTION | press CAPTION | "
-          "close CLASS | hold");
+    Print(
+        "usage: exe-probe fonts | register TEXTS | windows | box CAPTION | press CAPTION | "
+        "close CLASS | hold");
     return 2;
 }

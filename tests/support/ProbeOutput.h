@@ -85,4 +85,37 @@ inline std::vector<HWND> Children(HWND parent) {
     return windows;
 }
 
+inline std::vector<HWND> VisibleTopLevelWindows() {
+    std::vector<HWND> visible;
+    for (HWND window : TopLevelWindows()) {
+        if (IsWindowVisible(window)) visible.push_back(window);
+    }
+    return visible;
+}
+
+// Asks another process's window, without hanging on one that does not answer.
+inline LRESULT Ask(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    constexpr UINT kAnswerMs = 5000;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, kAnswerMs,
+                             &result)) {
+        return 0;
+    }
+    return LRESULT(result);
+}
+
+// A shown message box with that caption.
+inline bool IsBox(HWND window, const std::wstring& caption) {
+    return IsWindowVisible(window) && ClassOf(window) == L"#32770" && TextOf(window) == caption;
+}
+
+// A box's text is its static control 0xFFFF.
+inline std::wstring BoxMessage(HWND box) {
+    wchar_t text[4096] = {};
+    if (HWND message = GetDlgItem(box, 0xFFFF)) {
+        Ask(message, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+    }
+    return text;
+}
+
 }  // namespace probe
