@@ -1,0 +1,70 @@
+#include "uninstall/AfterExit.h"
+
+#include "uninstall/PathGuard.h"
+
+namespace uninstall {
+namespace {
+
+// A handle in decimal: digits only, no leading zero, not zero, 32 bits.
+std::optional<std::uint32_t> ParseHandle(const Text& digits) {
+    if (digits.empty() || digits.size() > 10 || digits[0] == u'0') return std::nullopt;
+    std::uint64_t value = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+// The quoted text at position at, without its quotes; end is set past the
+// closing quote.
+std::optional<Text> Quoted(const Text& line, std::size_t at, std::size_t& end) {
+    if (at >= line.size() || line[at] != u'"') return std::nullopt;
+    const auto close = line.find(u'"', at + 1);
+    if (close == Text::npos) return std::nullopt;
+    end = close + 1;
+    return line.substr(at + 1, close - at - 1);
+}
+
+Text Decimal(std::uint32_t value) {
+    Text digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+}  // namespace
+
+Text AfterExitArguments(const AfterExitRequest& request) {
+    return kAfterExitSwitch + u" " + Decimal(request.original) + u" \"" + request.folder + u"\"";
+}
+
+std::optional<AfterExitRequest> ParseAfterExitCommandLine(const Text& commandLine) {
+    std::size_t at = 0;
+    if (!Quoted(commandLine, 0, at)) return std::nullopt;
+    const Text lead = u" " + kAfterExitSwitch + u" ";
+    if (commandLine.compare(at, lead.size(), lead) != 0) return std::nullopt;
+    at += lead.size();
+    const auto space = commandLine.find(u' ', at);
+    if (space == Text::npos) return std::nullopt;
+    const auto handle = ParseHandle(commandLine.substr(at, space - at));
+    std::size_t end = 0;
+    const auto folder = Quoted(commandLine, space + 1, end);
+    if (!handle || !folder || end != commandLine.size()) return std::nullopt;
+    if (!IsUsableFolderPath(*folder) || !IsAbsolutePath(*folder)) return std::nullopt;
+    return AfterExitRequest{*handle, *folder};
+}
+
+bool LiesInside(AfterExit& platform, const Text& path, const Text& folder) {
+    if (folder.empty() || path.size() <= folder.size()) return false;
+    // A drive root keeps its separator ("C:\"); any other folder has none.
+    const bool root = folder.back() == u'\\';
+    if (!root && path[folder.size()] != u'\\') return false;
+    if (path.size() == folder.size() + 1) return false;
+    return platform.SameName(path.substr(0, folder.size()), folder);
+}
+
+}  // namespace uninstall

@@ -1,0 +1,53 @@
+#pragma once
+
+// A folder that holds the program's own running image cannot be removed
+// while the program runs. Its removal goes to a copy of the program in a
+// private folder, which waits for the original process to end and then
+// removes the folder as the original would have.
+
+#include <cstdint>
+#include <optional>
+
+#include "base/Text.h"
+
+namespace uninstall {
+
+// The copy's command line: this switch, the inherited handle of the original
+// process in decimal, the folder between double quotes.
+inline const Text kAfterExitSwitch = u"/remove-after-exit";
+
+struct AfterExitRequest {
+    std::uint32_t original = 0;  // a handle the copy inherits, SYNCHRONIZE access
+    Text folder;
+
+    bool operator==(const AfterExitRequest&) const = default;
+};
+
+// What follows the copy's quoted path on its command line.
+Text AfterExitArguments(const AfterExitRequest& request);
+
+// The request of a whole command line, as the process start writes it: the
+// program's path between double quotes, one space, then the arguments above
+// and nothing else. Anything else gives nullopt: the program started any
+// other way reads nothing from its command line.
+std::optional<AfterExitRequest> ParseAfterExitCommandLine(const Text& commandLine);
+
+// The platform side of the hand-over.
+class AfterExit {
+public:
+    virtual ~AfterExit() = default;
+    // The resolved full path of the program's own image; nullopt when it
+    // cannot be read.
+    virtual std::optional<Text> OwnImage() = 0;
+    // Whether two names are the same to the file system.
+    virtual bool SameName(const Text& a, const Text& b) = 0;
+    // Starts the copy for the folder (resolved and judged already); false
+    // when it could not be started.
+    virtual bool HandOver(const Text& folder) = 0;
+};
+
+// Whether path lies below folder (both full and resolved, without trailing
+// separators), on a component boundary.
+bool LiesInside(AfterExit& platform, const Text& path, const Text& folder);
+
+}  // namespace uninstall
