@@ -230,7 +230,7 @@ EXPECTED_MANIFEST = node(
          node(ASM3 + "security", None, "",
               node(ASM3 + "requestedPrivileges", None, "",
                    node(ASM3 + "requestedExecutionLevel",
-                        {"level": "requireAdministrator", "uiAccess": "false"})))),
+                        {"level": "highestAvailable", "uiAccess": "false"})))),
     node(ASM3 + "application", None, "",
          node(ASM3 + "windowsSettings", None, "",
               node(SETTINGS_2005 + "dpiAware", None, "true/pm"),

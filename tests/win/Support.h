@@ -89,5 +89,9 @@ private:
 //   --tsu-launcher READY_EVENT QUIT_EVENT
 // it signals READY_EVENT, waits for QUIT_EVENT (bounded) and ends.
 inline constexpr char kLauncherSwitch[] = "--tsu-launcher";
+// Command-line switch that makes a test program report what it was started
+// with (Main.cpp):
+//   --tsu-report FILE [HANDLE...]
+inline constexpr char kReporterSwitch[] = "--tsu-report";
 
 }  // namespace wintest
