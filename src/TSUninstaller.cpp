@@ -4,6 +4,7 @@
 #include "vcl/Dialogs.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Fonts.h"
+#include "win32/AfterExit.h"
 #include "win32/RegistryEntry.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
@@ -71,7 +72,8 @@ void WithFlow(TTessarine& form, Step step) {
     TessarineWindow window(form);
     win32::Win32FileSystem files;
     win32::Win32Shell shell;
-    uninstall::RemovalActions actions(files, shell);
+    win32::Win32AfterExit afterExit;
+    uninstall::RemovalActions actions(files, shell, &afterExit);
     uninstall::UninstallFlow flow(window, win32::MakeRegistryFactory(), actions);
     step(flow);
 }

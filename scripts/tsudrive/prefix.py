@@ -84,11 +84,11 @@ class Prefix:
             env.pop("DISPLAY", None)
         return env
 
-    def start(self, program, *args, log=None) -> subprocess.Popen:
-        """Starts a Windows program of the C: drive, its current folder its own."""
+    def start(self, program, *args, log=None, cwd=None) -> subprocess.Popen:
+        """Starts a Windows program of the C: drive, its current folder cwd or its own."""
         program = PureWindowsPath(program)
         return subprocess.Popen(["wine", str(program), *map(str, args)], env=self.env(),
-                                cwd=self.unix(program.parent), stdin=subprocess.DEVNULL,
+                                cwd=self.unix(cwd or program.parent), stdin=subprocess.DEVNULL,
                                 stdout=log or subprocess.DEVNULL,
                                 stderr=log or subprocess.DEVNULL)
 
@@ -142,6 +142,31 @@ class Prefix:
             if len(parts) >= 2 and parts[1].startswith("REG_"):
                 values[parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
         return values
+
+    def pending_renames(self) -> list[tuple[str, str]]:
+        """PendingFileRenameOperations as saved in the prefix's system.reg, as
+        (source, target) pairs; an empty target is a deletion. Read from the file,
+        since a new Wine session carries the list out and clears it: call this once
+        the wineserver has ended and before anything else runs in the prefix."""
+        text = (self.path / "system.reg").read_text(encoding="utf-8", errors="replace")
+        section = re.search(r"^\[System\\\\CurrentControlSet\\\\Control\\\\Session Manager\][^\n]*\n"
+                            r"(.*?)(?=^\[|\Z)", text, re.M | re.S)
+        if not section:
+            return []
+        body = section.group(1).replace("\\\n", "")
+        # Wine writes a multi-string as str(7):"..." with C escapes, or as hex(7).
+        value = re.search(r'^"PendingFileRenameOperations"=(?:str\(7\):"((?:[^"\\]|\\.)*)"'
+                          r'|hex\(7\):([0-9a-f,\s]*))$', body, re.M)
+        if not value:
+            return []
+        if value.group(1) is not None:
+            escapes = {"0": "\0", "n": "\n", "r": "\r", "t": "\t"}
+            texts = re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(1)),
+                           value.group(1)).split("\0")
+        else:
+            raw = bytes(int(b, 16) for b in re.split(r"[,\s]+", value.group(2).strip()) if b)
+            texts = raw.decode("utf-16-le").split("\0")
+        return [(texts[i], texts[i + 1]) for i in range(0, len(texts) - 1, 2) if texts[i]]
 
 
 def poll(condition, timeout: float, interval: float = 0.05, what: str = "condition"):

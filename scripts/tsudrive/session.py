@@ -46,13 +46,15 @@ class Session:
         self.process: subprocess.Popen | None = None
         self.started = 0.0
 
-    def start(self, exe: Path, name="TSUninstaller.exe", show: int | None = None) -> None:
+    def start(self, exe: Path, name="TSUninstaller.exe", show: int | None = None,
+              folder=PROGRAM_DIR, cwd=None) -> None:
         """show: the show state the starter asks for (SW_...), passed through the
-        probe, which waits for the program and ends with its exit code."""
-        program = self.prefix.install(exe, PROGRAM_DIR / name)
+        probe, which waits for the program and ends with its exit code. folder:
+        where the program is put; cwd: its current folder (its own by default)."""
+        program = self.prefix.install(exe, PureWindowsPath(folder) / name)
         self.started = time.monotonic()
         if show is None:
-            self.process = self.prefix.start(program, log=self.log)
+            self.process = self.prefix.start(program, log=self.log, cwd=cwd)
         else:
             self.process = self.prefix.start(self.probe_exe, "run", show, program, log=self.log)
 

@@ -4,6 +4,7 @@
 #include "vcl/Application.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Win.h"
+#include "win32/AfterExit.h"
 
 namespace {
 
@@ -12,6 +13,12 @@ const Text kTitle = u"Tessarine Uninstaller";
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // The copy that removes the folder of the original's image; the
+    // uninstaller itself reads no command line.
+    if (const auto request =
+            uninstall::ParseAfterExitCommandLine(vcl::FromW(::GetCommandLineW()))) {
+        return win32::RunAfterExit(*request);
+    }
     vcl::TApplication application;
     try {
         vcl::Application->Initialize();
@@ -25,5 +32,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // An error from outside the library shows as an empty box.
         vcl::Application->ShowException(Text());
     }
+#ifdef TSU_EXIT_DELAY_MS
+    // Tests only: a slow end between the final clean-up's hand-over and the exit.
+    ::Sleep(TSU_EXIT_DELAY_MS);
+#endif
     return 0;
 }

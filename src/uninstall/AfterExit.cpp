@@ -58,6 +58,18 @@ std::optional<AfterExitRequest> ParseAfterExitCommandLine(const Text& commandLin
     return AfterExitRequest{*handle, *folder};
 }
 
+Text PrivateFolderAccess(const Text& userSid) {
+    const Text full = u"(A;OICI;FA;;;";
+    Text access = u"D:P" + full + u"SY)" + full + u"BA)";
+    if (userSid.empty()) return access;
+    const bool digitsAndDashes = userSid.find_first_not_of(u"0123456789-", 2) == Text::npos;
+    if (userSid.size() < 4 || userSid.compare(0, 2, u"S-") != 0 || !digitsAndDashes ||
+        userSid.find(u"--") != Text::npos || userSid.back() == u'-') {
+        return Text();
+    }
+    return access + full + userSid + u")";
+}
+
 bool LiesInside(AfterExit& platform, const Text& path, const Text& folder) {
     if (folder.empty() || path.size() <= folder.size()) return false;
     // A drive root keeps its separator ("C:\"); any other folder has none.

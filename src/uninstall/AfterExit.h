@@ -32,6 +32,12 @@ Text AfterExitArguments(const AfterExitRequest& request);
 // other way reads nothing from its command line.
 std::optional<AfterExitRequest> ParseAfterExitCommandLine(const Text& commandLine);
 
+// The private folder's security descriptor in the system's text form: a
+// protected access list (nothing inherited from above) with full access for
+// SYSTEM and the Administrators and, when userSid is not empty, that user;
+// what is made inside inherits it. Empty for a userSid that is no SID.
+Text PrivateFolderAccess(const Text& userSid);
+
 // The platform side of the hand-over.
 class AfterExit {
 public:

@@ -41,10 +41,18 @@ void RemovalActions::StartFolderRemoval(WindowHandle owner, const Text& folder) 
     if (!IsSafeToRemove(*full, shell_.ProtectedFolders())) return;
     const Text system = shell_.SystemDirectory();
     if (system.empty()) return;
+    // The running image would keep its folder; a copy removes it after the exit.
+    if (HoldsOwnImage(*full) && afterExit_->HandOver(*full)) return;
     // The system's own command processor, by its full path; /d skips AutoRun,
     // /v:off keeps "!" literal.
     shell_.Execute({owner, u"open", system + u"\\cmd.exe",
                     u"/d /v:off /c rd \"" + *full + u"\" /s /q", system, kShowMinNoActive});
+}
+
+bool RemovalActions::HoldsOwnImage(const Text& folder) {
+    if (!afterExit_) return false;
+    const auto image = afterExit_->OwnImage();
+    return image && LiesInside(*afterExit_, *image, folder);
 }
 
 void RemovalActions::OpenCommunityPage(WindowHandle owner) {

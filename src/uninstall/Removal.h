@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/Text.h"
+#include "uninstall/AfterExit.h"
 #include "uninstall/Platform.h"
 #include "uninstall/WindowOps.h"
 
@@ -29,7 +30,9 @@ bool CannotPass(const Text& path, const DeleteResult& result);
 // The removal actions of the uninstall: files, folders and the shell.
 class RemovalActions {
 public:
-    RemovalActions(FileSystem& files, Shell& shell) : files_(files), shell_(shell) {}
+    // afterExit, when given, takes over a folder that holds the program's own image.
+    RemovalActions(FileSystem& files, Shell& shell, AfterExit* afterExit = nullptr)
+        : files_(files), shell_(shell), afterExit_(afterExit) {}
 
     DeleteResult DeleteLauncher(const Text& path) { return DeleteFile(files_, path); }
 
@@ -44,8 +47,11 @@ public:
     void OpenCommunityPage(WindowHandle owner);
 
 private:
+    bool HoldsOwnImage(const Text& folder);
+
     FileSystem& files_;
     Shell& shell_;
+    AfterExit* afterExit_;
 };
 
 }  // namespace uninstall

@@ -32,6 +32,7 @@ class Config:
     def __init__(self):
         self.exe = _setting("TSU_EXE")
         self.exe_noform = _setting("TSU_EXE_NOFORM")
+        self.exe_slow_exit = _setting("TSU_EXE_SLOWEXIT")
         self.probe = _setting("TSU_PROBE")
         self.launcher = _setting("TSU_LAUNCHER")
         self.wine_root = _setting("TSU_WINE_ROOT")
@@ -137,9 +138,11 @@ class E2ETest(unittest.TestCase):
         self.note(f"staged {installation.install_dir}, {len(installation.files)} files")
         return installation
 
-    def start(self, exe: Path | None = None, name="TSUninstaller.exe", show=None):
-        self.session.start(exe or self.config.exe, name, show)
-        self.note(f"started {name}" + (f", show state {show}" if show is not None else ""))
+    def start(self, exe: Path | None = None, name="TSUninstaller.exe", show=None, **where):
+        """where: the session's folder and cwd."""
+        self.session.start(exe or self.config.exe, name, show, **where)
+        self.note(f"started {name}" + (f", show state {show}" if show is not None else "")
+                  + "".join(f", {k} {v}" for k, v in where.items()))
 
     def wait_window(self, timeout=90):
         window = self.session.wait_window(timeout)

@@ -1,0 +1,241 @@
+#include "win32/AfterExit.h"
+
+#include "uninstall/Removal.h"
+#include "vcl/Win.h"
+#include "win32/Process.h"
+#include "win32/Win32FileSystem.h"
+#include "win32/Win32Shell.h"
+// After the Windows headers.
+#include <sddl.h>
+
+namespace win32 {
+namespace {
+
+using UniqueKernelHandle = UniqueProcess;  // any handle that CloseHandle releases
+
+void FreeLocal(void* memory) { ::LocalFree(memory); }
+using LocalMemory = vcl::UniqueHandle<void*, &FreeLocal>;
+
+// The copy's own name, whatever the original was called.
+const Text kCopyName = u"TSUninstaller.exe";
+// Private folders are "<temporary folder>\<prefix><process><time><n>".
+const Text kPrivatePrefix = u"TSU-";
+// How long the copy waits for the original to end.
+constexpr DWORD kOriginalWaitMs = 5 * 60 * 1000;
+
+UniqueKernelHandle Open(const Text& path, DWORD access, DWORD share, DWORD flags) {
+    const HANDLE handle =
+        ::CreateFileW(vcl::W(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    return UniqueKernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+std::optional<Text> ModulePath() {
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        Text buffer(size, u'\0');
+        const DWORD length = ::GetModuleFileNameW(nullptr, vcl::W(buffer), size);
+        if (length == 0) return std::nullopt;
+        if (length < size) {
+            buffer.resize(length);
+            return buffer;
+        }
+    }
+    return std::nullopt;
+}
+
+// The drive-letter form of the path the system reports for a handle.
+std::optional<Text> FinalPath(HANDLE handle) {
+    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    const DWORD needed = ::GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
+    if (needed == 0) return std::nullopt;
+    Text buffer(needed, u'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, vcl::W(buffer), needed, flags);
+    if (length == 0 || length >= needed) return std::nullopt;
+    buffer.resize(length);
+    const Text prefix = u"\\\\?\\";
+    if (buffer.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    buffer.erase(0, prefix.size());
+    if (buffer.size() < 3 || buffer[1] != u':') return std::nullopt;  // a drive letter only
+    return buffer;
+}
+
+std::optional<Text> TempFolder() {
+    Text buffer(MAX_PATH + 1, u'\0');
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, vcl::W(buffer));
+    if (length == 0 || length > MAX_PATH) return std::nullopt;
+    buffer.resize(length);
+    while (buffer.size() > 3 && buffer.back() == u'\\') buffer.pop_back();
+    return buffer;
+}
+
+Text Hex(DWORD value) {
+    Text digits;
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        digits.push_back(u"0123456789abcdef"[(value >> shift) & 0xF]);
+    }
+    return digits;
+}
+
+std::optional<TOKEN_ELEVATION> Elevation(HANDLE token) {
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)) {
+        return std::nullopt;
+    }
+    return elevation;
+}
+
+// The user's SID as a string; empty when it cannot be read.
+Text UserSid(HANDLE token) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        return Text();
+    }
+    LocalMemory text;
+    wchar_t* sid = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+        return Text();
+    }
+    text.reset(sid);
+    return vcl::FromW(sid);
+}
+
+// The private folder's access. An elevated token's own user is left out: the
+// user's unelevated processes could otherwise replace the copy before it
+// starts, elevated.
+Text PrivateFolderAccess() {
+    UniqueKernelHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return Text();
+    const auto elevation = Elevation(token.get());
+    if (!elevation) return Text();
+    Text user;
+    if (!elevation->TokenIsElevated) {
+        user = UserSid(token.get());
+        if (user.empty()) return Text();
+    }
+    return uninstall::PrivateFolderAccess(user);
+}
+
+// A new folder of this run only, held open so that it cannot be renamed or
+// replaced while the copy is made and started.
+struct PrivateFolder {
+    Text path;
+    UniqueKernelHandle handle;
+};
+
+std::optional<PrivateFolder> MakePrivateFolder() {
+    const auto temp = TempFolder();
+    const Text access = PrivateFolderAccess();
+    if (!temp || access.empty()) return std::nullopt;
+    LocalMemory descriptor;
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(vcl::W(access), SDDL_REVISION_1,
+                                                                &made, nullptr)) {
+        return std::nullopt;
+    }
+    descriptor.reset(made);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, made, FALSE};
+    const Text stem = *temp + u"\\" + kPrivatePrefix + Hex(::GetCurrentProcessId()) +
+                      Hex(::GetTickCount()) + u"-";
+    for (DWORD n = 0; n < 100; ++n) {
+        Text path = stem + Hex(n).substr(6);
+        if (!::CreateDirectoryW(vcl::W(path), &attributes)) {
+            if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
+            return std::nullopt;
+        }
+        auto handle =
+            Open(path, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+        if (!handle) {
+            ::RemoveDirectoryW(vcl::W(path));
+            return std::nullopt;
+        }
+        return PrivateFolder{std::move(path), std::move(handle)};
+    }
+    return std::nullopt;
+}
+
+// The folder part of a path.
+Text Parent(const Text& path) {
+    const auto separator = path.rfind(u'\\');
+    return separator == Text::npos ? Text() : path.substr(0, separator);
+}
+
+// A copy that runs from a private folder schedules its image and that folder
+// for deletion at restart. Without the right to (a standard user), both stay
+// in the temporary folder.
+void ScheduleOwnRemoval() {
+    const auto image = ModulePath();
+    const auto temp = TempFolder();
+    if (!image || !temp) return;
+    const Text folder = Parent(*image);
+    const Text name = folder.substr(Parent(folder).size() + 1);
+    if (Parent(folder) != *temp || name.compare(0, kPrivatePrefix.size(), kPrivatePrefix) != 0) {
+        return;
+    }
+    if (::MoveFileExW(vcl::W(*image), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        ::MoveFileExW(vcl::W(folder), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
+}
+
+}  // namespace
+
+std::optional<Text> Win32AfterExit::OwnImage() {
+    const auto path = ModulePath();
+    if (!path) return std::nullopt;
+    const auto file = Open(*path, FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (!file) return std::nullopt;
+    return FinalPath(file.get());
+}
+
+bool Win32AfterExit::SameName(const Text& a, const Text& b) {
+    return ::CompareStringOrdinal(vcl::W(a), static_cast<int>(a.size()), vcl::W(b),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool Win32AfterExit::HandOver(const Text& folder) {
+    const auto image = ModulePath();
+    const Text system = Win32Shell().SystemDirectory();
+    if (!image || system.empty()) return false;
+    auto made = MakePrivateFolder();
+    if (!made) return false;
+    const Text copy = made->path + u"\\" + kCopyName;
+    const auto discard = [&] {
+        ::DeleteFileW(vcl::W(copy));
+        made->handle.reset();
+        ::RemoveDirectoryW(vcl::W(made->path));
+        return false;
+    };
+    if (!::CopyFileW(vcl::W(*image), vcl::W(copy), TRUE)) return discard();
+    // Held with no sharing but reading until the copy runs from it.
+    auto held = Open(copy, GENERIC_READ, FILE_SHARE_READ, 0);
+    UniqueKernelHandle original(::OpenProcess(SYNCHRONIZE, FALSE, ::GetCurrentProcessId()));
+    if (!held || !original) return discard();
+    const auto handle =
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(original.get()));
+    const auto started = StartProcess(
+        {copy, uninstall::AfterExitArguments({handle, folder}), system, SW_HIDE, original.get()});
+    if (!started) {
+        held.reset();
+        return discard();
+    }
+    return true;
+}
+
+int RunAfterExit(const uninstall::AfterExitRequest& request) {
+    const UniqueKernelHandle original(
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(request.original)));
+    // Only once the original has ended; a handle that cannot be waited for, or
+    // that names this process, removes nothing.
+    if (::WaitForSingleObject(original.get(), kOriginalWaitMs) == WAIT_OBJECT_0) {
+        Win32FileSystem files;
+        Win32Shell shell;
+        uninstall::RemovalActions(files, shell).StartFolderRemoval(0, request.folder);
+    }
+    ScheduleOwnRemoval();
+    return 0;
+}
+
+}  // namespace win32

@@ -1,0 +1,89 @@
+"""The uninstaller inside the folder it removes, and a current folder inside it:
+after the exit nothing of the folder is left but what is scheduled for deletion
+at restart, whether the program ends at once or slowly."""
+
+import time
+from pathlib import PureWindowsPath
+
+from e2ecase import poll
+from test_flow import FlowTest
+
+SLOW_EXIT_S = 4          # TSUninstaller-slowexit's delay between the hand-over and the exit
+REMOVAL_S = 30           # from the exit to both folders gone
+OUTLIVES_S = 10          # from both folders gone to the last process of the prefix ended
+
+
+class AfterExit(FlowTest):
+    def temp_entries(self) -> set[str]:
+        temp = self.prefix.unix(self.prefix.profile / "Temp")
+        return {str(p.relative_to(temp)) for p in temp.rglob("*")} if temp.exists() else set()
+
+    def whole_run(self, exe, inside: bool):
+        """The whole flow by mouse, the program in the install folder (inside) or
+        in C:\\tsu, its current folder the install folder in both cases."""
+        staged = self.stage()
+        temp_before = self.temp_entries()
+        where = {"folder": staged.install_dir} if inside else {"cwd": staged.install_dir}
+        self.start(exe, **where)
+        self.wait_window()
+        self.wait_screen("welcome")
+        self.press_to_completion()
+        self.assert_removed_by_first_press(staged)
+
+        self.assert_sandboxed()
+        pressed = self.click_bar()
+        self.assert_exit_zero()
+        ended = time.monotonic()
+        self.note(f"exit {ended - pressed:.2f} s after the second press")
+        if exe == self.config.exe_slow_exit:
+            self.assertGreaterEqual(ended - pressed, SLOW_EXIT_S, "the slow exit was not slow")
+        poll(lambda: not staged.exists(staged.install_dir) and not staged.exists(staged.minecraft),
+             REMOVAL_S, interval=0.1,
+             what="removal of " + ", ".join(map(str, staged.still_there())))
+        gone = time.monotonic()
+        self.note(f"install folder and .minecraft gone {gone - ended:.2f} s after the exit")
+        self.prefix.wait_idle(OUTLIVES_S)
+        self.note(f"every process ended {time.monotonic() - gone:.2f} s after the removal")
+        self.assertEqual(staged.still_there(), [])
+        return staged, self.temp_entries() - temp_before
+
+    def assert_restart_clears(self, staged, left: set[str]):
+        """What is left is the copy in its private folder, scheduled for deletion at
+        restart, and a restart removes it."""
+        (folder,) = {entry for entry in left if "\\" not in entry and "/" not in entry}
+        self.assertTrue(folder.startswith("TSU-"), f"left in the temporary folder: {left}")
+        self.assertEqual(left, {folder, folder + "/TSUninstaller.exe"})
+        private = self.prefix.profile / "Temp" / folder
+        # Read before anything else starts Wine: a new session carries the list out.
+        pending = self.prefix.pending_renames()
+        self.note(f"pending at restart: {pending}")
+        self.assertEqual(pending, [("\\??\\" + str(private / "TSUninstaller.exe"), ""),
+                                   ("\\??\\" + str(private), "")])
+
+        result = self.prefix.run("wineboot", "-r", timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.prefix.wait_idle()
+        self.note("after wineboot -r")
+        self.assertEqual(self.temp_entries() & left, set())
+        self.assertFalse(staged.exists(staged.install_dir))
+        self.assertEqual(self.prefix.pending_renames(), [])
+        self.assertEqual(staged.damaged_sentinels(), [])
+        self.assertIsNone(staged.key_values())
+
+    def assert_nothing_left(self, staged, left: set[str]):
+        self.assertEqual(left, set(), "left in the temporary folder")
+        self.assertEqual(self.prefix.pending_renames(), [])
+        self.assertEqual(staged.damaged_sentinels(), [])
+        self.assertIsNone(staged.key_values())
+
+    def test_inside_install_folder(self):
+        self.assert_restart_clears(*self.whole_run(self.config.exe, inside=True))
+
+    def test_inside_install_folder_slow_exit(self):
+        self.assert_restart_clears(*self.whole_run(self.config.exe_slow_exit, inside=True))
+
+    def test_current_folder_inside_install_folder(self):
+        self.assert_nothing_left(*self.whole_run(self.config.exe, inside=False))
+
+    def test_current_folder_inside_install_folder_slow_exit(self):
+        self.assert_nothing_left(*self.whole_run(self.config.exe_slow_exit, inside=False))
