@@ -44,7 +44,8 @@ Text AfterExitArguments(const AfterExitRequest& request) {
 
 std::optional<AfterExitRequest> ParseAfterExitCommandLine(const Text& commandLine) {
     std::size_t at = 0;
-    if (!Quoted(commandLine, 0, at)) return std::nullopt;
+    const auto program = Quoted(commandLine, 0, at);
+    if (!program || program->empty()) return std::nullopt;
     const Text lead = u" " + kAfterExitSwitch + u" ";
     if (commandLine.compare(at, lead.size(), lead) != 0) return std::nullopt;
     at += lead.size();
