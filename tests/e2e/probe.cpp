@@ -11,6 +11,10 @@
 //                              its exit code
 //   e2e-probe focus CAPTION    the class of the window with the keyboard focus in
 //                              that window's thread, or null
+//   e2e-probe afterexit PROGRAM FOLDER [HANDLE]
+//                              starts PROGRAM as the uninstaller starts its copy,
+//                              with an inherited handle of this process (or the
+//                              number HANDLE in its place), and ends at once
 //
 // Exit code: 0, or 3 when no window matched.
 
@@ -145,6 +149,30 @@ int Run(int show, const wchar_t* program) {
     return static_cast<int>(code);
 }
 
+// Starts the uninstaller's after-exit mode for a folder, as its original would.
+int AfterExit(const wchar_t* program, const wchar_t* folder, const wchar_t* handle) {
+    HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
+    if (!self) return 4;
+    const std::wstring number =
+        handle ? handle : std::to_wstring(reinterpret_cast<UINT_PTR>(self));
+    std::wstring commandLine = L"\"" + std::wstring(program) + L"\" /remove-after-exit " +
+                               number + L" \"" + folder + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process{};
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, system,
+                        &startup, &process)) {
+        return 4;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
     std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"windows") return Windows();
@@ -154,8 +182,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
     if (command == L"run" && argc > 3) return Run(_wtoi(argv[2]), argv[3]);
     if (command == L"focus" && argc > 2) return Focus(argv[2]);
+    if (command == L"afterexit" && argc > 3) {
+        return AfterExit(argv[2], argv[3], argc > 4 ? argv[4] : nullptr);
+    }
     Print(
         "usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
-        " | run SHOW PROGRAM | focus CAPTION");
+        " | run SHOW PROGRAM | focus CAPTION | afterexit PROGRAM FOLDER [HANDLE]");
     return 2;
 }

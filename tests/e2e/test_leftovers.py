@@ -87,3 +87,41 @@ class AfterExit(FlowTest):
 
     def test_current_folder_inside_install_folder_slow_exit(self):
         self.assert_nothing_left(*self.whole_run(self.config.exe_slow_exit, inside=False))
+
+
+class AfterExitCommandLine(FlowTest):
+    """The copy's mode, started by hand: it removes only what the uninstaller
+    itself would remove, only once the process it was given has ended, and
+    schedules nothing outside a private folder of its own."""
+
+    def start_copy_mode(self, folder, handle=None):
+        program = self.prefix.install(self.config.exe, "C:/tsu/TSUninstaller.exe")
+        args = ["afterexit", program, folder] + ([handle] if handle else [])
+        result = self.prefix.run(self.session.probe_exe, *args)
+        self.assertEqual(result.returncode, 0, f"e2e-probe {args}")
+        self.note(f"copy mode for {folder}" + (f", handle {handle}" if handle else ""))
+        self.prefix.wait_idle(OUTLIVES_S)
+        self.assertTrue(self.prefix.unix(program).is_file(), "the program removed itself")
+        self.assertEqual(self.prefix.pending_renames(), [])
+
+    def test_removes_what_the_uninstaller_would(self):
+        staged = self.stage()
+        self.start_copy_mode(staged.install_dir)
+        self.assertFalse(staged.exists(staged.install_dir))
+        self.assertEqual(staged.damaged_sentinels(), [])
+
+    def test_refuses_what_the_uninstaller_would(self):
+        staged = self.stage()
+        system = PureWindowsPath("C:/windows/system32")
+        for folder in (system, "C:/windows", self.prefix.profile,
+                       self.prefix.profile / "AppData" / "Roaming", "C:/", "C:/tsu/.."):
+            self.start_copy_mode(folder)
+            self.assertTrue(self.prefix.unix(system / "cmd.exe").is_file())
+        self.assertEqual(staged.untouched(), [])
+        self.assertEqual(staged.damaged_sentinels(), [])
+
+    def test_a_handle_it_cannot_wait_for_removes_nothing(self):
+        staged = self.stage()
+        for handle in ("4000", "4", "1"):
+            self.start_copy_mode(staged.install_dir, handle)
+        self.assertEqual(staged.untouched(), [])
