@@ -1,8 +1,8 @@
 #include "TSUninstaller.h"
 
+#include "base/Exceptions.h"
 #include "uninstall/Flow.h"
 #include "vcl/Dialogs.h"
-#include "vcl/Exceptions.h"
 #include "vcl/Fonts.h"
 #include "win32/RegistryEntry.h"
 #include "win32/Win32FileSystem.h"

@@ -1,9 +1,9 @@
 // Start-up: the application object, its title, the main window, the loop.
 
 #include "TSUninstaller.h"
+#include "base/Exceptions.h"
 #include "vcl/Application.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 #include "vcl/Window.h"
 
 namespace vcl {
@@ -56,7 +56,7 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::ShowException(const Text& message) {
     const HWND owner = mainForm_ ? mainForm_->Handle() : nullptr;
-    MessageBoxW(owner, W(DisplayText(message)), W(title_), MB_OK | MB_ICONSTOP);
+    MessageBoxW(owner, win::W(DisplayText(message)), win::W(title_), MB_OK | MB_ICONSTOP);
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {

@@ -2,8 +2,8 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Layout.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 
 namespace vcl {
 
@@ -64,8 +64,7 @@ protected:
     DWORD BaseStyle() const;
 
 private:
-    static void Destroy(HWND window) { DestroyWindow(window); }
-    UniqueHandle<HWND, Destroy> handle_;
+    win::UniqueWindow handle_;
 };
 
 }  // namespace vcl

@@ -2,8 +2,8 @@
 
 #include "vcl/Application.h"
 #include "vcl/Form.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 
 namespace vcl {
 namespace {
@@ -30,9 +30,6 @@ LRESULT CALLBACK CentreBox(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-inline void Unhook(HHOOK hook) { UnhookWindowsHookEx(hook); }
-using UniqueHook = UniqueHandle<HHOOK, Unhook>;
-
 }  // namespace
 
 void ShowMessage(const Text& message) {
@@ -40,9 +37,9 @@ void ShowMessage(const Text& message) {
     const HWND owner = main ? main->Handle() : nullptr;
     centringOn = owner;
     centred = false;
-    const UniqueHook hook(SetWindowsHookExW(WH_CBT, CentreBox, nullptr, GetCurrentThreadId()));
+    const win::UniqueHook hook(SetWindowsHookExW(WH_CBT, CentreBox, nullptr, GetCurrentThreadId()));
     const Text title = Application ? Application->Title() : Text();
-    MessageBoxW(owner, W(message), W(title), MB_OK);
+    MessageBoxW(owner, win::W(message), win::W(title), MB_OK);
 }
 
 }  // namespace vcl

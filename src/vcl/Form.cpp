@@ -5,15 +5,16 @@
 #include <memory>
 #include <string_view>
 
+#include "base/Exceptions.h"
+#include "base/ScopeExit.h"
 #include "vcl/Application.h"
-#include "vcl/Exceptions.h"
 #include "vcl/Image.h"
 #include "vcl/Label.h"
 #include "vcl/Panel.h"
 #include "vcl/ProgressBar.h"
-#include "vcl/ResourceStream.h"
 #include "vcl/Timer.h"
 #include "vcl/Window.h"
+#include "win/ResourceStream.h"
 
 namespace vcl {
 namespace {
@@ -54,15 +55,12 @@ void TForm::Close() {
 }
 
 void TForm::ReadForm(const Text& resourceName) {
-    const TResourceStream stream(GetModuleHandleW(nullptr), resourceName, RT_RCDATA);
+    const win::TResourceStream stream(GetModuleHandleW(nullptr), resourceName, RT_RCDATA);
     const FormPackage package =
         UnpackForm(std::string_view(static_cast<const char*>(stream.Memory()), stream.Size()));
     const FormObject root = ParseForm(package.text);
     reading_ = &package;
-    struct Done {
-        const FormPackage*& reading;
-        ~Done() { reading = nullptr; }
-    } done{reading_};
+    const ScopeExit done([this] { reading_ = nullptr; });
     SetName(root.name);
     for (const Property& property : root.properties) ReadFormProperty(property);
     for (const FormObject& child : root.children) CreateControl(child);
@@ -136,8 +134,8 @@ void TForm::CreateWindowHandle() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const HICON icon = iconName_.empty()
                            ? nullptr
-                           : static_cast<HICON>(LoadImageW(instance, W(iconName_), IMAGE_ICON, 0, 0,
-                                                           LR_DEFAULTSIZE | LR_SHARED));
+                           : static_cast<HICON>(LoadImageW(instance, win::W(iconName_), IMAGE_ICON,
+                                                           0, 0, LR_DEFAULTSIZE | LR_SHARED));
     RegisterWindowClass(kFormClass, RoutedWindowProc<TForm>, CS_DBLCLKS, nullptr, icon);
     const DWORD style = (borderless_ ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
     // No owner window; with MainFormOnTaskBar the form itself has the taskbar
@@ -147,8 +145,8 @@ void TForm::CreateWindowHandle() {
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    handle_.reset(CreateWindowExW(exStyle, kFormClass, W(look_.caption), style, 0, 0, width, height,
-                                  nullptr, nullptr, instance, this));
+    handle_.reset(CreateWindowExW(exStyle, kFormClass, win::W(look_.caption), style, 0, 0, width,
+                                  height, nullptr, nullptr, instance, this));
     if (!handle_) throw Exception(u"Error creating window");
 
     if (centred_) {

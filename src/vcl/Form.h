@@ -5,7 +5,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
-#include "vcl/UniqueHandle.h"
+#include "win/Handles.h"
 
 namespace vcl {
 
@@ -57,8 +57,7 @@ private:
     void MouseUp(Point point);
     bool SetCursorAt(Point point) const;
 
-    static void Destroy(HWND window) { DestroyWindow(window); }
-    UniqueHandle<HWND, Destroy> handle_;
+    win::UniqueWindow handle_;
     BackBuffer back_;
     std::vector<TControl*> controls_;  // in creation (stacking) order
     TControl* pressed_ = nullptr;

@@ -47,10 +47,10 @@ void TLabel::Paint(HDC dc) {
     const UINT flags = DT_EXPANDTABS | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : 0);
     if (centredVertically_) {
         RECT measured = area;
-        DrawTextW(dc, W(look_.caption), -1, &measured, flags | DT_CALCRECT);
+        DrawTextW(dc, win::W(look_.caption), -1, &measured, flags | DT_CALCRECT);
         area.top += (b.Height() - (measured.bottom - measured.top)) / 2;
     }
-    DrawTextW(dc, W(look_.caption), -1, &area, flags);
+    DrawTextW(dc, win::W(look_.caption), -1, &area, flags);
 }
 
 }  // namespace vcl

@@ -30,7 +30,7 @@ void TPanel::ReadProperty(const Property& property) {
 void TPanel::CreateHandle(HWND parent) {
     RegisterWindowClass(kPanelClass, RoutedWindowProc<TPanel>, CS_DBLCLKS, nullptr);
     const Rect& r = BoundsRect();
-    SetHandle(CreateWindowExW(0, kPanelClass, W(look_.caption), BaseStyle(), r.left, r.top,
+    SetHandle(CreateWindowExW(0, kPanelClass, win::W(look_.caption), BaseStyle(), r.left, r.top,
                               r.Width(), r.Height(), parent, nullptr, GetModuleHandleW(nullptr),
                               this));
 }
@@ -41,7 +41,7 @@ void TPanel::Paint(HDC dc, const RECT& client) {
     SetTextColor(dc, look_.font.Color());
     SetBkMode(dc, TRANSPARENT);
     RECT area = client;
-    DrawTextW(dc, W(look_.caption), -1, &area,
+    DrawTextW(dc, win::W(look_.caption), -1, &area,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
 }
 

@@ -1,6 +1,6 @@
 #include "vcl/Timer.h"
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 #include "vcl/Form.h"
 #include "vcl/Window.h"
 

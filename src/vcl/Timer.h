@@ -1,8 +1,8 @@
 #pragma once
 
 #include "vcl/Classes.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 
 namespace vcl {
 
@@ -26,8 +26,7 @@ private:
     TForm& form_;
     unsigned interval_ = 1000;
     bool enabled_ = false;
-    static void Destroy(HWND window) { DestroyWindow(window); }
-    UniqueHandle<HWND, Destroy> window_;
+    win::UniqueWindow window_;
 };
 
 }  // namespace vcl

@@ -4,7 +4,7 @@
 // comes with WM_NCCREATE and is kept in the window's user data. No exception
 // crosses the procedure: the application's error display takes it.
 
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 namespace vcl {
 

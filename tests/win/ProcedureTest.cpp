@@ -9,10 +9,10 @@
 #include <string>
 
 #include "Support.h"
+#include "base/Exceptions.h"
 #include "uninstall/Flow.h"
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
-#include "vcl/Exceptions.h"
 #include "win32/RegistryEntry.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
@@ -24,7 +24,7 @@ using wintest::Exists;
 using wintest::Utf8;
 
 inline void DestroyWindowHandle(HWND window) { ::DestroyWindow(window); }
-using UniqueWindow = vcl::UniqueHandle<HWND, &DestroyWindowHandle>;
+using UniqueWindow = win::UniqueHandle<HWND, &DestroyWindowHandle>;
 
 // Records what the flow asks of the window; owns a message-only window whose
 // handle stands for the main window's. A message would be asked for again
@@ -83,7 +83,7 @@ struct Stage {
 };
 
 void SetText(HKEY key, const Text& name, const Text& value) {
-    ::RegSetValueExW(key, vcl::W(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    ::RegSetValueExW(key, win::W(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
 }
 
@@ -118,7 +118,7 @@ protected:
               stage_.gameData + u"\\versions\\1.20", stage_.gameData + u"\\saves\\World"}) {
             wintest::MakeFolders(folder);
         }
-        ASSERT_TRUE(::CopyFileW(vcl::W(wintest::ModulePath()), vcl::W(stage_.launcher), FALSE));
+        ASSERT_TRUE(::CopyFileW(win::W(wintest::ModulePath()), win::W(stage_.launcher), FALSE));
         for (const Text& file :
              {stage_.installFolder + u"\\bin\\launcher.dll",
               stage_.installFolder + u"\\jre\\lib\\rt.jar", stage_.gameData + u"\\options.txt",
@@ -152,20 +152,20 @@ protected:
         }
 
         HKEY entry = nullptr;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, vcl::W(uninstall::kEntryKey), 0, nullptr, 0,
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(uninstall::kEntryKey), 0, nullptr, 0,
                                     KEY_ALL_ACCESS, nullptr, &entry, nullptr),
                   ERROR_SUCCESS);
         {
-            const vcl::UniqueHKey owned(entry);
+            const win::UniqueKey owned(entry);
             SetText(entry, uninstall::kDisplayIcon, stage_.launcher);
             SetText(entry, uninstall::kInstallLocation, installLocation);
             SetText(entry, u"DisplayName", u"Tessarine");
         }
         HKEY other = nullptr;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, vcl::W(kUninstallKey + u"\\Other"), 0,
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(kUninstallKey + u"\\Other"), 0,
                                     nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
                   ERROR_SUCCESS);
-        const vcl::UniqueHKey owned(other);
+        const win::UniqueKey owned(other);
         SetText(other, u"DisplayName", u"Other");
     }
 
