@@ -4,15 +4,11 @@
 #include <objbase.h>
 
 #include "base/Exceptions.h"
-#include "vcl/Window.h"
+#include "vcl/Form.h"
 
 namespace vcl {
 
 TApplication* Application = nullptr;
-
-void HandleCurrentException() noexcept {
-    if (Application) Application->HandleException(std::current_exception());
-}
 
 TApplication::TApplication() : TComponent(nullptr) { Application = this; }
 

@@ -11,7 +11,7 @@ bool VisualStylesEnabled() { return IsAppThemed() && IsThemeActive(); }
 
 }  // namespace
 
-TLabel::TLabel(TForm& form) : TControl(form), transparent_(VisualStylesEnabled()) {}
+TLabel::TLabel(TControlHost& host) : TControl(host), transparent_(VisualStylesEnabled()) {}
 
 void TLabel::SetCaption(const Text& caption) {
     if (caption == look_.caption) return;

@@ -2,6 +2,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
+#include "vcl/Window.h"
 
 namespace vcl {
 
@@ -22,7 +23,7 @@ private:
 
     TextLook look_;
     BackBuffer back_;
-    bool pressed_ = false;
+    ClickTracker<bool> clicks_;
 };
 
 }  // namespace vcl

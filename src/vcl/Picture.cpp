@@ -57,7 +57,7 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     win::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) throw Exception(u"Out of system resources");
+    if (!bitmap) throw EOutOfResources(u"Out of system resources");
     const UINT stride = width * 4;
     Check(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)));
 

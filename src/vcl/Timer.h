@@ -1,18 +1,17 @@
 #pragma once
 
 #include "vcl/Classes.h"
+#include "vcl/Host.h"
 #include "win/Handles.h"
 #include "win/Win.h"
 
 namespace vcl {
 
-class TForm;
-
 // Ticks every Interval milliseconds while enabled, through the message loop,
 // from a message-only window of its own.
 class TTimer : public TComponent {
 public:
-    explicit TTimer(TForm& form);
+    explicit TTimer(TControlHost& host);
 
     // Raises EOutOfResources when the system has no timer left.
     void SetEnabled(bool enabled);
@@ -21,9 +20,10 @@ public:
     TNotifyEvent OnTimer;
 
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    TExceptionHandler& ExceptionHandler() const { return host_.ExceptionHandler(); }
 
 private:
-    TForm& form_;
+    TControlHost& host_;
     unsigned interval_ = 1000;
     bool enabled_ = false;
     win::UniqueWindow window_;

@@ -7,6 +7,11 @@
 #include <shlobj.h>
 
 namespace win32 {
+
+// The show states the removal actions restate from Windows.
+static_assert(uninstall::kShowMinNoActive == SW_SHOWMINNOACTIVE);
+static_assert(uninstall::kShowDefault == SW_SHOWDEFAULT);
+
 namespace {
 
 std::optional<Text> KnownFolderPath(REFKNOWNFOLDERID id) {

@@ -92,8 +92,6 @@ protected:
     void SetUp() override {
         // Folders are about to be handed to a recursive delete.
         wintest::RequireSealedPrefix();
-        uninstall::completionShown = false;
-        uninstall::installLocation.clear();
         ASSERT_TRUE(window_.HasWindow());
         ASSERT_EQ(wintest::CountProcesses(u"cmd.exe"), 0) << "a command processor still runs";
     }
@@ -177,7 +175,7 @@ protected:
         ASSERT_FALSE(Exists(stage_.launcher));
         ASSERT_FALSE(wintest::KeyExists(HKEY_CURRENT_USER, uninstall::kEntryKey));
         flow.Timer1Timer();
-        ASSERT_TRUE(uninstall::completionShown);
+        ASSERT_TRUE(flow.completionShown);
         ASSERT_NO_THROW(flow.Panel1Click());
         ASSERT_EQ(window_.log.back(), "close");
         // Every process the shell started exists by now: when none is left,
@@ -197,7 +195,6 @@ protected:
     void RunWithDangerousLocation(const Text& location) {
         SCOPED_TRACE("InstallLocation " + Utf8(location));
         StageInstallation(location);
-        uninstall::completionShown = false;
         window_.log.clear();
         RunUninstall();
         if (HasFatalFailure()) return;
