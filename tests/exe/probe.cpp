@@ -27,7 +27,7 @@
 #include "vcl/Fonts.h"
 #include "vcl/FormText.h"
 #include "vcl/Graphics.h"
-#include "win/UniqueHandle.h"
+#include "win/Handles.h"
 #include "win/Win.h"
 
 namespace {
@@ -87,8 +87,7 @@ int Fonts() {
     return 0;
 }
 
-inline void CloseFile(HANDLE file) { CloseHandle(file); }
-using UniqueFile = win::UniqueHandle<HANDLE, CloseFile>;
+using UniqueFile = win::UniqueKernelHandle;
 
 std::wstring ReadUtf8(const std::wstring& path) {
     const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

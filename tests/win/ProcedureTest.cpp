@@ -23,8 +23,7 @@ using wintest::EnvironmentVariable;
 using wintest::Exists;
 using wintest::Utf8;
 
-inline void DestroyWindowHandle(HWND window) { ::DestroyWindow(window); }
-using UniqueWindow = win::UniqueHandle<HWND, &DestroyWindowHandle>;
+using win::UniqueWindow;
 
 // Records what the flow asks of the window; owns a message-only window whose
 // handle stands for the main window's. A message would be asked for again

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "win/Handles.h"
 #include "win/Registry.h"
-#include "win/UniqueHandle.h"
 #include "win/Win.h"
 
 namespace wintest {
@@ -41,8 +41,7 @@ Text ModulePath();
 Text CurrentDirectory();
 Text EnvironmentVariable(const Text& name);
 
-inline void CloseWinHandle(HANDLE handle) { ::CloseHandle(handle); }
-using UniqueWinHandle = win::UniqueHandle<HANDLE, &CloseWinHandle>;
+using UniqueWinHandle = win::UniqueKernelHandle;
 
 // Starts program with the given command line (which includes argv[0]).
 UniqueWinHandle StartProcess(const Text& program, const Text& commandLine);
