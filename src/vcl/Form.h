@@ -44,8 +44,6 @@ public:
     std::string_view FormFile(const std::string& name) const override;
     TExceptionHandler& ExceptionHandler() override;
 
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 protected:
     // Reads the data resource of that name from the executable, creates its
     // controls in order and applies the settings. Raises EResNotFound when
@@ -56,6 +54,11 @@ protected:
     void DestroyControls();
 
 private:
+    // The window's messages, reached through its routed procedure only.
+    template <typename T>
+    friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
     void ReadFormProperty(const Property& property);
     void CreateControl(const FormObject& object);
     void CreateWindowHandle();

@@ -16,9 +16,12 @@ public:
     void ReadProperty(const Property& property) override;
     void CreateHandle(HWND parent) override;
 
+private:
+    // The window's messages, reached through its routed procedure only.
+    template <typename T>
+    friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-private:
     void Paint(HDC dc, const RECT& client);
 
     TextLook look_;

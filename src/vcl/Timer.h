@@ -2,6 +2,7 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Host.h"
+#include "vcl/Window.h"
 #include "win/Handles.h"
 #include "win/Win.h"
 
@@ -19,10 +20,14 @@ public:
 
     TNotifyEvent OnTimer;
 
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     TExceptionHandler& ExceptionHandler() const { return host_.ExceptionHandler(); }
 
 private:
+    // The window's messages, reached through its routed procedure only.
+    template <typename T>
+    friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
     TControlHost& host_;
     unsigned interval_ = 1000;
     bool enabled_ = false;
