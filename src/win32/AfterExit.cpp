@@ -1,7 +1,8 @@
 #include "win32/AfterExit.h"
 
 #include "uninstall/Removal.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 #include "win32/Process.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
@@ -11,10 +12,10 @@
 namespace win32 {
 namespace {
 
-using UniqueKernelHandle = UniqueProcess;  // any handle that CloseHandle releases
+using win::UniqueKernelHandle;
 
 void FreeLocal(void* memory) { ::LocalFree(memory); }
-using LocalMemory = vcl::UniqueHandle<void*, &FreeLocal>;
+using LocalMemory = win::UniqueHandle<void*, &FreeLocal>;
 
 // The copy's own name, whatever the original was called.
 const Text kCopyName = u"TSUninstaller.exe";
@@ -25,14 +26,14 @@ constexpr DWORD kOriginalWaitMs = 5 * 60 * 1000;
 
 UniqueKernelHandle Open(const Text& path, DWORD access, DWORD share, DWORD flags) {
     const HANDLE handle =
-        ::CreateFileW(vcl::W(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+        ::CreateFileW(win::W(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
     return UniqueKernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
 std::optional<Text> ModulePath() {
     for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
         Text buffer(size, u'\0');
-        const DWORD length = ::GetModuleFileNameW(nullptr, vcl::W(buffer), size);
+        const DWORD length = ::GetModuleFileNameW(nullptr, win::W(buffer), size);
         if (length == 0) return std::nullopt;
         if (length < size) {
             buffer.resize(length);
@@ -48,7 +49,7 @@ std::optional<Text> FinalPath(HANDLE handle) {
     const DWORD needed = ::GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
     if (needed == 0) return std::nullopt;
     Text buffer(needed, u'\0');
-    const DWORD length = ::GetFinalPathNameByHandleW(handle, vcl::W(buffer), needed, flags);
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, win::W(buffer), needed, flags);
     if (length == 0 || length >= needed) return std::nullopt;
     buffer.resize(length);
     const Text prefix = u"\\\\?\\";
@@ -60,7 +61,7 @@ std::optional<Text> FinalPath(HANDLE handle) {
 
 std::optional<Text> TempFolder() {
     Text buffer(MAX_PATH + 1, u'\0');
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, vcl::W(buffer));
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, win::W(buffer));
     if (length == 0 || length > MAX_PATH) return std::nullopt;
     buffer.resize(length);
     while (buffer.size() > 3 && buffer.back() == u'\\') buffer.pop_back();
@@ -98,7 +99,7 @@ Text UserSid(HANDLE token) {
         return Text();
     }
     text.reset(sid);
-    return vcl::FromW(sid);
+    return win::FromW(sid);
 }
 
 // The private folder's access. An elevated token's own user is left out: the
@@ -130,7 +131,7 @@ std::optional<PrivateFolder> MakePrivateFolder() {
     if (!temp || access.empty()) return std::nullopt;
     LocalMemory descriptor;
     PSECURITY_DESCRIPTOR made = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(vcl::W(access), SDDL_REVISION_1,
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(win::W(access), SDDL_REVISION_1,
                                                                 &made, nullptr)) {
         return std::nullopt;
     }
@@ -140,7 +141,7 @@ std::optional<PrivateFolder> MakePrivateFolder() {
                       Hex(::GetTickCount()) + u"-";
     for (DWORD n = 0; n < 100; ++n) {
         Text path = stem + Hex(n).substr(6);
-        if (!::CreateDirectoryW(vcl::W(path), &attributes)) {
+        if (!::CreateDirectoryW(win::W(path), &attributes)) {
             if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
             return std::nullopt;
         }
@@ -148,7 +149,7 @@ std::optional<PrivateFolder> MakePrivateFolder() {
             Open(path, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
         if (!handle) {
-            ::RemoveDirectoryW(vcl::W(path));
+            ::RemoveDirectoryW(win::W(path));
             return std::nullopt;
         }
         return PrivateFolder{std::move(path), std::move(handle)};
@@ -174,8 +175,8 @@ void ScheduleOwnRemoval() {
     if (Parent(folder) != *temp || name.compare(0, kPrivatePrefix.size(), kPrivatePrefix) != 0) {
         return;
     }
-    if (::MoveFileExW(vcl::W(*image), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-        ::MoveFileExW(vcl::W(folder), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (::MoveFileExW(win::W(*image), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        ::MoveFileExW(win::W(folder), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     }
 }
 
@@ -191,7 +192,7 @@ std::optional<Text> Win32AfterExit::OwnImage() {
 }
 
 bool Win32AfterExit::SameName(const Text& a, const Text& b) {
-    return ::CompareStringOrdinal(vcl::W(a), static_cast<int>(a.size()), vcl::W(b),
+    return ::CompareStringOrdinal(win::W(a), static_cast<int>(a.size()), win::W(b),
                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
@@ -203,12 +204,12 @@ bool Win32AfterExit::HandOver(const Text& folder) {
     if (!made) return false;
     const Text copy = made->path + u"\\" + kCopyName;
     const auto discard = [&] {
-        ::DeleteFileW(vcl::W(copy));
+        ::DeleteFileW(win::W(copy));
         made->handle.reset();
-        ::RemoveDirectoryW(vcl::W(made->path));
+        ::RemoveDirectoryW(win::W(made->path));
         return false;
     };
-    if (!::CopyFileW(vcl::W(*image), vcl::W(copy), TRUE)) return discard();
+    if (!::CopyFileW(win::W(*image), win::W(copy), TRUE)) return discard();
     // Held with no sharing but reading until the copy runs from it.
     auto held = Open(copy, GENERIC_READ, FILE_SHARE_READ, 0);
     UniqueKernelHandle original(::OpenProcess(SYNCHRONIZE, FALSE, ::GetCurrentProcessId()));

@@ -4,13 +4,13 @@
 // named, and without waiting for it.
 
 #include "base/Text.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/UniqueHandle.h"
+#include "win/Win.h"
 
 namespace win32 {
 
 inline void CloseProcessHandle(HANDLE process) { ::CloseHandle(process); }
-using UniqueProcess = vcl::UniqueHandle<HANDLE, &CloseProcessHandle>;
+using UniqueProcess = win::UniqueHandle<HANDLE, &CloseProcessHandle>;
 
 struct ProcessStart {
     Text application;  // full path; also the quoted first word of the command line

@@ -1,21 +1,23 @@
 #include "win32/Win32Shell.h"
 
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 // After the Windows headers.
 #include <shellapi.h>
 #include <shlobj.h>
 
 namespace win32 {
+
+// The show states the removal actions restate from Windows.
+static_assert(uninstall::kShowMinNoActive == SW_SHOWMINNOACTIVE);
+static_assert(uninstall::kShowDefault == SW_SHOWDEFAULT);
+
 namespace {
 
-void FreeTaskMemory(PWSTR memory) { ::CoTaskMemFree(memory); }
-using TaskMemoryText = vcl::UniqueHandle<PWSTR, &FreeTaskMemory>;
-
 std::optional<Text> KnownFolderPath(REFKNOWNFOLDERID id) {
-    TaskMemoryText path;  // freed on failure too, as the call asks
+    win::UniqueTaskText path;  // freed on failure too, as the call asks
     if (FAILED(::SHGetKnownFolderPath(id, 0, nullptr, path.put())) || !path) return std::nullopt;
-    return vcl::FromW(path.get());
+    return win::FromW(path.get());
 }
 
 // Calls fill(buffer, size) until the text fits; fill returns the length
@@ -26,7 +28,7 @@ std::optional<Text> ReadSized(Fill fill) {
     DWORD size = MAX_PATH;
     for (;;) {
         Text buffer(size, u'\0');
-        const DWORD length = fill(vcl::W(buffer), size);
+        const DWORD length = fill(win::W(buffer), size);
         if (length == 0) return std::nullopt;
         if (length < size) {
             buffer.resize(length);
@@ -48,7 +50,7 @@ std::optional<Text> TempFolder() {
     return path;
 }
 
-const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : vcl::W(text); }
+const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : win::W(text); }
 
 }  // namespace
 
@@ -65,7 +67,7 @@ std::optional<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
 std::optional<Text> Win32Shell::FullPath(const Text& path) {
     if (path.empty()) return std::nullopt;
     auto full = ReadSized([&path](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(vcl::W(path), size, buffer, nullptr);
+        return ::GetFullPathNameW(win::W(path), size, buffer, nullptr);
     });
     while (full && full->size() > 3 && full->back() == u'\\') full->pop_back();
     return full;
@@ -98,7 +100,7 @@ Text Win32Shell::SystemDirectory() {
 
 void Win32Shell::Execute(const uninstall::ShellRequest& request) {
     ::ShellExecuteW(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),
-                    vcl::W(request.program), OrNull(request.parameters), OrNull(request.directory),
+                    win::W(request.program), OrNull(request.parameters), OrNull(request.directory),
                     request.show);
 }
 

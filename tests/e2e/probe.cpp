@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "../support/ProbeOutput.h"
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 namespace {
 
