@@ -7,10 +7,12 @@ from pathlib import PureWindowsPath
 
 from e2ecase import poll
 from test_flow import FlowTest
+from tsudrive.session import BOX_CAPTION, MAIN_CAPTION
 
 SLOW_EXIT_S = 4          # TSUninstaller-slowexit's delay between the hand-over and the exit
 REMOVAL_S = 30           # from the exit to both folders gone
 OUTLIVES_S = 10          # from both folders gone to the last process of the prefix ended
+PROGRAM_CAPTIONS = (MAIN_CAPTION, BOX_CAPTION)
 
 
 class AfterExit(FlowTest):
@@ -37,14 +39,19 @@ class AfterExit(FlowTest):
         self.note(f"exit {ended - pressed:.2f} s after the second press")
         if exe == self.config.exe_slow_exit:
             self.assertGreaterEqual(ended - pressed, SLOW_EXIT_S, "the slow exit was not slow")
-        poll(lambda: not staged.exists(staged.install_dir) and not staged.exists(staged.minecraft),
-             REMOVAL_S, interval=0.1,
+        shown = set()   # the copy's windows: it must show none
+
+        def removed():
+            shown.update(str(w) for w in self.xvfb.x.windows() if w.name in PROGRAM_CAPTIONS)
+            return not staged.exists(staged.install_dir) and not staged.exists(staged.minecraft)
+        poll(removed, REMOVAL_S, interval=0.1,
              what="removal of " + ", ".join(map(str, staged.still_there())))
         gone = time.monotonic()
         self.note(f"install folder and .minecraft gone {gone - ended:.2f} s after the exit")
         self.prefix.wait_idle(OUTLIVES_S)
         self.note(f"every process ended {time.monotonic() - gone:.2f} s after the removal")
         self.assertEqual(staged.still_there(), [])
+        self.assertEqual(shown, set(), "the program's windows after its exit")
         return staged, self.temp_entries() - temp_before
 
     def assert_restart_clears(self, staged, left: set[str]):
