@@ -1,6 +1,7 @@
 // Start-up: the application object, its title, the main window, the loop.
 
 #include "TSUninstaller.h"
+#include "app/SafeStart.h"
 #include "vcl/Application.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Win.h"
@@ -12,6 +13,7 @@ const Text kTitle = u"Tessarine Uninstaller";
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    app::RestrictLoadingAndEnterSystemDirectory();
     vcl::TApplication application;
     try {
         vcl::Application->Initialize();
