@@ -1,6 +1,6 @@
 #include "app/SafeStart.h"
 
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800

@@ -1,6 +1,6 @@
 #include "vcl/Label.h"
 
-#include "vcl/SystemLibrary.h"
+#include "win/SystemLibrary.h"
 
 namespace vcl {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 // no KnownDLL: loaded from the system directory, not imported.
 bool VisualStylesEnabled() {
     using Query = BOOL(WINAPI*)();
-    static const SystemLibrary theme(L"uxtheme.dll");
+    static const win::SystemLibrary theme(L"uxtheme.dll");
     const auto appThemed = theme.Find<Query>("IsAppThemed");
     const auto themeActive = theme.Find<Query>("IsThemeActive");
     return appThemed && themeActive && appThemed() && themeActive();
@@ -18,7 +18,7 @@ bool VisualStylesEnabled() {
 
 }  // namespace
 
-TLabel::TLabel(TForm& form) : TControl(form), transparent_(VisualStylesEnabled()) {}
+TLabel::TLabel(TControlHost& host) : TControl(host), transparent_(VisualStylesEnabled()) {}
 
 void TLabel::SetCaption(const Text& caption) {
     if (caption == look_.caption) return;
@@ -54,10 +54,10 @@ void TLabel::Paint(HDC dc) {
     const UINT flags = DT_EXPANDTABS | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : 0);
     if (centredVertically_) {
         RECT measured = area;
-        DrawTextW(dc, W(look_.caption), -1, &measured, flags | DT_CALCRECT);
+        DrawTextW(dc, win::W(look_.caption), -1, &measured, flags | DT_CALCRECT);
         area.top += (b.Height() - (measured.bottom - measured.top)) / 2;
     }
-    DrawTextW(dc, W(look_.caption), -1, &area, flags);
+    DrawTextW(dc, win::W(look_.caption), -1, &area, flags);
 }
 
 }  // namespace vcl

@@ -1,8 +1,8 @@
 #include "win32/DesktopShell.h"
 
-#include "vcl/ComPtr.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/ComPtr.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 // After the Windows headers.
 #include <exdisp.h>
 #include <shldisp.h>
@@ -12,23 +12,20 @@
 namespace win32 {
 namespace {
 
-void CloseToken(HANDLE token) { ::CloseHandle(token); }
-using UniqueToken = vcl::UniqueHandle<HANDLE, &CloseToken>;
-
 void FreeText(BSTR text) { ::SysFreeString(text); }
-using UniqueBstr = vcl::UniqueHandle<BSTR, &FreeText>;
+using UniqueBstr = win::UniqueHandle<BSTR, &FreeText>;
 
 template <typename T>
-vcl::ComPtr<T> Query(IUnknown* object, REFIID id) {
-    vcl::ComPtr<T> result;
+win::ComPtr<T> Query(IUnknown* object, REFIID id) {
+    win::ComPtr<T> result;
     if (object) object->QueryInterface(id, reinterpret_cast<void**>(result.put()));
     return result;
 }
 
 // The desktop window's automation object, through the list of shell windows.
-vcl::ComPtr<IDispatch> DesktopWindow() {
-    vcl::ComPtr<IShellWindows> windows;
-    vcl::ComPtr<IDispatch> desktop;
+win::ComPtr<IDispatch> DesktopWindow() {
+    win::ComPtr<IShellWindows> windows;
+    win::ComPtr<IDispatch> desktop;
     if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
                                   IID_IShellWindows, reinterpret_cast<void**>(windows.put())))) {
         return desktop;
@@ -46,12 +43,12 @@ vcl::ComPtr<IDispatch> DesktopWindow() {
 }
 
 // The desktop view's shell object, whose ShellExecute runs in its process.
-vcl::ComPtr<IShellDispatch2> DesktopDispatch() {
+win::ComPtr<IShellDispatch2> DesktopDispatch() {
     const auto services = Query<IServiceProvider>(DesktopWindow().get(), IID_IServiceProvider);
     if (!services) return {};
-    vcl::ComPtr<IShellBrowser> browser;
-    vcl::ComPtr<IShellView> view;
-    vcl::ComPtr<IDispatch> background;
+    win::ComPtr<IShellBrowser> browser;
+    win::ComPtr<IShellView> view;
+    win::ComPtr<IDispatch> background;
     if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
                                       reinterpret_cast<void**>(browser.put()))) ||
         FAILED(browser->QueryActiveShellView(view.put())) ||
@@ -60,7 +57,7 @@ vcl::ComPtr<IShellDispatch2> DesktopDispatch() {
         return {};
     }
     const auto folderView = Query<IShellFolderViewDual>(background.get(), IID_IShellFolderViewDual);
-    vcl::ComPtr<IDispatch> application;
+    win::ComPtr<IDispatch> application;
     if (!folderView || FAILED(folderView->get_Application(application.put()))) return {};
     return Query<IShellDispatch2>(application.get(), IID_IShellDispatch2);
 }
@@ -68,7 +65,7 @@ vcl::ComPtr<IShellDispatch2> DesktopDispatch() {
 }  // namespace
 
 bool TokenElevated() {
-    UniqueToken token;
+    win::UniqueKernelHandle token;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return true;
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
@@ -81,7 +78,7 @@ bool TokenElevated() {
 bool OpenThroughDesktopShell(const Text& address) {
     const auto dispatch = DesktopDispatch();
     if (!dispatch) return false;
-    const UniqueBstr file(::SysAllocString(vcl::W(address)));
+    const UniqueBstr file(::SysAllocString(win::W(address)));
     if (!file) return false;
     VARIANT none{};  // no arguments, directory, verb or show state of our own
     return SUCCEEDED(dispatch->ShellExecute(file.get(), none, none, none, none));

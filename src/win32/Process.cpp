@@ -66,8 +66,8 @@ UniqueProcess Create(const ProcessStart& start, LPPROC_THREAD_ATTRIBUTE_LIST att
     const DWORD flags = attributes ? EXTENDED_STARTUPINFO_PRESENT : 0;
 
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(vcl::W(start.application), vcl::W(line), nullptr, nullptr,
-                          attributes ? TRUE : FALSE, flags, nullptr, vcl::W(start.directory),
+    if (!::CreateProcessW(win::W(start.application), win::W(line), nullptr, nullptr,
+                          attributes ? TRUE : FALSE, flags, nullptr, win::W(start.directory),
                           &startup.StartupInfo, &info)) {
         return UniqueProcess();
     }

@@ -1,7 +1,7 @@
 #include "win32/Win32Shell.h"
 
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 #include "win32/DesktopShell.h"
 #include "win32/Process.h"
 // After the Windows headers.
@@ -9,15 +9,17 @@
 #include <shlobj.h>
 
 namespace win32 {
+
+// The show states the removal actions restate from Windows.
+static_assert(uninstall::kShowMinNoActive == SW_SHOWMINNOACTIVE);
+static_assert(uninstall::kShowDefault == SW_SHOWDEFAULT);
+
 namespace {
 
-void FreeTaskMemory(PWSTR memory) { ::CoTaskMemFree(memory); }
-using TaskMemoryText = vcl::UniqueHandle<PWSTR, &FreeTaskMemory>;
-
 std::optional<Text> KnownFolderPath(REFKNOWNFOLDERID id) {
-    TaskMemoryText path;  // freed on failure too, as the call asks
+    win::UniqueTaskText path;  // freed on failure too, as the call asks
     if (FAILED(::SHGetKnownFolderPath(id, 0, nullptr, path.put())) || !path) return std::nullopt;
-    return vcl::FromW(path.get());
+    return win::FromW(path.get());
 }
 
 // Calls fill(buffer, size) until the text fits; fill returns the length
@@ -28,7 +30,7 @@ std::optional<Text> ReadSized(Fill fill) {
     DWORD size = MAX_PATH;
     for (;;) {
         Text buffer(size, u'\0');
-        const DWORD length = fill(vcl::W(buffer), size);
+        const DWORD length = fill(win::W(buffer), size);
         if (length == 0) return std::nullopt;
         if (length < size) {
             buffer.resize(length);
@@ -50,7 +52,7 @@ std::optional<Text> TempFolder() {
     return path;
 }
 
-const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : vcl::W(text); }
+const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : win::W(text); }
 
 }  // namespace
 
@@ -67,7 +69,7 @@ std::optional<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
 std::optional<Text> Win32Shell::FullPath(const Text& path) {
     if (path.empty()) return std::nullopt;
     auto full = ReadSized([&path](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(vcl::W(path), size, buffer, nullptr);
+        return ::GetFullPathNameW(win::W(path), size, buffer, nullptr);
     });
     while (full && full->size() > 3 && full->back() == u'\\') full->pop_back();
     return full;
@@ -115,7 +117,7 @@ bool Win32Shell::OpenOnDesktop(const Text& address) { return OpenThroughDesktopS
 
 void Win32Shell::Execute(const uninstall::ShellRequest& request) {
     ::ShellExecuteW(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),
-                    vcl::W(request.program), OrNull(request.parameters), OrNull(request.directory),
+                    win::W(request.program), OrNull(request.parameters), OrNull(request.directory),
                     request.show);
 }
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../support/ProbeOutput.h"
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 namespace {
 

@@ -41,11 +41,7 @@ Log Join(std::initializer_list<Log> parts) {
 
 class FlowTest : public testing::Test {
 protected:
-    void SetUp() override {
-        uninstall::completionShown = false;
-        uninstall::installLocation.clear();
-        Stage(kExe, kInstall);
-    }
+    void SetUp() override { Stage(kExe, kInstall); }
 
     void Stage(const Text& displayIcon, const Text& location) {
         hive.keys[kEntryKey] = {{u"DisplayIcon", {displayIcon}}, {u"InstallLocation", {location}}};
@@ -81,12 +77,12 @@ TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
                                                 "progress 100", "hide Label2", "enable Timer1"}})));
     EXPECT_FALSE(hive.Has(kEntryKey));
     EXPECT_TRUE(files.files.empty());
-    EXPECT_FALSE(uninstall::completionShown);
-    EXPECT_EQ(uninstall::installLocation, kInstall);
+    EXPECT_FALSE(flow.completionShown);
+    EXPECT_EQ(flow.installLocation, kInstall);
 
     flow.Timer1Timer();
     EXPECT_THAT(Take(), ElementsAreArray(kCompletionScreen));
-    EXPECT_TRUE(uninstall::completionShown);
+    EXPECT_TRUE(flow.completionShown);
 }
 
 TEST_F(FlowTest, RunningLauncherIsAskedToCloseThenRemovedOnTheNextAttempt) {
@@ -139,7 +135,7 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
                                                     "registry released", kMessage},
                                                    kWelcomeScreen})));
         EXPECT_TRUE(hive.Has(kEntryKey));
-        EXPECT_FALSE(uninstall::completionShown);
+        EXPECT_FALSE(flow.completionShown);
     }
 }
 
@@ -152,7 +148,7 @@ TEST_F(FlowTest, NoEntryCreatesTheKeyEmptyAndGivesUpAfterOneMessage) {
                                                kWelcomeScreen})));
     ASSERT_TRUE(hive.Has(kEntryKey));
     EXPECT_TRUE(hive.keys[kEntryKey].empty());
-    EXPECT_EQ(uninstall::installLocation, u"");
+    EXPECT_EQ(flow.installLocation, u"");
 
     // The welcome screen works again: a second press tries afresh.
     Stage(kExe, kInstall);
@@ -166,7 +162,7 @@ TEST_F(FlowTest, LaterTicksRepeatTheCompletionScreenAndKeepTheFlag) {
     for (int tick = 0; tick < 3; ++tick) {
         flow.Timer1Timer();
         EXPECT_THAT(Take(), ElementsAreArray(kCompletionScreen));
-        EXPECT_TRUE(uninstall::completionShown);
+        EXPECT_TRUE(flow.completionShown);
     }
 }
 
@@ -187,7 +183,7 @@ TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Stage(kExe, kInstall);
-        uninstall::installLocation = u"C:\\Earlier";
+        flow.installLocation = u"C:\\Earlier";
         const Text message = u"Invalid data type for '" + c.failing + u"'";
         hive.keys[kEntryKey][c.failing].failure = message;
         Take();
@@ -202,10 +198,10 @@ TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
                                            {"registry created", "open " + kKey + " (create)"},
                                            c.reads,
                                            {"registry released"}})));
-        EXPECT_EQ(uninstall::installLocation, c.locationAfter);
+        EXPECT_EQ(flow.installLocation, c.locationAfter);
         EXPECT_TRUE(files.files.count(kExe));
         EXPECT_TRUE(hive.Has(kEntryKey));
-        EXPECT_FALSE(uninstall::completionShown);
+        EXPECT_FALSE(flow.completionShown);
     }
 }
 
@@ -215,7 +211,7 @@ TEST_F(FlowTest, TimerThatCannotBeArmedLeavesTheWorkingScreen) {
     const Log taken = Take();
     ASSERT_GE(taken.size(), 3u);
     EXPECT_EQ(taken.back(), "enable Timer1");
-    EXPECT_FALSE(uninstall::completionShown);
+    EXPECT_FALSE(flow.completionShown);
 }
 
 TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
@@ -243,8 +239,8 @@ TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
 }
 
 TEST_F(FlowTest, FinalCleanupAlwaysClosesTheWindow) {
-    uninstall::completionShown = true;
-    uninstall::installLocation = u"";
+    flow.completionShown = true;
+    flow.installLocation = u"";
     shell.folders.clear();
     flow.Panel1Click();
     EXPECT_THAT(Take(), ElementsAreArray(Log{"close"}));

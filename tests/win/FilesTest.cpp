@@ -25,7 +25,7 @@ protected:
 
 TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     const Text launcher = scratch_ / u"Tessarine.exe";
-    ASSERT_TRUE(::CopyFileW(vcl::W(wintest::ModulePath()), vcl::W(launcher), FALSE));
+    ASSERT_TRUE(::CopyFileW(win::W(wintest::ModulePath()), win::W(launcher), FALSE));
     const std::string id = std::to_string(::GetCurrentProcessId());
     const std::string readyName = "tsu-launcher-ready-" + id;
     const std::string quitName = "tsu-launcher-quit-" + id;
@@ -66,7 +66,7 @@ TEST_F(FilesTest, APlainFileIsDeleted) {
 TEST_F(FilesTest, FailuresKeepTheirErrorCodeAndTellWhetherWaitingCanHelp) {
     const Text readOnly = scratch_ / u"read-only.exe";
     wintest::WriteTextFile(readOnly, "MZ");
-    ASSERT_TRUE(::SetFileAttributesW(vcl::W(readOnly), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(::SetFileAttributesW(win::W(readOnly), FILE_ATTRIBUTE_READONLY));
     const Text folder = scratch_ / u"Folder";
     wintest::MakeFolders(folder);
 
@@ -95,7 +95,7 @@ TEST_F(FilesTest, FailuresKeepTheirErrorCodeAndTellWhetherWaitingCanHelp) {
         EXPECT_EQ(uninstall::CannotPass(c.path, result), c.cannotPass);
     }
     EXPECT_TRUE(Exists(readOnly));
-    EXPECT_EQ(::GetFileAttributesW(vcl::W(readOnly)) & FILE_ATTRIBUTE_READONLY,
+    EXPECT_EQ(::GetFileAttributesW(win::W(readOnly)) & FILE_ATTRIBUTE_READONLY,
               static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
         << "the read-only attribute was cleared";
     EXPECT_TRUE(wintest::IsDirectory(folder)) << "a folder that is no link was removed";
@@ -108,9 +108,9 @@ TEST_F(FilesTest, ADirectoryLinkIsRemovedAsADirectoryAndItsTargetStays) {
     wintest::MakeFolders(target);
     wintest::WriteTextFile(target + u"\\keep.txt", "keep");
     const BOOLEAN made =
-        ::CreateSymbolicLinkW(vcl::W(link), vcl::W(target), SYMBOLIC_LINK_FLAG_DIRECTORY);
+        ::CreateSymbolicLinkW(win::W(link), win::W(target), SYMBOLIC_LINK_FLAG_DIRECTORY);
     const DWORD error = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesW(vcl::W(link));
+    const DWORD attributes = ::GetFileAttributesW(win::W(link));
     const DWORD linkBits = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & linkBits) != linkBits) {
         GTEST_SKIP() << "this system cannot make a directory link here: CreateSymbolicLinkW gave "

@@ -28,7 +28,7 @@ int RunAsLauncher(const char* readyEvent, const char* quitEvent) {
 int RunAsReporter(const char* reportFile, int count, char** handles) {
     STARTUPINFOW startup{};
     ::GetStartupInfoW(&startup);
-    std::string report = wintest::Utf8(vcl::FromW(::GetCommandLineW())) + "\n";
+    std::string report = wintest::Utf8(win::FromW(::GetCommandLineW())) + "\n";
     report += wintest::Utf8(wintest::CurrentDirectory()) + "\n";
     report += std::to_string(startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : -1);
     report += "\n";

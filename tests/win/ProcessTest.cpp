@@ -51,7 +51,7 @@ protected:
     // Runs this test program as a reporter and returns its report's lines.
     std::vector<std::string> RunReporter(ProcessStart start, const Text& handles = u"") {
         const Text report = scratch_ / u"report.txt";
-        ::DeleteFileW(vcl::W(report));
+        ::DeleteFileW(win::W(report));
         start.arguments = Ascii(wintest::kReporterSwitch) + u" \"" + report + u"\" " + handles;
         const win32::UniqueProcess process = StartProcess(start);
         if (!process) {
@@ -71,7 +71,7 @@ TEST_F(ProcessTest, TheChildGetsTheQuotedPathItsArgumentsTheDirectoryAndTheShowS
     const Text folder = scratch_ / u"Папка с пробелами & (1)";
     wintest::MakeFolders(folder);
     const Text copy = folder + u"\\child.exe";
-    ASSERT_TRUE(::CopyFileW(vcl::W(self_), vcl::W(copy), FALSE));
+    ASSERT_TRUE(::CopyFileW(win::W(self_), win::W(copy), FALSE));
     const struct {
         const char* what;
         Text application;

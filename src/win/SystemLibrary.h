@@ -3,13 +3,10 @@
 // A DLL of the system directory, loaded by its full path and never searched
 // for, so that no file beside the executable can stand in for it.
 
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 
-namespace vcl {
-
-inline void ReleaseLibrary(HMODULE module) { ::FreeLibrary(module); }
-using UniqueModule = UniqueHandle<HMODULE, &ReleaseLibrary>;
+namespace win {
 
 class SystemLibrary {
 public:
@@ -29,4 +26,4 @@ private:
     UniqueModule module_;
 };
 
-}  // namespace vcl
+}  // namespace win

@@ -1,8 +1,8 @@
-#include "vcl/SystemLibrary.h"
+#include "win/SystemLibrary.h"
 
 #include "base/Text.h"
 
-namespace vcl {
+namespace win {
 
 SystemLibrary::SystemLibrary(const wchar_t* name) {
     wchar_t folder[MAX_PATH];
@@ -14,4 +14,4 @@ SystemLibrary::SystemLibrary(const wchar_t* name) {
     module_.reset(::LoadLibraryExW(W(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
-}  // namespace vcl
+}  // namespace win
