@@ -38,6 +38,7 @@ class Prefix:
         self.display = display
         self.drive_c = self.path / "drive_c"
         self.profile = PureWindowsPath("C:/users") / USER
+        self.dll_overrides = ""   # more WINEDLLOVERRIDES entries, e.g. "version=n,b"
 
     @classmethod
     def fresh(cls, wine_root: Path, path: Path, display: str | None = None) -> "Prefix":
@@ -77,6 +78,8 @@ class Prefix:
 
     def env(self) -> dict:
         env = dict(os.environ, WINEPREFIX=str(self.path), **WINE_ENV)
+        if self.dll_overrides:
+            env["WINEDLLOVERRIDES"] += ";" + self.dll_overrides
         env.pop("WAYLAND_DISPLAY", None)
         if self.display:
             env["DISPLAY"] = self.display

@@ -47,6 +47,17 @@ struct ShellRequest {
     bool operator==(const ShellRequest&) const = default;
 };
 
+// A program started by its full path, never through the shell's associations,
+// with nothing of this process inherited, and not waited for.
+struct ProcessRequest {
+    Text application;  // full path
+    Text arguments;    // what follows the quoted path on the command line
+    Text directory;    // working directory, a full path
+    int show = kShowMinNoActive;
+
+    bool operator==(const ProcessRequest&) const = default;
+};
+
 class Shell {
 public:
     virtual ~Shell() = default;
@@ -57,7 +68,17 @@ public:
     // The system's and the user's own folders, which no removal may reach.
     virtual std::vector<Text> ProtectedFolders() = 0;
     virtual Text SystemDirectory() = 0;
-    // Starts or opens, never waits; the result is not used.
+    virtual Text WindowsDirectory() = 0;
+    // Starts, never waits; the result is not used.
+    virtual void Start(const ProcessRequest& request) = 0;
+    // Whether this process runs with an elevated token (also when that cannot
+    // be told): whatever the shell's associations start would run with it.
+    virtual bool Elevated() = 0;
+    // Asks the desktop shell to open address in the user's own session, with
+    // the user's own token; false when the desktop shell does not answer.
+    virtual bool OpenOnDesktop(const Text& address) = 0;
+    // Through the shell's associations, with this process's token; never
+    // waits, the result is not used.
     virtual void Execute(const ShellRequest& request) = 0;
 };
 

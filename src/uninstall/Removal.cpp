@@ -34,7 +34,7 @@ void RemovalActions::FinalCleanup(WindowHandle owner, const Text& installFolder)
     }
 }
 
-void RemovalActions::StartFolderRemoval(WindowHandle owner, const Text& folder) {
+void RemovalActions::StartFolderRemoval(WindowHandle, const Text& folder) {
     if (!IsUsableFolderPath(folder) || !IsAbsolutePath(folder)) return;
     const auto full = shell_.FullPath(folder);
     if (!full || !IsUsableFolderPath(*full)) return;
@@ -45,8 +45,8 @@ void RemovalActions::StartFolderRemoval(WindowHandle owner, const Text& folder) 
     if (HoldsOwnImage(*full) && afterExit_->HandOver(*full)) return;
     // The system's own command processor, by its full path; /d skips AutoRun,
     // /v:off keeps "!" literal.
-    shell_.Execute({owner, u"open", system + u"\\cmd.exe",
-                    u"/d /v:off /c rd \"" + *full + u"\" /s /q", system, kShowMinNoActive});
+    shell_.Start({system + u"\\cmd.exe", u"/d /v:off /c rd \"" + *full + u"\" /s /q", system,
+                  kShowMinNoActive});
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {
@@ -56,7 +56,18 @@ bool RemovalActions::HoldsOwnImage(const Text& folder) {
 }
 
 void RemovalActions::OpenCommunityPage(WindowHandle owner) {
-    shell_.Execute({owner, u"open", kCommunityAddress, Text(), Text(), kShowDefault});
+    if (!shell_.Elevated()) {
+        shell_.Execute({owner, u"open", kCommunityAddress, Text(), Text(), kShowDefault});
+        return;
+    }
+    // Never with our token: the browser would run as the administrator.
+    if (shell_.OpenOnDesktop(kCommunityAddress)) return;
+    // The desktop shell's own program hands the address to the running desktop.
+    const Text windows = shell_.WindowsDirectory();
+    const Text system = shell_.SystemDirectory();
+    if (windows.empty() || system.empty()) return;
+    shell_.Start(
+        {windows + u"\\explorer.exe", u'"' + kCommunityAddress + u'"', system, kShowDefault});
 }
 
 }  // namespace uninstall

@@ -1,13 +1,20 @@
 #include "vcl/Label.h"
 
-#include <uxtheme.h>
+#include "win/SystemLibrary.h"
 
 namespace vcl {
 namespace {
 
 // Labels are transparent by default when visual styles are on as they are
-// made; without them they are filled with their colour.
-bool VisualStylesEnabled() { return IsAppThemed() && IsThemeActive(); }
+// made; without them they are filled with their colour. The theme library is
+// no KnownDLL: loaded from the system directory, not imported.
+bool VisualStylesEnabled() {
+    using Query = BOOL(WINAPI*)();
+    static const win::SystemLibrary theme(L"uxtheme.dll");
+    const auto appThemed = theme.Find<Query>("IsAppThemed");
+    const auto themeActive = theme.Find<Query>("IsThemeActive");
+    return appThemed && themeActive && appThemed() && themeActive();
+}
 
 }  // namespace
 

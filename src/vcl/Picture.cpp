@@ -74,7 +74,7 @@ void TPicture::Draw(HDC dc, int x, int y) const {
     if (!dc_) return;
     if (hasAlpha_) {
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        AlphaBlend(dc, x, y, width_, height_, dc_.get(), 0, 0, width_, height_, blend);
+        GdiAlphaBlend(dc, x, y, width_, height_, dc_.get(), 0, 0, width_, height_, blend);
     } else {
         BitBlt(dc, x, y, width_, height_, dc_.get(), 0, 0, SRCCOPY);
     }

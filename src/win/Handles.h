@@ -18,6 +18,7 @@ inline void Key(HKEY key) { ::RegCloseKey(key); }
 inline void Hook(HHOOK hook) { ::UnhookWindowsHookEx(hook); }
 inline void KernelObject(HANDLE handle) { ::CloseHandle(handle); }
 inline void TaskMemory(PWSTR memory) { ::CoTaskMemFree(memory); }
+inline void Module(HMODULE module) { ::FreeLibrary(module); }
 }  // namespace release
 
 using UniqueWindow = UniqueHandle<HWND, release::Window>;
@@ -29,5 +30,6 @@ using UniqueKey = UniqueHandle<HKEY, release::Key>;
 using UniqueHook = UniqueHandle<HHOOK, release::Hook>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, release::KernelObject>;  // not INVALID_HANDLE_VALUE
 using UniqueTaskText = UniqueHandle<PWSTR, release::TaskMemory>;         // text the shell allocated
+using UniqueModule = UniqueHandle<HMODULE, release::Module>;  // a DLL this process loaded
 
 }  // namespace win

@@ -4,13 +4,12 @@
 // named, and without waiting for it.
 
 #include "base/Text.h"
-#include "win/UniqueHandle.h"
+#include "win/Handles.h"
 #include "win/Win.h"
 
 namespace win32 {
 
-inline void CloseProcessHandle(HANDLE process) { ::CloseHandle(process); }
-using UniqueProcess = win::UniqueHandle<HANDLE, &CloseProcessHandle>;
+using UniqueProcess = win::UniqueKernelHandle;
 
 struct ProcessStart {
     Text application;  // full path; also the quoted first word of the command line

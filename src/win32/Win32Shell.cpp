@@ -2,6 +2,8 @@
 
 #include "win/Handles.h"
 #include "win/Win.h"
+#include "win32/DesktopShell.h"
+#include "win32/Process.h"
 // After the Windows headers.
 #include <shellapi.h>
 #include <shlobj.h>
@@ -97,6 +99,21 @@ Text Win32Shell::SystemDirectory() {
         ReadSized([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
     return folder.value_or(Text());
 }
+
+Text Win32Shell::WindowsDirectory() {
+    // The system's own, not a per-user one of a terminal session.
+    const auto folder = ReadSized(
+        [](wchar_t* buffer, DWORD size) { return ::GetSystemWindowsDirectoryW(buffer, size); });
+    return folder.value_or(Text());
+}
+
+void Win32Shell::Start(const uninstall::ProcessRequest& request) {
+    StartProcess({request.application, request.arguments, request.directory, request.show});
+}
+
+bool Win32Shell::Elevated() { return TokenElevated(); }
+
+bool Win32Shell::OpenOnDesktop(const Text& address) { return OpenThroughDesktopShell(address); }
 
 void Win32Shell::Execute(const uninstall::ShellRequest& request) {
     ::ShellExecuteW(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),

@@ -4,7 +4,7 @@
 
 namespace win32 {
 
-// Known folders, path normalisation and process start through the shell.
+// Known folders, path normalisation, process start and the shell.
 class Win32Shell : public uninstall::Shell {
 public:
     std::optional<Text> Folder(uninstall::KnownFolder folder) override;
@@ -13,6 +13,10 @@ public:
     std::optional<Text> FullPath(const Text& path) override;
     std::vector<Text> ProtectedFolders() override;
     Text SystemDirectory() override;
+    Text WindowsDirectory() override;
+    void Start(const uninstall::ProcessRequest& request) override;
+    bool Elevated() override;
+    bool OpenOnDesktop(const Text& address) override;
     void Execute(const uninstall::ShellRequest& request) override;
 };
 

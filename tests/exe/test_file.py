@@ -89,6 +89,38 @@ class Header(unittest.TestCase):
             self.assertIn(wanted, imported)
 
 
+# The DLLs that Windows maps from its own \\KnownDlls section whatever lies
+# beside the executable (the names common to Windows 7 to 11), and comctl32,
+# which the manifest binds to the side-by-side common controls of version 6.
+KNOWN_DLLS = {"advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "gdi32.dll",
+              "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll",
+              "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll",
+              "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
+              "user32.dll", "wldap32.dll", "ws2_32.dll"}
+SIDE_BY_SIDE = {"comctl32.dll"}
+
+
+class ImportTable(unittest.TestCase):
+    """No DLL that a file beside the executable could stand in for is loaded
+    before the program's first statement, or later by a delayed import."""
+
+    def test_only_known_dlls_and_the_common_controls(self):
+        for variable in ("TSU_EXE", "TSU_EXE_NOFORM", "TSU_EXE_NOFONT", "TSU_EXE_BADFONT"):
+            with self.subTest(variable):
+                pe = load(setting(variable))
+                dlls = {d.dll.decode().lower() for d in pe.DIRECTORY_ENTRY_IMPORT}
+                self.assertEqual(dlls - KNOWN_DLLS - SIDE_BY_SIDE, set(),
+                                 f"imports beyond the known DLLs: {sorted(dlls)}")
+                self.assertFalse(hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"), "delayed imports")
+
+    def test_drawing_and_themes_come_from_known_dlls(self):
+        pe = load(setting("TSU_EXE"))
+        imported = {(d.dll.decode().lower(), i.name.decode())
+                    for d in pe.DIRECTORY_ENTRY_IMPORT for i in d.imports if i.name}
+        self.assertTrue(("gdi32.dll", "GdiAlphaBlend") in imported, "no GdiAlphaBlend of gdi32")
+        self.assertEqual([dll for dll, name in imported if name == "AlphaBlend"], [])
+
+
 class ResourceTable(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -139,7 +139,7 @@ TEST(PrivateFolderAccess, ProtectedListOfSystemAdministratorsAndTheGivenUser) {
     }
 }
 
-const std::string kCmd = "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd ";
+const std::string kCmd = "start C:\\windows\\system32\\cmd.exe /d /v:off /c rd ";
 const std::string kGameData = kCmd + "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q";
 const std::string kShortcut = "delete file C:\\users\\root\\Desktop\\Tessarine.lnk";
 

@@ -185,8 +185,19 @@ std::optional<Text> FakeShell::FullPath(const Text& path) {
     return result;
 }
 
+void FakeShell::Start(const uninstall::ProcessRequest& request) {
+    log_.push_back("start " + Utf8(request.application) + " " + Utf8(request.arguments));
+    started.push_back(request);
+}
+
+bool FakeShell::OpenOnDesktop(const Text& address) {
+    log_.push_back("desktop open " + Utf8(address));
+    return desktopAnswers;
+}
+
 void FakeShell::Execute(const uninstall::ShellRequest& request) {
-    log_.push_back("execute " + Utf8(request.program) + " " + Utf8(request.parameters));
+    log_.push_back("shell " + Utf8(request.verb) + " " + Utf8(request.program) +
+                   (request.parameters.empty() ? "" : " " + Utf8(request.parameters)));
     requests.push_back(request);
 }
 

@@ -106,6 +106,10 @@ public:
     std::optional<Text> FullPath(const Text& path) override;
     std::vector<Text> ProtectedFolders() override { return protectedFolders; }
     Text SystemDirectory() override { return u"C:\\windows\\system32"; }
+    Text WindowsDirectory() override { return u"C:\\windows"; }
+    void Start(const uninstall::ProcessRequest& request) override;
+    bool Elevated() override { return elevated; }
+    bool OpenOnDesktop(const Text& address) override;
     void Execute(const uninstall::ShellRequest& request) override;
 
     std::map<uninstall::KnownFolder, Text> folders{
@@ -126,7 +130,10 @@ public:
         u"C:\\users\\root\\AppData\\Local\\Temp",
     };
     Text currentDirectory = u"C:\\windows\\system32";
-    std::vector<uninstall::ShellRequest> requests;
+    bool elevated = true;
+    bool desktopAnswers = false;
+    std::vector<uninstall::ProcessRequest> started;
+    std::vector<uninstall::ShellRequest> requests;  // through the shell's associations
 
 private:
     Log& log_;

@@ -223,17 +223,16 @@ TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
 
     flow.Panel1Click();
     EXPECT_THAT(Take(), ElementsAreArray(Log{
-                            "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
+                            "start C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
                             "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q",
-                            "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
+                            "start C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
                             "\"C:\\Games\\Tessarine\" /s /q",
                             "delete file C:\\users\\root\\Desktop\\Tessarine.lnk",
                             "close",
                         }));
     EXPECT_TRUE(files.files.empty());
-    for (const auto& request : shell.requests) {
-        EXPECT_EQ(request.owner, fakes::FakeWindow::kHandle);
-        EXPECT_EQ(request.verb, u"open");
+    EXPECT_TRUE(shell.requests.empty()) << "a folder removal went through the shell";
+    for (const auto& request : shell.started) {
         EXPECT_EQ(request.directory, u"C:\\windows\\system32");
         EXPECT_EQ(request.show, uninstall::kShowMinNoActive);
     }

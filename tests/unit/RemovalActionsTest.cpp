@@ -9,7 +9,7 @@ namespace {
 using testing::ElementsAreArray;
 using uninstall::KnownFolder;
 
-const std::string kCmd = "execute C:\\windows\\system32\\cmd.exe /d /v:off /c rd ";
+const std::string kCmd = "start C:\\windows\\system32\\cmd.exe /d /v:off /c rd ";
 const std::string kGameData = kCmd + "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q";
 const std::string kShortcut = "delete file C:\\users\\root\\Desktop\\Tessarine.lnk";
 
@@ -81,12 +81,58 @@ TEST_F(RemovalActionsTest, MissingShortcutIsNotAnError) {
     EXPECT_THAT(log, ElementsAreArray({kGameData, kShortcut}));
 }
 
-TEST_F(RemovalActionsTest, EveryClickOnTheLinkOpensThePage) {
-    actions.OpenCommunityPage(9);
-    actions.OpenCommunityPage(9);
-    const uninstall::ShellRequest page{9,   u"open", uninstall::kCommunityAddress,
-                                       u"", u"",     uninstall::kShowDefault};
-    EXPECT_THAT(shell.requests, ElementsAreArray({page, page}));
+TEST_F(RemovalActionsTest, FolderRemovalsNeverGoThroughTheShell) {
+    for (const bool elevated : {true, false}) {
+        SCOPED_TRACE(elevated ? "elevated" : "not elevated");
+        shell.elevated = elevated;
+        shell.started.clear();
+        actions.FinalCleanup(7, u"C:\\Games\\Tessarine");
+        EXPECT_TRUE(shell.requests.empty());
+        const uninstall::ProcessRequest expected[] = {
+            {u"C:\\windows\\system32\\cmd.exe",
+             u"/d /v:off /c rd \"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q",
+             u"C:\\windows\\system32", uninstall::kShowMinNoActive},
+            {u"C:\\windows\\system32\\cmd.exe", u"/d /v:off /c rd \"C:\\Games\\Tessarine\" /s /q",
+             u"C:\\windows\\system32", uninstall::kShowMinNoActive},
+        };
+        EXPECT_THAT(shell.started, ElementsAreArray(expected));
+    }
+}
+
+TEST_F(RemovalActionsTest, EveryClickOnTheLinkOpensThePageWithoutTheElevatedToken) {
+    const std::string desktop = "desktop open https://vk.com/tessarine";
+    const std::string explorer = "start C:\\windows\\explorer.exe \"https://vk.com/tessarine\"";
+    const std::string shellOpen = "shell open https://vk.com/tessarine";
+    const struct {
+        const char* what;
+        bool elevated;
+        bool desktopAnswers;
+        fakes::Log once;
+    } cases[] = {
+        {"elevated: the desktop shell opens it", true, true, {desktop}},
+        {"elevated, no desktop shell: its program", true, false, {desktop, explorer}},
+        {"not elevated: the shell, with our own token", false, false, {shellOpen}},
+        {"not elevated, the desktop shell not asked", false, true, {shellOpen}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        shell.requests.clear();
+        shell.elevated = c.elevated;
+        shell.desktopAnswers = c.desktopAnswers;
+        actions.OpenCommunityPage(9);
+        actions.OpenCommunityPage(9);
+        fakes::Log twice = c.once;
+        twice.insert(twice.end(), c.once.begin(), c.once.end());
+        EXPECT_THAT(log, ElementsAreArray(twice));
+        if (c.elevated) {
+            EXPECT_TRUE(shell.requests.empty()) << "the elevated token reached the shell";
+        } else {
+            const uninstall::ShellRequest page{9,   u"open", uninstall::kCommunityAddress,
+                                               u"", u"",     uninstall::kShowDefault};
+            EXPECT_THAT(shell.requests, ElementsAreArray({page, page}));
+        }
+    }
     EXPECT_EQ(uninstall::kCommunityAddress, u"https://" + uninstall::kCommunityShortAddress);
 }
 

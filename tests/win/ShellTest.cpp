@@ -122,32 +122,48 @@ TEST_F(ShellTest, TheRealProtectedFoldersLetTheLaunchersOwnFoldersThrough) {
     }
 }
 
-TEST_F(ShellTest, ExecuteStartsTheCommandProcessorInTheDirectoryAsked) {
+TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
     const ScratchFolder scratch(u"shell");
     const Text system = shell_.SystemDirectory();
     ASSERT_EQ(Lower(system), Lower(EnvironmentVariable(u"SystemRoot") + u"\\system32"));
-    const struct {
-        const char* what;
-        Text directory;
-        Text expected;
-    } cases[] = {
-        {"the system directory", system, system},
-        {"none: the current one", u"", wintest::CurrentDirectory()},
-    };
+    // ASCII: the command processor writes the directory in the console's code page.
+    const Text own = scratch / u"own folder & (1)";
+    wintest::MakeFolders(own);
     int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Text& directory : {system, own}) {
+        SCOPED_TRACE(Utf8(directory));
         const Text out = scratch / (u"cwd" + Text(1, char16_t(u'0' + n++)) + u".txt");
         const Text done = out + u".done";
-        shell_.Execute({0, u"open", system + u"\\cmd.exe",
-                        u"/d /c cd > \"" + out + u"\" && echo.> \"" + done + u"\"", c.directory,
-                        uninstall::kShowMinNoActive});
+        shell_.Start({system + u"\\cmd.exe",
+                      u"/d /c cd > \"" + out + u"\" && echo.> \"" + done + u"\"", directory,
+                      uninstall::kShowMinNoActive});
         ASSERT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(done); }))
             << "the command processor did not run";
         std::string cwd = wintest::ReadTextFile(out).value_or("");
         while (!cwd.empty() && (cwd.back() == '\n' || cwd.back() == '\r')) cwd.pop_back();
-        EXPECT_EQ(Lower(Text(cwd.begin(), cwd.end())), Lower(c.expected));
+        EXPECT_EQ(Lower(Text(cwd.begin(), cwd.end())), Lower(directory));
     }
+}
+
+TEST_F(ShellTest, TheWindowsFolderHoldsTheDesktopShellsProgram) {
+    const Text windows = shell_.WindowsDirectory();
+    EXPECT_EQ(Lower(windows), Lower(EnvironmentVariable(u"SystemRoot")));
+    EXPECT_TRUE(wintest::Exists(windows + u"\\explorer.exe"));
+}
+
+// Wine 8 reports every process as elevated. Its desktop process (explorer.exe
+// /desktop) serves the list of shell windows while it runs, so the desktop
+// shell's ShellExecute is reached there too: it runs a command file here,
+// never an address, which would reach the machine's own browser.
+TEST_F(ShellTest, TheDesktopShellOpensWhatItIsGivenInItsOwnProcess) {
+    EXPECT_TRUE(shell_.Elevated());
+    const ScratchFolder scratch(u"desktop");
+    const Text marker = scratch / u"opened.txt";
+    const Text script = scratch / u"open me.cmd";
+    wintest::WriteTextFile(script, "@echo opened> \"" + Utf8(marker) + "\"\r\n");
+    ASSERT_TRUE(shell_.OpenOnDesktop(script));
+    EXPECT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(marker); }))
+        << "the desktop shell did not open the file";
 }
 
 TEST_F(ShellTest, AFolderRemovalRemovesTheFolderWithEverythingInItAndNothingBeside) {

@@ -1,0 +1,37 @@
+#include "app/SafeStart.h"
+
+#include "win/Win.h"
+
+#ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#endif
+
+namespace app {
+namespace {
+
+// Present from Windows 8 on, and on Vista and 7 with their loader update.
+void RestrictLibrarySearch() {
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    const FARPROC proc = kernel ? ::GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
+    const auto restrict =
+        reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(proc));
+    if (restrict&& restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+    // Without it: at least not the current directory.
+    ::SetDllDirectoryW(L"");
+}
+
+void EnterSystemDirectory() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) ::SetCurrentDirectoryW(folder);
+}
+
+}  // namespace
+
+void RestrictLoadingAndEnterSystemDirectory() {
+    RestrictLibrarySearch();
+    EnterSystemDirectory();
+}
+
+}  // namespace app

@@ -1,0 +1,65 @@
+"""DLLs planted beside the program, preferred to the system's own: none of them
+is loaded by the program, through the whole uninstall, the link included."""
+
+from pathlib import Path
+
+from e2ecase import BrowserLog, _setting, layout, poll
+from test_flow import FlowTest
+from tsudrive.session import PROGRAM_DIR, TOOLS_DIR
+
+CANARIES = ("msimg32", "uxtheme", "version", "dwmapi", "windowscodecs", "profapi")
+# The program's first statement makes this its current directory, so a canary
+# that records it was loaded after the program began.
+SYSTEM_DIRECTORY = "c:\\windows\\system32"
+# Wine's own user32 (Windows' does not) imports version.dll and, while it
+# starts, loads uxtheme.dll by name: under Wine every program with a window
+# maps those two from its own folder before its first statement runs. The
+# probe, beside the same DLLs, shows it.
+WINE_OWN = {"version", "uxtheme"}
+
+
+class PlantedDlls(FlowTest):
+    def plant(self, folder):
+        for name in CANARIES:
+            self.prefix.install(self.canaries / f"{name}.dll", folder / f"{name}.dll")
+
+    def loaded(self, folder) -> dict:
+        """{canary: the loading process's current directory then}. A marker is
+        named after the module as it was asked for, in any case."""
+        found = {}
+        for marker in self.prefix.unix(folder).iterdir():
+            name = marker.name.lower()
+            if name.endswith(".dll.loaded") and name[:-len(".dll.loaded")] in CANARIES:
+                found[name[:-len(".dll.loaded")]] = marker.read_text(encoding="utf-8")
+        return found
+
+    def test_no_dll_beside_the_program_is_loaded(self):
+        self.canaries = Path(_setting("TSU_CANARIES"))
+        staged = self.stage()
+        self.prefix.dll_overrides = ",".join(CANARIES) + "=n,b"
+        self.plant(PROGRAM_DIR)
+        self.plant(TOOLS_DIR)
+        browser = BrowserLog(self.prefix)
+        self.start_to_welcome()
+        self.press_to_completion()
+        self.assert_removed_by_first_press(staged)
+        self.click(*layout.LINK.centre)
+        browser.wait_for(1)
+        self.click_bar()
+        self.assert_exit_zero()
+        poll(lambda: not staged.still_there(), 90, interval=0.2, what="the clean-up")
+        self.session.work_area()   # the probe: a program of its own folder, with a window
+        self.prefix.wait_idle()
+
+        by_program, by_probe = self.loaded(PROGRAM_DIR), self.loaded(TOOLS_DIR)
+        self.note(f"loaded beside the program: {by_program}; beside the probe: {by_probe}")
+        later = {name for name, directory in by_program.items()
+                 if directory.lower() == SYSTEM_DIRECTORY}
+        self.assertEqual(later, set(), "loaded from the program's folder after its first statement")
+        earlier = set(by_program)
+        if earlier & WINE_OWN:
+            print(f"\nnote: {sorted(earlier & WINE_OWN)} mapped before the program's first "
+                  "statement, by Wine's own user32 (not so on Windows)")
+        self.assertLessEqual(earlier, WINE_OWN, "loaded from the program's folder at its start")
+        self.assertLessEqual(earlier, set(by_probe), "loaded for the program, not for any program")
+        self.assertEqual(staged.damaged_sentinels(), [])
