@@ -21,11 +21,12 @@ class AfterExit(FlowTest):
         return {str(p.relative_to(temp)) for p in temp.rglob("*")} if temp.exists() else set()
 
     def whole_run(self, exe, inside: bool):
-        """The whole flow by mouse, the program in the install folder (inside) or
-        in C:\\tsu, its current folder the install folder in both cases."""
+        """The whole flow by mouse: the program in the install folder and started
+        there (inside), or in C:\\tsu and started in a folder of the install folder."""
         staged = self.stage()
         temp_before = self.temp_entries()
-        where = {"folder": staged.install_dir} if inside else {"cwd": staged.install_dir}
+        where = ({"folder": staged.install_dir} if inside else
+                 {"cwd": staged.install_dir / "runtime" / "bin"})
         self.start(exe, **where)
         self.wait_window()
         self.wait_screen("welcome")
