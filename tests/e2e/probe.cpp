@@ -153,10 +153,9 @@ int Run(int show, const wchar_t* program) {
 int AfterExit(const wchar_t* program, const wchar_t* folder, const wchar_t* handle) {
     HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
     if (!self) return 4;
-    const std::wstring number =
-        handle ? handle : std::to_wstring(reinterpret_cast<UINT_PTR>(self));
-    std::wstring commandLine = L"\"" + std::wstring(program) + L"\" /remove-after-exit " +
-                               number + L" \"" + folder + L"\"";
+    const std::wstring number = handle ? handle : std::to_wstring(reinterpret_cast<UINT_PTR>(self));
+    std::wstring commandLine = L"\"" + std::wstring(program) + L"\" /remove-after-exit " + number +
+                               L" \"" + folder + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;

@@ -131,9 +131,8 @@ TEST(PrivateFolderAccess, ProtectedListOfSystemAdministratorsAndTheGivenUser) {
     EXPECT_EQ(uninstall::PrivateFolderAccess(u"S-1-5-21-7-8-9-1001"),
               u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-21-7-8-9-1001)");
     // Anything but a SID could add entries of its own.
-    for (const Text& sid : {Text(u"WD"), Text(u"S-1-1-0)(A;;FA;;;WD"), Text(u"S-"),
-                            Text(u"S-1-5-"), Text(u"S-1--5"), Text(u"s-1-5-18"),
-                            Text(u"S-1-5-21 ")}) {
+    for (const Text& sid : {Text(u"WD"), Text(u"S-1-1-0)(A;;FA;;;WD"), Text(u"S-"), Text(u"S-1-5-"),
+                            Text(u"S-1--5"), Text(u"s-1-5-18"), Text(u"S-1-5-21 ")}) {
         SCOPED_TRACE(fakes::Utf8(sid));
         EXPECT_EQ(uninstall::PrivateFolderAccess(sid), u"");
     }
@@ -159,20 +158,25 @@ TEST_F(HandOverTest, OnlyTheFolderThatHoldsTheImageGoesToTheCopy) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {u"C:\\Games\\Tessarine\\TSUninstaller.exe", u"C:\\Games\\Tessarine",
+        {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
+         u"C:\\Games\\Tessarine",
          {kGameData, "hand over C:\\Games\\Tessarine", kShortcut}},
         // Resolved as the guard sees it, in the file system's case.
-        {u"C:\\GAMES\\tessarine\\bin\\TSUninstaller.exe", u"C:\\Games\\Old\\..\\Tessarine\\",
+        {u"C:\\GAMES\\tessarine\\bin\\TSUninstaller.exe",
+         u"C:\\Games\\Old\\..\\Tessarine\\",
          {kGameData, "hand over C:\\Games\\Tessarine", kShortcut}},
         {u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\TSUninstaller.exe",
          u"C:\\Games\\Tessarine",
          {"hand over C:\\users\\root\\AppData\\Roaming\\.minecraft",
           kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}},
-        {u"C:\\Downloads\\TSUninstaller.exe", u"C:\\Games\\Tessarine",
+        {u"C:\\Downloads\\TSUninstaller.exe",
+         u"C:\\Games\\Tessarine",
          {kGameData, kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}},
-        {u"C:\\Games\\Tessarine2\\TSUninstaller.exe", u"C:\\Games\\Tessarine",
+        {u"C:\\Games\\Tessarine2\\TSUninstaller.exe",
+         u"C:\\Games\\Tessarine",
          {kGameData, kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}},
-        {std::nullopt, u"C:\\Games\\Tessarine",
+        {std::nullopt,
+         u"C:\\Games\\Tessarine",
          {kGameData, kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}},
         // The guard first: a refused folder goes nowhere, copy or not.
         {u"C:\\users\\root\\TSUninstaller.exe", u"C:\\users\\root", {kGameData, kShortcut}},
