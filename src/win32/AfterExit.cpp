@@ -203,26 +203,25 @@ bool Win32AfterExit::HandOver(const Text& folder) {
     auto made = MakePrivateFolder();
     if (!made) return false;
     const Text copy = made->path + u"\\" + kCopyName;
+    UniqueKernelHandle held;  // the copy, open with no sharing but reading until it runs
     const auto discard = [&] {
+        held.reset();
         ::DeleteFileW(win::W(copy));
         made->handle.reset();
         ::RemoveDirectoryW(win::W(made->path));
         return false;
     };
     if (!::CopyFileW(win::W(*image), win::W(copy), TRUE)) return discard();
-    // Held with no sharing but reading until the copy runs from it.
-    auto held = Open(copy, GENERIC_READ, FILE_SHARE_READ, 0);
+    // The original's read-only attribute would keep the copy at restart.
+    ::SetFileAttributesW(win::W(copy), FILE_ATTRIBUTE_NORMAL);
+    held = Open(copy, GENERIC_READ, FILE_SHARE_READ, 0);
     UniqueKernelHandle original(::OpenProcess(SYNCHRONIZE, FALSE, ::GetCurrentProcessId()));
     if (!held || !original) return discard();
     const auto handle =
         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(original.get()));
     const auto started = StartProcess(
         {copy, uninstall::AfterExitArguments({handle, folder}), system, SW_HIDE, original.get()});
-    if (!started) {
-        held.reset();
-        return discard();
-    }
-    return true;
+    return started ? true : discard();
 }
 
 int RunAfterExit(const uninstall::AfterExitRequest& request) {
