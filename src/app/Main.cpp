@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "TSUninstaller.h"
-#include "app/SafeStart.h"
 #include "vcl/Application.h"
+#include "win/SafeStart.h"
 #include "win/Win.h"
 
 namespace {
@@ -14,7 +14,7 @@ const Text kTitle = u"Tessarine Uninstaller";
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    app::RestrictLoadingAndEnterSystemDirectory();
+    win::RestrictLoadingAndEnterSystemDirectory();
     vcl::TApplication application;
     try {
         application.Initialize();

@@ -11,6 +11,9 @@
 //                              its exit code
 //   e2e-probe focus CAPTION    the class of the window with the keyboard focus in
 //                              that window's thread, or null
+//   e2e-probe load DLL         loads DLL by its name: the file loaded (or null) and
+//                              the current directory then
+//   e2e-probe load-safely DLL  the same after the program's first statement
 //
 // Exit code: 0, or 3 when no window matched.
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "../support/ProbeOutput.h"
+#include "win/SafeStart.h"
 #include "win/Win.h"
 
 namespace {
@@ -145,6 +149,20 @@ int Run(int show, const wchar_t* program) {
     return static_cast<int>(code);
 }
 
+// Loads a DLL by its bare name, as code inside the program might, after the
+// program's own first statement when safely is set.
+int Load(const wchar_t* name, bool safely) {
+    if (safely) win::RestrictLoadingAndEnterSystemDirectory();
+    const HMODULE module = LoadLibraryW(name);
+    wchar_t path[MAX_PATH] = L"";
+    if (module) GetModuleFileNameW(module, path, MAX_PATH);
+    wchar_t directory[MAX_PATH] = L"";
+    GetCurrentDirectoryW(MAX_PATH, directory);
+    Print("{\"loaded\":" + (module ? Json(path) : "null") + ",\"directory\":" + Json(directory) +
+          "}");
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
     std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"windows") return Windows();
@@ -154,8 +172,10 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
     if (command == L"run" && argc > 3) return Run(_wtoi(argv[2]), argv[3]);
     if (command == L"focus" && argc > 2) return Focus(argv[2]);
+    if (command == L"load" && argc > 2) return Load(argv[2], false);
+    if (command == L"load-safely" && argc > 2) return Load(argv[2], true);
     Print(
         "usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
-        " | run SHOW PROGRAM | focus CAPTION");
+        " | run SHOW PROGRAM | focus CAPTION | load DLL | load-safely DLL");
     return 2;
 }

@@ -1,4 +1,4 @@
-#include "app/SafeStart.h"
+#include "win/SafeStart.h"
 
 #include "win/Win.h"
 
@@ -6,7 +6,7 @@
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
 
-namespace app {
+namespace win {
 namespace {
 
 // Present from Windows 8 on, and on Vista and 7 with their loader update.
@@ -34,4 +34,4 @@ void RestrictLoadingAndEnterSystemDirectory() {
     EnterSystemDirectory();
 }
 
-}  // namespace app
+}  // namespace win
