@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "TSUninstaller.h"
-#include "app/SafeStart.h"
 #include "vcl/Application.h"
+#include "win/SafeStart.h"
 #include "win/Win.h"
 #include "win32/AfterExit.h"
 
@@ -15,7 +15,7 @@ const Text kTitle = u"Tessarine Uninstaller";
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    app::RestrictLoadingAndEnterSystemDirectory();
+    win::RestrictLoadingAndEnterSystemDirectory();
     // The copy that removes the folder of the original's image; the
     // uninstaller itself reads no command line.
     if (const auto request =

@@ -12,41 +12,54 @@ namespace {
 const Text kInvalidDataType = u"Invalid data type for '%s'";
 const Text kFailedToGetData = u"Failed to get data for '%s'";
 
-constexpr REGSAM kViewBits = KEY_WOW64_32KEY | KEY_WOW64_64KEY;
+using NtDeleteKeyFn = LONG(NTAPI*)(HANDLE);
 
-using DeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
-
-// RegDeleteKeyExW is missing from some older systems; looked up once.
-DeleteKeyExFn DeleteKeyEx() {
-    static const DeleteKeyExFn fn = [] {
-        const HMODULE advapi = ::GetModuleHandleW(L"advapi32.dll");
-        const FARPROC proc = advapi ? ::GetProcAddress(advapi, "RegDeleteKeyExW") : nullptr;
-        return reinterpret_cast<DeleteKeyExFn>(reinterpret_cast<void*>(proc));
+// The system's deletion of an open key, which deletes a registry link itself:
+// RegDeleteKeyExW opens the key by its name, and so would follow the link.
+// Looked up once; ntdll is in every process.
+NtDeleteKeyFn NtDeleteKey() {
+    static const NtDeleteKeyFn fn = [] {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        const FARPROC proc = ntdll ? ::GetProcAddress(ntdll, "NtDeleteKey") : nullptr;
+        return reinterpret_cast<NtDeleteKeyFn>(reinterpret_cast<void*>(proc));
     }();
     return fn;
 }
 
-LONG DeleteSingleKey(HKEY base, const Text& path, REGSAM access) {
-    if (const DeleteKeyExFn fn = DeleteKeyEx()) return fn(base, W(path), access & kViewBits, 0);
-    return ::RegDeleteKeyW(base, W(path));
+// The key at path below base as it is: a link is opened, not followed. When
+// access is refused, opened for deletion alone.
+UniqueKey OpenItself(HKEY base, const Text& path, REGSAM access) {
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(base, W(path), REG_OPTION_OPEN_LINK, access, &opened) == ERROR_SUCCESS ||
+        ::RegOpenKeyExW(base, W(path), REG_OPTION_OPEN_LINK, DELETE, &opened) == ERROR_SUCCESS) {
+        return UniqueKey(opened);
+    }
+    return UniqueKey();
 }
 
-// Makes key the current key for its lifetime, then puts the previous one back
-// (closing key), however the scope is left.
-class CurrentKeyScope {
-public:
-    CurrentKeyScope(UniqueKey& current, HKEY key)
-        : current_(current), previous_(std::move(current)) {
-        current_ = UniqueKey(key);
+// Deletes the key with its sub-keys, the deepest first, each sub-key from the
+// highest index down. A link has no sub-keys of its own: it is deleted, and
+// what it points to is never reached.
+bool DeleteTree(HKEY base, const Text& path, REGSAM access) {
+    const UniqueKey key = OpenItself(base, path, access);
+    if (!key) return false;
+    DWORD count = 0;
+    DWORD longest = 0;
+    if (::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+        std::vector<wchar_t> name(longest + 1);
+        // Deleting a sub-key shifts only those after it.
+        for (DWORD index = count; index-- > 0;) {
+            DWORD length = static_cast<DWORD>(name.size());
+            if (::RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr,
+                                nullptr) == ERROR_SUCCESS) {
+                DeleteTree(key.get(), FromW(name.data(), length), access);
+            }
+        }
     }
-    ~CurrentKeyScope() { current_ = std::move(previous_); }
-    CurrentKeyScope(const CurrentKeyScope&) = delete;
-    CurrentKeyScope& operator=(const CurrentKeyScope&) = delete;
-
-private:
-    UniqueKey& current_;
-    UniqueKey previous_;
-};
+    const NtDeleteKeyFn deleteKey = NtDeleteKey();
+    return deleteKey && deleteKey(key.get()) == 0;
+}
 
 }  // namespace
 
@@ -101,26 +114,7 @@ void TRegistry::CloseKey() noexcept { current_.reset(); }
 bool TRegistry::DeleteKey(const Text& key) {
     Text path;
     const HKEY base = BaseKey(key, path);
-    HKEY opened = nullptr;
-    if (::RegOpenKeyExW(base, W(path), 0, access_, &opened) == ERROR_SUCCESS) {
-        // base stays open: when it is the current key, the scope keeps it.
-        CurrentKeyScope scope(current_, opened);
-        DWORD count = 0;
-        DWORD longest = 0;
-        if (::RegQueryInfoKeyW(current_.get(), nullptr, nullptr, nullptr, &count, &longest, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-            std::vector<wchar_t> name(longest + 1);
-            // From the highest index down: deleting a sub-key shifts only those after it.
-            for (DWORD index = count; index-- > 0;) {
-                DWORD length = static_cast<DWORD>(name.size());
-                if (::RegEnumKeyExW(current_.get(), index, name.data(), &length, nullptr, nullptr,
-                                    nullptr, nullptr) == ERROR_SUCCESS) {
-                    DeleteKey(FromW(name.data(), length));
-                }
-            }
-        }
-    }
-    return DeleteSingleKey(base, path, access_) == ERROR_SUCCESS;
+    return DeleteTree(base, path, access_);
 }
 
 }  // namespace win

@@ -29,7 +29,8 @@ public:
     Text ReadString(const Text& name);
     void CloseKey() noexcept;
     // Deletes key with all its sub-keys and values, the deepest first;
-    // returns whether key itself was deleted. Reports no failure.
+    // returns whether key itself was deleted. A registry link among them is
+    // deleted itself, never followed. Reports no failure.
     bool DeleteKey(const Text& key);
 
 private:

@@ -75,7 +75,8 @@ UniqueProcess Create(const ProcessStart& start, LPPROC_THREAD_ATTRIBUTE_LIST att
     return UniqueProcess(info.hProcess);
 }
 
-// A drive letter's full path. A bare name would be looked up on some systems.
+// A drive letter's full path: a relative one would resolve against the
+// current directory.
 bool IsFullPath(const Text& path) {
     return path.size() >= 3 && path[1] == u':' && path[2] == u'\\' &&
            ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));

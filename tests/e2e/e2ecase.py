@@ -35,6 +35,7 @@ class Config:
         self.exe_slow_exit = _setting("TSU_EXE_SLOWEXIT")
         self.probe = _setting("TSU_PROBE")
         self.launcher = _setting("TSU_LAUNCHER")
+        self.copy_starter = _setting("TSU_COPY_STARTER")
         self.wine_root = _setting("TSU_WINE_ROOT")
         self.artifacts = _setting("TSU_ARTIFACTS")
         self.background = Path(os.environ.get("TSU_BACKGROUND", layout.BACKGROUND_PNG))

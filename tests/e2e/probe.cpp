@@ -11,10 +11,9 @@
 //                              its exit code
 //   e2e-probe focus CAPTION    the class of the window with the keyboard focus in
 //                              that window's thread, or null
-//   e2e-probe afterexit PROGRAM FOLDER [HANDLE]
-//                              starts PROGRAM as the uninstaller starts its copy,
-//                              with an inherited handle of this process (or the
-//                              number HANDLE in its place), and ends at once
+//   e2e-probe load DLL         loads DLL by its name: the file loaded (or null) and
+//                              the current directory then
+//   e2e-probe load-safely DLL  the same after the program's first statement
 //
 // Exit code: 0, or 3 when no window matched.
 
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "../support/ProbeOutput.h"
+#include "win/SafeStart.h"
 #include "win/Win.h"
 
 namespace {
@@ -149,26 +149,17 @@ int Run(int show, const wchar_t* program) {
     return static_cast<int>(code);
 }
 
-// Starts the uninstaller's after-exit mode for a folder, as its original would.
-int AfterExit(const wchar_t* program, const wchar_t* folder, const wchar_t* handle) {
-    HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
-    if (!self) return 4;
-    const std::wstring number = handle ? handle : std::to_wstring(reinterpret_cast<UINT_PTR>(self));
-    std::wstring commandLine = L"\"" + std::wstring(program) + L"\" /remove-after-exit " + number +
-                               L" \"" + folder + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process{};
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, system,
-                        &startup, &process)) {
-        return 4;
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+// Loads a DLL by its bare name, as code inside the program might, after the
+// program's own first statement when safely is set.
+int Load(const wchar_t* name, bool safely) {
+    if (safely) win::RestrictLoadingAndEnterSystemDirectory();
+    const HMODULE module = LoadLibraryW(name);
+    wchar_t path[MAX_PATH] = L"";
+    if (module) GetModuleFileNameW(module, path, MAX_PATH);
+    wchar_t directory[MAX_PATH] = L"";
+    GetCurrentDirectoryW(MAX_PATH, directory);
+    Print("{\"loaded\":" + (module ? Json(path) : "null") + ",\"directory\":" + Json(directory) +
+          "}");
     return 0;
 }
 
@@ -181,11 +172,10 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
     if (command == L"run" && argc > 3) return Run(_wtoi(argv[2]), argv[3]);
     if (command == L"focus" && argc > 2) return Focus(argv[2]);
-    if (command == L"afterexit" && argc > 3) {
-        return AfterExit(argv[2], argv[3], argc > 4 ? argv[4] : nullptr);
-    }
+    if (command == L"load" && argc > 2) return Load(argv[2], false);
+    if (command == L"load-safely" && argc > 2) return Load(argv[2], true);
     Print(
         "usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
-        " | run SHOW PROGRAM | focus CAPTION | afterexit PROGRAM FOLDER [HANDLE]");
+        " | run SHOW PROGRAM | focus CAPTION | load DLL | load-safely DLL");
     return 2;
 }

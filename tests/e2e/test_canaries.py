@@ -63,3 +63,24 @@ class PlantedDlls(FlowTest):
         self.assertLessEqual(earlier, WINE_OWN, "loaded from the program's folder at its start")
         self.assertLessEqual(earlier, set(by_probe), "loaded for the program, not for any program")
         self.assertEqual(staged.damaged_sentinels(), [])
+
+    def test_after_the_first_statement_a_dll_comes_from_the_system_directory(self):
+        """The program's first statement, run by the probe beside the canaries: a
+        DLL asked for by its bare name comes from the system directory, and the
+        current directory is the system directory."""
+        self.canaries = Path(_setting("TSU_CANARIES"))
+        self.prefix.dll_overrides = ",".join(CANARIES) + "=n,b"
+        self.plant(TOOLS_DIR)
+        cases = [
+            ("load", "dwmapi.dll", str(TOOLS_DIR / "dwmapi.dll"), str(TOOLS_DIR.parent)),
+            ("load-safely", "dwmapi.dll", SYSTEM_DIRECTORY + "\\dwmapi.dll", SYSTEM_DIRECTORY),
+            # Wine has none: not found, rather than taken from beside the program.
+            ("load-safely", "profapi.dll", None, SYSTEM_DIRECTORY),
+        ]
+        for command, dll, loaded, directory in cases:
+            with self.subTest(f"{command} {dll}"):
+                (answer,) = self.session.probe(command, dll)
+                self.note(f"{command} {dll}: {answer}")
+                self.assertEqual(answer["loaded"] and answer["loaded"].lower(),
+                                 loaded and loaded.lower())
+                self.assertEqual(answer["directory"].lower(), directory.lower())

@@ -104,9 +104,10 @@ class AfterExitCommandLine(FlowTest):
 
     def start_copy_mode(self, folder, handle=None):
         program = self.prefix.install(self.config.exe, "C:/tsu/TSUninstaller.exe")
-        args = ["afterexit", program, folder] + ([handle] if handle else [])
-        result = self.prefix.run(self.session.probe_exe, *args)
-        self.assertEqual(result.returncode, 0, f"e2e-probe {args}")
+        starter = self.prefix.install(self.config.copy_starter, "C:/e2e/e2e-copy-starter.exe")
+        args = [program, folder] + ([handle] if handle else [])
+        result = self.prefix.run(starter, *args)
+        self.assertEqual(result.returncode, 0, f"e2e-copy-starter {args}")
         self.note(f"copy mode for {folder}" + (f", handle {handle}" if handle else ""))
         self.prefix.wait_idle(OUTLIVES_S)
         self.assertTrue(self.prefix.unix(program).is_file(), "the program removed itself")

@@ -152,7 +152,8 @@ TEST_F(ProcessTest, NothingStartsWithoutAFullPathOrADirectory) {
         Text directory;
     } cases[] = {
         {"no application", u"", system},
-        {"a bare name, not looked up", u"cmd.exe", system},
+        // From this program's folder, C:\tsu, CreateProcessW would find it.
+        {"a relative path of a file that is there", u"..\\windows\\system32\\cmd.exe", system},
         {"a missing file", system + u"\\no-such-program.exe", system},
         {"no directory", system + u"\\cmd.exe", u""},
         {"a missing directory", system + u"\\cmd.exe", system + u"\\no-such-folder"},

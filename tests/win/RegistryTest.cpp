@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "Support.h"
 #include "base/Exceptions.h"
@@ -363,3 +365,99 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
 }
 
 }  // namespace
+
+// Registry links: a key of the entry that is a link to another key (made by
+// any program of the user) is deleted itself; what it points to stays.
+class RegistryLinkTest : public RegistryTest {
+protected:
+    // The key's name in the system's own namespace: \REGISTRY\USER\<sid>\...
+    static Text NativeName(const Text& key) {
+        using QueryKeyFn = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+        const auto query = reinterpret_cast<QueryKeyFn>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
+        HKEY opened = nullptr;
+        if (!query || ::RegOpenKeyExW(HKEY_CURRENT_USER, win::W(key), 0, KEY_READ, &opened) !=
+                          ERROR_SUCCESS) {
+            return Text();
+        }
+        const win::UniqueKey owned(opened);
+        std::vector<BYTE> buffer(4096);
+        ULONG size = 0;
+        // KeyNameInformation (3): a length in bytes, then the name.
+        if (query(opened, 3, buffer.data(), static_cast<ULONG>(buffer.size()), &size) != 0) {
+            return Text();
+        }
+        ULONG length = 0;
+        std::memcpy(&length, buffer.data(), sizeof length);
+        Text name(length / sizeof(char16_t), u'\0');
+        std::memcpy(name.data(), buffer.data() + sizeof length, length);
+        return name;
+    }
+
+    // Makes link (below HKCU) a registry link to target.
+    static void MakeLink(const Text& link, const Text& target) {
+        const Text native = NativeName(target);
+        ASSERT_FALSE(native.empty());
+        HKEY created = nullptr;
+        ASSERT_EQ(
+            ::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(link), 0, nullptr, REG_OPTION_CREATE_LINK,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &created, nullptr),
+            ERROR_SUCCESS);
+        const win::UniqueKey owned(created);
+        // The target's name without a terminating null.
+        ASSERT_EQ(::RegSetValueExW(created, L"SymbolicLinkValue", 0, REG_LINK,
+                                   reinterpret_cast<const BYTE*>(native.data()),
+                                   static_cast<DWORD>(native.size() * sizeof(char16_t))),
+                  ERROR_SUCCESS);
+    }
+
+    void SetUp() override {
+        RegistryTest::SetUp();
+        wintest::ImportRegistryFile(
+            u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" + kTarget +
+            u"]\r\n\"Value\"=\"kept\"\r\n\r\n[HKEY_CURRENT_USER\\" + kTarget +
+            u"\\Deep]\r\n\"Value\"=\"kept\"\r\n");
+        ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, kTarget + u"\\Deep"));
+    }
+
+    // A link that a test left would stop the tree's removal by name.
+    void TearDown() override {
+        win::TRegistry().DeleteKey(kScratch);
+        RegistryTest::TearDown();
+    }
+
+    void ExpectTargetIntact() {
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kTarget + u"\\Deep"));
+        const auto info = InfoOf(kTarget);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->subKeys, 1u);
+        EXPECT_EQ(info->values, 1u);
+    }
+
+    const Text kTarget = kScratch + u"\\Other program";
+    const Text kEntry = kScratch + u"\\Uninstall\\Tessarine";
+};
+
+TEST_F(RegistryLinkTest, ALinkBelowTheEntryIsDeletedNotFollowed) {
+    wintest::ImportRegistryFile(TreeRegFile(kEntry));
+    MakeLink(kEntry + u"\\Sub2\\Linked", kTarget);
+    ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, kEntry + u"\\Sub2\\Linked\\Deep"))
+        << "the link is not followed: this system makes no registry links";
+
+    win::TRegistry registry;
+    EXPECT_TRUE(registry.DeleteKey(kEntry));
+
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kEntry));
+    ExpectTargetIntact();
+}
+
+TEST_F(RegistryLinkTest, AnEntryThatIsALinkIsDeletedItself) {
+    MakeLink(kEntry, kTarget);
+    ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, kEntry + u"\\Deep"));
+
+    win::TRegistry registry;
+    EXPECT_TRUE(registry.DeleteKey(kEntry));
+
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kEntry));
+    ExpectTargetIntact();
+}

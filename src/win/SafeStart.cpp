@@ -1,4 +1,4 @@
-#include "app/SafeStart.h"
+#include "win/SafeStart.h"
 
 #include "win/Win.h"
 
@@ -6,7 +6,7 @@
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
 
-namespace app {
+namespace win {
 namespace {
 
 // Present from Windows 8 on, and on Vista and 7 with their loader update.
@@ -14,9 +14,9 @@ void RestrictLibrarySearch() {
     using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
     const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
     const FARPROC proc = kernel ? ::GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
-    const auto restrict =
+    const auto setDefault =
         reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(proc));
-    if (restrict&& restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+    if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
     // Without it: at least not the current directory.
     ::SetDllDirectoryW(L"");
 }
@@ -34,4 +34,4 @@ void RestrictLoadingAndEnterSystemDirectory() {
     EnterSystemDirectory();
 }
 
-}  // namespace app
+}  // namespace win
