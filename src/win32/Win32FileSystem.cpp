@@ -1,23 +1,94 @@
 #include "win32/Win32FileSystem.h"
 
+#include "vcl/UniqueHandle.h"
 #include "vcl/Win.h"
+#include "win32/SizedText.h"
 
 namespace win32 {
+namespace {
 
-bool Win32FileSystem::Delete(const Text& path) { return ::DeleteFileW(vcl::W(path)) != FALSE; }
+void CloseFile(HANDLE file) { ::CloseHandle(file); }
+using UniqueFile = vcl::UniqueHandle<HANDLE, &CloseFile>;
+
+class Win32OpenedFile final : public uninstall::OpenedFile {
+public:
+    explicit Win32OpenedFile(HANDLE file) : file_(file) {}
+
+    std::optional<std::uint32_t> Attributes() override {
+        FILE_ATTRIBUTE_TAG_INFO info{};
+        if (!::GetFileInformationByHandleEx(file_.get(), FileAttributeTagInfo, &info,
+                                            sizeof info)) {
+            return std::nullopt;
+        }
+        return info.FileAttributes;
+    }
+
+    std::optional<Text> FinalPath() override {
+        return ReadSized([this](wchar_t* buffer, DWORD size) {
+            return ::GetFinalPathNameByHandleW(file_.get(), buffer, size,
+                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        });
+    }
+
+    bool Delete() override {
+        FILE_BASIC_INFO basic{};
+        if (!::GetFileInformationByHandleEx(file_.get(), FileBasicInfo, &basic, sizeof basic)) {
+            return false;
+        }
+        const DWORD attributes = basic.FileAttributes;
+        const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        if (readOnly && !SetAttributes(attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
+        FILE_DISPOSITION_INFO disposition{TRUE};  // its one member, delete
+        if (::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition,
+                                         sizeof disposition)) {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (readOnly) SetAttributes(attributes);
+        ::SetLastError(error);
+        return false;
+    }
+
+private:
+    bool SetAttributes(DWORD attributes) {
+        FILE_BASIC_INFO basic{};  // times of zero stay as they are
+        // No attribute at all reads as "unchanged": normal says none.
+        basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+        return ::SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic) !=
+               FALSE;
+    }
+
+    UniqueFile file_;
+};
+
+}  // namespace
+
+std::optional<Text> Win32FileSystem::FullPath(const Text& path) {
+    if (path.empty()) return std::nullopt;
+    auto full = ReadSized([&path](wchar_t* buffer, DWORD size) {
+        return ::GetFullPathNameW(vcl::W(path), size, buffer, nullptr);
+    });
+    while (full && full->size() > 3 && full->back() == u'\\') full->pop_back();
+    return full;
+}
+
+std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
+                                                             uninstall::OpenFor purpose) {
+    const DWORD access = purpose == uninstall::OpenFor::Deletion
+                             ? DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES
+                             : FILE_READ_ATTRIBUTES;
+    const HANDLE file = ::CreateFileW(
+        vcl::W(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32OpenedFile>(file);
+}
 
 std::uint32_t Win32FileSystem::LastError() { return ::GetLastError(); }
 
-void Win32FileSystem::SetLastError(std::uint32_t code) { ::SetLastError(code); }
-
-std::optional<std::uint32_t> Win32FileSystem::Attributes(const Text& path) {
-    const DWORD attributes = ::GetFileAttributesW(vcl::W(path));
-    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-    return attributes;
-}
-
-bool Win32FileSystem::RemoveDir(const Text& path) {
-    return ::RemoveDirectoryW(vcl::W(path)) != FALSE;
+bool Win32FileSystem::SameName(const Text& a, const Text& b) {
+    return ::CompareStringOrdinal(vcl::W(a), static_cast<int>(a.size()), vcl::W(b),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace win32

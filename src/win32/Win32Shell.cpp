@@ -2,6 +2,7 @@
 
 #include "vcl/UniqueHandle.h"
 #include "vcl/Win.h"
+#include "win32/SizedText.h"
 // After the Windows headers.
 #include <shellapi.h>
 #include <shlobj.h>
@@ -16,24 +17,6 @@ std::optional<Text> KnownFolderPath(REFKNOWNFOLDERID id) {
     TaskMemoryText path;  // freed on failure too, as the call asks
     if (FAILED(::SHGetKnownFolderPath(id, 0, nullptr, path.put())) || !path) return std::nullopt;
     return vcl::FromW(path.get());
-}
-
-// Calls fill(buffer, size) until the text fits; fill returns the length
-// written, or the size needed (with its null) when the buffer is too small,
-// or 0 on failure.
-template <typename Fill>
-std::optional<Text> ReadSized(Fill fill) {
-    DWORD size = MAX_PATH;
-    for (;;) {
-        Text buffer(size, u'\0');
-        const DWORD length = fill(vcl::W(buffer), size);
-        if (length == 0) return std::nullopt;
-        if (length < size) {
-            buffer.resize(length);
-            return buffer;
-        }
-        size = length + 1;
-    }
 }
 
 std::optional<Text> Environment(const wchar_t* name) {
@@ -58,17 +41,16 @@ std::optional<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
             return KnownFolderPath(FOLDERID_RoamingAppData);
         case uninstall::KnownFolder::Desktop:
             return KnownFolderPath(FOLDERID_Desktop);
+        case uninstall::KnownFolder::Profile:
+            return KnownFolderPath(FOLDERID_Profile);
+        case uninstall::KnownFolder::UserProfiles:
+            return KnownFolderPath(FOLDERID_UserProfiles);
+        case uninstall::KnownFolder::Windows:
+            return KnownFolderPath(FOLDERID_Windows);
+        case uninstall::KnownFolder::ProgramData:
+            return KnownFolderPath(FOLDERID_ProgramData);
     }
     return std::nullopt;
-}
-
-std::optional<Text> Win32Shell::FullPath(const Text& path) {
-    if (path.empty()) return std::nullopt;
-    auto full = ReadSized([&path](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(vcl::W(path), size, buffer, nullptr);
-    });
-    while (full && full->size() > 3 && full->back() == u'\\') full->pop_back();
-    return full;
 }
 
 std::vector<Text> Win32Shell::ProtectedFolders() {
@@ -79,9 +61,8 @@ std::vector<Text> Win32Shell::ProtectedFolders() {
         &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData,    &FOLDERID_Public,
     };
     std::vector<Text> folders;
-    const auto add = [&](const std::optional<Text>& folder) {
-        if (!folder) return;
-        if (auto full = FullPath(*folder)) folders.push_back(std::move(*full));
+    const auto add = [&](std::optional<Text> folder) {
+        if (folder) folders.push_back(std::move(*folder));
     };
     for (const KNOWNFOLDERID* id : kFolders) add(KnownFolderPath(*id));
     // A 32-bit process sees the 64-bit Program Files only through this variable.

@@ -42,6 +42,7 @@ Log Join(std::initializer_list<Log> parts) {
 class FlowTest : public testing::Test {
 protected:
     void SetUp() override {
+        fakes::AddMachine(files);
         uninstall::completionShown = false;
         uninstall::installLocation.clear();
         Stage(kExe, kInstall);
@@ -49,7 +50,7 @@ protected:
 
     void Stage(const Text& displayIcon, const Text& location) {
         hive.keys[kEntryKey] = {{u"DisplayIcon", {displayIcon}}, {u"InstallLocation", {location}}};
-        files.files[displayIcon] = {};
+        files.Add(displayIcon);
     }
 
     Log Take() {
@@ -80,7 +81,7 @@ TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
                                                 "delete key " + kKey, "registry released",
                                                 "progress 100", "hide Label2", "enable Timer1"}})));
     EXPECT_FALSE(hive.Has(kEntryKey));
-    EXPECT_TRUE(files.files.empty());
+    EXPECT_FALSE(files.Has(kExe));
     EXPECT_FALSE(uninstall::completionShown);
     EXPECT_EQ(uninstall::installLocation, kInstall);
 
@@ -90,11 +91,11 @@ TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
 }
 
 TEST_F(FlowTest, RunningLauncherIsAskedToCloseThenRemovedOnTheNextAttempt) {
-    files.files[kExe].held = true;
+    files.nodes[kExe].held = true;
     int messages = 0;
     window.onMessage = [&] {
         // The user closes the launcher only after the second message.
-        if (++messages == 2) files.files[kExe].held = false;
+        if (++messages == 2) files.nodes[kExe].held = false;
     };
     flow.Panel1Click();
 
@@ -117,27 +118,34 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
     struct Case {
         const char* name;
         Text displayIcon;
-        bool staged;
     };
     const Case cases[] = {
-        {"missing file", u"C:\\Games\\Tessarine\\Gone.exe", false},
-        {"icon index after the path", kExe + u",0", false},
-        {"environment variable kept literally", u"%LOCALAPPDATA%\\Tessarine.exe", false},
-        {"empty", u"", false},
+        {"missing file", u"C:\\Games\\Tessarine\\Gone.exe"},
+        {"icon index after the path", kExe + u",0"},
+        {"environment variable kept literally", u"%LOCALAPPDATA%\\Tessarine.exe"},
+        {"empty", u""},
+        // Refused paths are taken as naming no file.
+        {"a system file", u"C:\\windows\\system32\\kernel32.dll"},
+        {"another user's file", u"C:\\users\\Other\\Desktop\\tool.exe"},
+        {"a directory", kInstall},
+        {"a directory link", u"C:\\Games\\Link"},
+        {"a loopback share", u"\\\\localhost\\C$\\Games\\Tessarine\\Tessarine.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hive.keys.clear();
-        files.files.clear();
+        files.nodes.erase(kExe);
+        files.AddLink(u"C:\\Games\\Link", u"C:\\windows\\system32");
+        const auto before = files.nodes;
         hive.keys[kEntryKey] = {{u"DisplayIcon", {c.displayIcon}},
                                 {u"InstallLocation", {kInstall}}};
         Take();
         flow.Panel1Click();
-        EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
-                                                   kReadEntry,
-                                                   {"delete file " + fakes::Utf8(c.displayIcon),
-                                                    "registry released", kMessage},
-                                                   kWelcomeScreen})));
+        EXPECT_THAT(
+            Take(),
+            ElementsAreArray(Join(
+                {kWorkingScreen, kReadEntry, {"registry released", kMessage}, kWelcomeScreen})));
+        EXPECT_EQ(files.nodes.size(), before.size());
         EXPECT_TRUE(hive.Has(kEntryKey));
         EXPECT_FALSE(uninstall::completionShown);
     }
@@ -146,10 +154,10 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
 TEST_F(FlowTest, NoEntryCreatesTheKeyEmptyAndGivesUpAfterOneMessage) {
     hive.keys.clear();
     flow.Panel1Click();
-    EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
-                                               kReadEntry,
-                                               {"delete file ", "registry released", kMessage},
-                                               kWelcomeScreen})));
+    EXPECT_THAT(
+        Take(),
+        ElementsAreArray(
+            Join({kWorkingScreen, kReadEntry, {"registry released", kMessage}, kWelcomeScreen})));
     ASSERT_TRUE(hive.Has(kEntryKey));
     EXPECT_TRUE(hive.keys[kEntryKey].empty());
     EXPECT_EQ(uninstall::installLocation, u"");
@@ -203,7 +211,7 @@ TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
                                            c.reads,
                                            {"registry released"}})));
         EXPECT_EQ(uninstall::installLocation, c.locationAfter);
-        EXPECT_TRUE(files.files.count(kExe));
+        EXPECT_TRUE(files.Has(kExe));
         EXPECT_TRUE(hive.Has(kEntryKey));
         EXPECT_FALSE(uninstall::completionShown);
     }
@@ -219,7 +227,6 @@ TEST_F(FlowTest, TimerThatCannotBeArmedLeavesTheWorkingScreen) {
 }
 
 TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
-    files.files[u"C:\\users\\root\\Desktop\\Tessarine.lnk"] = {};
     flow.Panel1Click();
     flow.Timer1Timer();
     ASSERT_FALSE(hive.Has(kEntryKey));
@@ -234,7 +241,7 @@ TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
                             "delete file C:\\users\\root\\Desktop\\Tessarine.lnk",
                             "close",
                         }));
-    EXPECT_TRUE(files.files.empty());
+    EXPECT_FALSE(files.Has(u"C:\\users\\root\\Desktop\\Tessarine.lnk"));
     for (const auto& request : shell.requests) {
         EXPECT_EQ(request.owner, fakes::FakeWindow::kHandle);
         EXPECT_EQ(request.verb, u"open");
