@@ -11,6 +11,7 @@
 //                              its exit code
 //   e2e-probe focus CAPTION    the class of the window with the keyboard focus in
 //                              that window's thread, or null
+//   e2e-probe shortpath PATH   the path's short spelling (GetShortPathNameW)
 //
 // Exit code: 0, or 3 when no window matched.
 
@@ -145,6 +146,14 @@ int Run(int show, const wchar_t* program) {
     return static_cast<int>(code);
 }
 
+int ShortPath(const wchar_t* path) {
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetShortPathNameW(path, buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 3;
+    Print("{\"path\":" + Json(std::wstring(buffer, length)) + "}");
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
     std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"windows") return Windows();
@@ -154,8 +163,9 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
     if (command == L"run" && argc > 3) return Run(_wtoi(argv[2]), argv[3]);
     if (command == L"focus" && argc > 2) return Focus(argv[2]);
+    if (command == L"shortpath" && argc > 2) return ShortPath(argv[2]);
     Print(
         "usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
-        " | run SHOW PROGRAM | focus CAPTION");
+        " | run SHOW PROGRAM | focus CAPTION | shortpath PATH");
     return 2;
 }
