@@ -2,7 +2,7 @@
 // uninstaller's size, centred in the work area, that paints one colour and
 // does nothing else. What start-up and memory cost at least under this Wine.
 
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 // TITLE is the start of the window's title as UTF-16LE in hex, so that it
 // passes the command line whatever the Unix locale. Exit code 3: no such window.
 
-#include "vcl/Win.h"
-#include "../tests/support/ProbeOutput.h"
-
 #include <psapi.h>
 
 #include <string>
 #include <vector>
+
+#include "../tests/support/ProbeOutput.h"
+#include "win/Win.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ using namespace probe;
 // The uninstaller's timer: its hidden message window and the timer's id.
 constexpr wchar_t kTimerClass[] = L"TSU.Timer";
 constexpr UINT_PTR kTimerId = 1;
-
 
 std::wstring FromHex(const std::wstring& hex) {
     std::wstring text;
@@ -136,8 +135,8 @@ int Ticks(HWND window, int count) {
         if (!SendMessageTimeoutW(target, WM_TIMER, kTimerId, 0, SMTO_ABORTIFHUNG, 10000, &result))
             break;
     }
-    Print("{\"sent\":" + Number(unsigned(sent)) + ",\"to_timer\":" +
-          (target != window ? "true" : "false") + "}");
+    Print("{\"sent\":" + Number(unsigned(sent)) +
+          ",\"to_timer\":" + (target != window ? "true" : "false") + "}");
     return sent == count ? 0 : 1;
 }
 

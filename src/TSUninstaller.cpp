@@ -1,12 +1,10 @@
 #include "TSUninstaller.h"
 
-#include "uninstall/Flow.h"
+#include "base/Exceptions.h"
+#include "uninstall/Texts.h"
 #include "vcl/Dialogs.h"
-#include "vcl/Exceptions.h"
 #include "vcl/Fonts.h"
 #include "win32/RegistryEntry.h"
-#include "win32/Win32FileSystem.h"
-#include "win32/Win32Shell.h"
 
 TTessarine* Tessarine = nullptr;
 
@@ -14,79 +12,108 @@ namespace {
 
 using uninstall::Control;
 
-// The flow's window operations over the form's controls.
-class TessarineWindow final : public uninstall::WindowOps {
-public:
-    explicit TessarineWindow(TTessarine& form) : form_(form) {}
-
-    void SetVisible(Control control, bool visible) override { Find(control).SetVisible(visible); }
-
-    void SetCaption(Control control, const Text& caption) override {
-        if (control == Control::Panel1) {
-            form_.Panel1->SetCaption(caption);
-        } else if (auto* label = dynamic_cast<vcl::TLabel*>(&Find(control))) {
-            label->SetCaption(caption);
-        }
-    }
-
-    void SetProgressPosition(int position) override { form_.ProgressBar1->SetPosition(position); }
-    void EnableTimer() override { form_.Timer1->SetEnabled(true); }
-    void ShowMessage(const Text& message) override { vcl::ShowMessage(message); }
-    void Close() override { form_.Close(); }
-
-    uninstall::WindowHandle Handle() override {
-        return reinterpret_cast<uninstall::WindowHandle>(form_.Handle());
-    }
-
-private:
-    vcl::TControl& Find(Control control) {
-        switch (control) {
-            case Control::Panel1:
-                return *form_.Panel1;
-            case Control::Label1:
-                return *form_.Label1;
-            case Control::Image1:
-                return *form_.Image1;
-            case Control::Label2:
-                return *form_.Label2;
-            case Control::Label3:
-                return *form_.Label3;
-            case Control::Label4:
-                return *form_.Label4;
-            case Control::ProgressBar1:
-                return *form_.ProgressBar1;
-            case Control::tsLink:
-                return *form_.tsLink;
-        }
-        throw vcl::Exception(u"Unknown control");
-    }
-
-    TTessarine& form_;
-};
-
-// The flow and its actions over Win32, made for one event: the flow keeps
-// nothing between events but its process-wide state.
-template <typename Step>
-void WithFlow(TTessarine& form, Step step) {
-    TessarineWindow window(form);
-    win32::Win32FileSystem files;
-    win32::Win32Shell shell;
-    uninstall::RemovalActions actions(files, shell);
-    uninstall::UninstallFlow flow(window, win32::MakeRegistryFactory(), actions);
-    step(flow);
-}
-
 template <typename T>
 void Bind(T*& field, vcl::TComponent& component) {
     field = dynamic_cast<T*>(&component);
     if (!field) throw vcl::Exception(u"Form description: a control of the wrong class");
 }
 
+// The form's fields by name: how to bind each, and whether it is bound.
+struct Field {
+    const char* name;
+    void (*bind)(TTessarine& form, vcl::TComponent& component);
+    bool (*bound)(const TTessarine& form);
+};
+
+template <auto Member>
+constexpr Field FieldOf(const char* name) {
+    return {name, [](TTessarine& form, vcl::TComponent& c) { Bind(form.*Member, c); },
+            [](const TTessarine& form) { return form.*Member != nullptr; }};
+}
+
+constexpr Field kFields[] = {
+    FieldOf<&TTessarine::Background>("Background"),
+    FieldOf<&TTessarine::Logo>("Logo"),
+    FieldOf<&TTessarine::Image1>("Image1"),
+    FieldOf<&TTessarine::Label1>("Label1"),
+    FieldOf<&TTessarine::Image2>("Image2"),
+    FieldOf<&TTessarine::Label2>("Label2"),
+    FieldOf<&TTessarine::Panel1>("Panel1"),
+    FieldOf<&TTessarine::Label3>("Label3"),
+    FieldOf<&TTessarine::Label4>("Label4"),
+    FieldOf<&TTessarine::ProgressBar1>("ProgressBar1"),
+    FieldOf<&TTessarine::Timer1>("Timer1"),
+    FieldOf<&TTessarine::tsLink>("tsLink"),
+};
+
+[[noreturn]] void FieldError(const char* what, const std::string& name) {
+    const std::string message = std::string("Form description: ") + what + " " + name;
+    throw vcl::Exception(Text(message.begin(), message.end()));
+}
+
+// Every field has its control: a renamed object leaves none unset.
+void CheckBound(const TTessarine& form) {
+    for (const Field& field : kFields) {
+        if (!field.bound(form)) FieldError("no object for the field", field.name);
+    }
+}
+
 }  // namespace
 
-TTessarine::TTessarine(vcl::TComponent* Owner) : TForm(Owner) {
+void TTessarineWindow::SetVisible(Control control, bool visible) {
+    Find(control).SetVisible(visible);
+}
+
+void TTessarineWindow::SetCaption(Control control, const Text& caption) {
+    if (control == Control::Panel1) {
+        form_.Panel1->SetCaption(caption);
+    } else if (auto* label = dynamic_cast<vcl::TLabel*>(&Find(control))) {
+        label->SetCaption(caption);
+    }
+}
+
+void TTessarineWindow::SetProgressPosition(int position) {
+    form_.ProgressBar1->SetPosition(position);
+}
+
+void TTessarineWindow::EnableTimer() { form_.Timer1->SetEnabled(true); }
+
+void TTessarineWindow::ShowMessage(const Text& message) { vcl::ShowMessage(message); }
+
+void TTessarineWindow::Close() { form_.Close(); }
+
+uninstall::WindowHandle TTessarineWindow::Handle() {
+    return reinterpret_cast<uninstall::WindowHandle>(form_.Handle());
+}
+
+vcl::TControl& TTessarineWindow::Find(Control control) {
+    switch (control) {
+        case Control::Panel1:
+            return *form_.Panel1;
+        case Control::Label1:
+            return *form_.Label1;
+        case Control::Image1:
+            return *form_.Image1;
+        case Control::Label2:
+            return *form_.Label2;
+        case Control::Label3:
+            return *form_.Label3;
+        case Control::Label4:
+            return *form_.Label4;
+        case Control::ProgressBar1:
+            return *form_.ProgressBar1;
+        case Control::tsLink:
+            return *form_.tsLink;
+    }
+    throw vcl::Exception(u"Unknown control");
+}
+
+TTessarine::TTessarine(vcl::TComponent* Owner)
+    : TForm(Owner), flow_(window_, win32::MakeRegistryFactory(), actions_) {
     ReadForm(u"TTessarine");
     try {
+        CheckBound(*this);
+        ProgressBar1->SetMax(uninstall::kProgressFull);
         vcl::AddFontFromResource(u"font");
     } catch (...) {
         DestroyControls();
@@ -95,28 +122,10 @@ TTessarine::TTessarine(vcl::TComponent* Owner) : TForm(Owner) {
 }
 
 void TTessarine::BindField(const std::string& name, vcl::TComponent& component) {
-    if (name == "Background")
-        Bind(Background, component);
-    else if (name == "Logo")
-        Bind(Logo, component);
-    else if (name == "Image1")
-        Bind(Image1, component);
-    else if (name == "Label1")
-        Bind(Label1, component);
-    else if (name == "Label2")
-        Bind(Label2, component);
-    else if (name == "Panel1")
-        Bind(Panel1, component);
-    else if (name == "Label3")
-        Bind(Label3, component);
-    else if (name == "Label4")
-        Bind(Label4, component);
-    else if (name == "ProgressBar1")
-        Bind(ProgressBar1, component);
-    else if (name == "Timer1")
-        Bind(Timer1, component);
-    else if (name == "tsLink")
-        Bind(tsLink, component);
+    for (const Field& field : kFields) {
+        if (name == field.name) return field.bind(*this, component);
+    }
+    FieldError("no field for the object", name);
 }
 
 vcl::TNotifyEvent TTessarine::MethodAddress(const std::string& name) {
@@ -135,19 +144,12 @@ vcl::TNotifyEvent TTessarine::MethodAddress(const std::string& name) {
     return TForm::MethodAddress(name);
 }
 
-void TTessarine::Panel1Click(vcl::TObject*) {
-    WithFlow(*this, [](uninstall::UninstallFlow& flow) { flow.Panel1Click(); });
-}
+void TTessarine::Panel1Click(vcl::TObject*) { flow_.Panel1Click(); }
 
 void TTessarine::Label1Click(vcl::TObject*) { Close(); }
 
-void TTessarine::Timer1Timer(vcl::TObject*) {
-    WithFlow(*this, [](uninstall::UninstallFlow& flow) { flow.Timer1Timer(); });
-}
+void TTessarine::Timer1Timer(vcl::TObject*) { flow_.Timer1Timer(); }
 
 void TTessarine::tsLinkClick(vcl::TObject*) {
-    win32::Win32FileSystem files;
-    win32::Win32Shell shell;
-    uninstall::RemovalActions(files, shell)
-        .OpenCommunityPage(reinterpret_cast<uninstall::WindowHandle>(Handle()));
+    actions_.OpenCommunityPage(reinterpret_cast<uninstall::WindowHandle>(Handle()));
 }

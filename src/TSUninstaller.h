@@ -1,16 +1,41 @@
 #pragma once
 
-// The main window: its controls, read from the form description, and the
-// event methods that lead into the uninstall.
+// The main window: its controls, read from the form description, the event
+// methods that lead into the uninstall, and the flow with its actions.
 
 #include <string>
 
+#include "uninstall/Flow.h"
+#include "uninstall/Removal.h"
 #include "vcl/Form.h"
 #include "vcl/Image.h"
 #include "vcl/Label.h"
 #include "vcl/Panel.h"
 #include "vcl/ProgressBar.h"
 #include "vcl/Timer.h"
+#include "win32/Win32FileSystem.h"
+#include "win32/Win32Shell.h"
+
+class TTessarine;
+
+// The flow's window operations over the form's controls.
+class TTessarineWindow final : public uninstall::WindowOps {
+public:
+    explicit TTessarineWindow(TTessarine& form) : form_(form) {}
+
+    void SetVisible(uninstall::Control control, bool visible) override;
+    void SetCaption(uninstall::Control control, const Text& caption) override;
+    void SetProgressPosition(int position) override;
+    void EnableTimer() override;
+    void ShowMessage(const Text& message) override;
+    void Close() override;
+    uninstall::WindowHandle Handle() override;
+
+private:
+    vcl::TControl& Find(uninstall::Control control);
+
+    TTessarine& form_;
+};
 
 class TTessarine : public vcl::TForm {
 public:
@@ -21,6 +46,7 @@ public:
     vcl::TImage* Logo = nullptr;
     vcl::TImage* Image1 = nullptr;
     vcl::TLabel* Label1 = nullptr;
+    vcl::TImage* Image2 = nullptr;
     vcl::TLabel* Label2 = nullptr;
     vcl::TPanel* Panel1 = nullptr;
     vcl::TLabel* Label3 = nullptr;
@@ -37,7 +63,17 @@ public:
     vcl::TNotifyEvent MethodAddress(const std::string& name) override;
 
 protected:
+    // Raises for a name that is no field of the form.
     void BindField(const std::string& name, vcl::TComponent& component) override;
+
+private:
+    // The flow and its actions over Win32, for the form's lifetime: the
+    // flow's state lasts from one event to the next.
+    win32::Win32FileSystem files_;
+    win32::Win32Shell shell_;
+    uninstall::RemovalActions actions_{files_, shell_};
+    TTessarineWindow window_{*this};
+    uninstall::UninstallFlow flow_;
 };
 
 extern TTessarine* Tessarine;

@@ -1,9 +1,10 @@
 // Start-up: the application object, its title, the main window, the loop.
 
+#include <exception>
+
 #include "TSUninstaller.h"
 #include "vcl/Application.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 namespace {
 
@@ -14,16 +15,15 @@ const Text kTitle = u"Tessarine Uninstaller";
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     vcl::TApplication application;
     try {
-        vcl::Application->Initialize();
-        vcl::Application->SetMainFormOnTaskBar(true);
-        vcl::Application->SetTitle(kTitle);
-        vcl::Application->CreateForm(Tessarine);
-        vcl::Application->Run();
-    } catch (const vcl::Exception& error) {
-        vcl::Application->ShowException(error.Message());
+        application.Initialize();
+        application.SetMainFormOnTaskBar(true);
+        application.SetTitle(kTitle);
+        application.CreateForm(Tessarine);
+        application.Run();
     } catch (...) {
-        // An error from outside the library shows as an empty box.
-        vcl::Application->ShowException(Text());
+        // The message loop's display: an error from outside the library shows
+        // as an empty box, the silent kind as nothing.
+        application.HandleException(std::current_exception());
     }
     return 0;
 }

@@ -4,9 +4,6 @@
 
 namespace uninstall {
 
-bool completionShown = false;
-Text installLocation;
-
 void UninstallFlow::Panel1Click() {
     if (completionShown) {
         FinalCleanup();

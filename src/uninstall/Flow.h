@@ -9,10 +9,6 @@
 
 namespace uninstall {
 
-// Process-wide state of the flow, for the whole run.
-extern bool completionShown;
-extern Text installLocation;
-
 // The two-press uninstall, driven by the bar's click and the timer's tick.
 class UninstallFlow {
 public:
@@ -21,6 +17,11 @@ public:
 
     void Panel1Click();
     void Timer1Timer();
+
+    // The flow's state from one event to the next. The flow lives as long as
+    // the main window, so for the whole run.
+    bool completionShown = false;
+    Text installLocation;  // of the last attempt that read the entry
 
 private:
     enum class Outcome { Removed, Retry, GiveUp };

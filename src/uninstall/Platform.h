@@ -13,6 +13,7 @@
 
 namespace uninstall {
 
+// Values of Windows, restated; src/win32 checks them against its headers.
 inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
 inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;

@@ -9,8 +9,18 @@ namespace uninstall {
 // The window system's handle of the main window, opaque to the flow.
 using WindowHandle = std::uintptr_t;
 
-// The controls of the main window that the flow changes.
-enum class Control { Panel1, Label1, Image1, Label2, Label3, Label4, ProgressBar1, tsLink };
+// The controls of the main window that the flow changes, by the form's own
+// names.
+enum class Control {
+    Panel1,        // the red bar at the bottom: «Удалить», later «Закрыть»
+    Label1,        // «Закрыть» at the top right, on Image1
+    Image1,        // the plate under Label1
+    Label2,        // the title line «Начало удаления»
+    Label3,        // the introduction, later the completion heading
+    Label4,        // the text under it, later the thanks
+    ProgressBar1,  // the working screen's bar, in Panel1's place
+    tsLink,        // the community page's link on the completion screen
+};
 
 // What the flow asks of the main window. Setting a value the control already
 // has changes nothing.

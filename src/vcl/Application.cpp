@@ -3,16 +3,12 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "vcl/Exceptions.h"
-#include "vcl/Window.h"
+#include "base/Exceptions.h"
+#include "vcl/Form.h"
 
 namespace vcl {
 
 TApplication* Application = nullptr;
-
-void HandleCurrentException() noexcept {
-    if (Application) Application->HandleException(std::current_exception());
-}
 
 TApplication::TApplication() : TComponent(nullptr) { Application = this; }
 
@@ -56,7 +52,7 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::ShowException(const Text& message) {
     const HWND owner = mainForm_ ? mainForm_->Handle() : nullptr;
-    MessageBoxW(owner, W(DisplayText(message)), W(title_), MB_OK | MB_ICONSTOP);
+    MessageBoxW(owner, win::W(DisplayText(message)), win::W(title_), MB_OK | MB_ICONSTOP);
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 
 #include "base/Text.h"
 #include "vcl/Classes.h"
-#include "vcl/Form.h"
+#include "vcl/Host.h"
+#include "win/Win.h"
 
 namespace vcl {
 
+class TForm;
+
 // The application object: one per process. It owns the forms it creates,
 // runs the message loop and shows the errors that escape event methods.
-class TApplication : public TComponent {
+class TApplication : public TComponent, public TExceptionHandler {
 public:
     TApplication();
     ~TApplication() override;
@@ -26,7 +30,8 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     // Sets reference before the form's constructor runs and clears it when
-    // the constructor fails; the first form becomes the main form.
+    // the constructor fails; the first form becomes the main form. T is a
+    // TForm.
     template <typename T>
     void CreateForm(T*& reference);
 
@@ -38,10 +43,20 @@ public:
     // OK and the stop icon.
     void ShowException(const Text& message);
     // Shows any exception but the silent kind; never throws.
-    void HandleException(std::exception_ptr error) noexcept;
+    void HandleException(std::exception_ptr error) noexcept override;
+
+    // The message box being shown: the window it is centred over, and
+    // whether it has been.
+    struct BoxPlacement {
+        HWND over = nullptr;
+        bool done = false;
+    };
+    BoxPlacement& MessageBoxPlacement() { return boxPlacement_; }
 
 private:
     void ApplyStartupShowState();
+
+    BoxPlacement boxPlacement_;
 
     Text title_;
     TForm* mainForm_ = nullptr;
@@ -64,7 +79,12 @@ void TApplication::CreateForm(T*& reference) {
         throw;
     }
     T& created = Adopt(std::move(form));
-    if (!mainForm_) mainForm_ = &created;
+    std::function<void()> terminate;
+    if (!mainForm_) {
+        mainForm_ = &created;
+        terminate = [this] { Terminate(); };
+    }
+    created.LinkApplication({this, std::move(terminate), mainFormOnTaskBar_});
     created.AfterConstruction();
 }
 

@@ -1,10 +1,10 @@
 #include "vcl/Controls.h"
 
-#include "vcl/Form.h"
+#include "base/Exceptions.h"
 
 namespace vcl {
 
-TControl::TControl(TForm& form) : TComponent(&form), form_(form) {}
+TControl::TControl(TControlHost& host) : TComponent(&host), host_(host) {}
 
 void TControl::SetBoundsRect(const Rect& bounds) {
     if (bounds == bounds_) return;
@@ -17,7 +17,7 @@ void TControl::SetVisible(bool visible) {
     if (visible == visible_) return;
     visible_ = visible;
     VisibleChanged();
-    if (align_ != Align::None) form_.Realign();
+    if (align_ != Align::None) host_.Realign();
 }
 
 void TControl::Click() {
@@ -60,18 +60,18 @@ void TControl::ReadProperty(const Property& property) {
         else
             UnknownProperty(property);
     } else if (name == "OnClick") {
-        OnClick = form_.MethodAddress(IdentValue(property));
+        OnClick = host_.MethodAddress(IdentValue(property));
     } else {
         UnknownProperty(property);
     }
     bounds_ = bounds;
 }
 
-void TControl::VisibleChanged() { form_.InvalidateArea(bounds_); }
+void TControl::VisibleChanged() { host_.InvalidateArea(bounds_); }
 
 void TControl::BoundsChanged() { Invalidate(); }
 
-void TControl::Invalidate() { form_.InvalidateArea(bounds_); }
+void TControl::Invalidate() { host_.InvalidateArea(bounds_); }
 
 void TWinControl::ReadProperty(const Property& property) {
     // Neither windowed control is a tab stop: the position is kept in the
@@ -83,8 +83,13 @@ void TWinControl::ReadProperty(const Property& property) {
     TControl::ReadProperty(property);
 }
 
-DWORD TWinControl::BaseStyle() const {
-    return WS_CHILD | WS_CLIPSIBLINGS | (Visible() ? WS_VISIBLE : 0);
+void TWinControl::CreateChild(HWND parent, const wchar_t* className, const Text& text,
+                              void* target) {
+    const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (Visible() ? WS_VISIBLE : 0);
+    const Rect& r = BoundsRect();
+    handle_.reset(CreateWindowExW(0, className, win::W(text), style, r.left, r.top, r.Width(),
+                                  r.Height(), parent, nullptr, GetModuleHandleW(nullptr), target));
+    if (!handle_) throw Exception(u"Error creating window");
 }
 
 void TWinControl::VisibleChanged() {

@@ -1,22 +1,21 @@
 #pragma once
 
 #include "vcl/Classes.h"
+#include "vcl/Host.h"
 #include "vcl/Layout.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 
 namespace vcl {
 
-class TForm;
-
 enum class TCursor { Default, HandPoint };
 
-// A control of a form: its place, visibility, docking, cursor and click.
+// A control of a form (its host): its place, visibility, docking, cursor and click.
 // Graphic controls are painted by the form on its own surface; windowed ones
 // (IsWindowed) have a window of their own, made when the form's is.
 class TControl : public TComponent {
 public:
-    explicit TControl(TForm& form);
+    explicit TControl(TControlHost& host);
 
     const Rect& BoundsRect() const { return bounds_; }
     void SetBoundsRect(const Rect& bounds);
@@ -38,10 +37,10 @@ protected:
     virtual void VisibleChanged();
     virtual void BoundsChanged();
     void Invalidate();
-    TForm& Form() const { return form_; }
+    TControlHost& Host() const { return host_; }
 
 private:
-    TForm& form_;
+    TControlHost& host_;
     Rect bounds_;
     bool visible_ = true;
     Align align_ = Align::None;
@@ -57,15 +56,19 @@ public:
     HWND Handle() const { return handle_.get(); }
     void ReadProperty(const Property& property) override;
 
+    TExceptionHandler& ExceptionHandler() const { return Host().ExceptionHandler(); }
+
 protected:
     void VisibleChanged() override;
     void BoundsChanged() override;
-    void SetHandle(HWND handle) { handle_.reset(handle); }
-    DWORD BaseStyle() const;
+    // Makes the control's window, child of parent, at its place; target is
+    // the object a routed window procedure forwards to. Raises when the
+    // window cannot be made.
+    void CreateChild(HWND parent, const wchar_t* className, const Text& text,
+                     void* target = nullptr);
 
 private:
-    static void Destroy(HWND window) { DestroyWindow(window); }
-    UniqueHandle<HWND, Destroy> handle_;
+    win::UniqueWindow handle_;
 };
 
 }  // namespace vcl

@@ -1,11 +1,11 @@
 #include "vcl/Fonts.h"
 
-#include "vcl/ResourceStream.h"
+#include "win/ResourceStream.h"
 
 namespace vcl {
 
 void AddFontFromResource(const Text& resourceName) {
-    const TResourceStream stream(GetModuleHandleW(nullptr), resourceName, RT_RCDATA);
+    const win::TResourceStream stream(GetModuleHandleW(nullptr), resourceName, RT_RCDATA);
     DWORD added = 0;
     // The system copies the bytes; the handle is not kept, the process's end
     // removes the font.

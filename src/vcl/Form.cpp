@@ -5,15 +5,15 @@
 #include <memory>
 #include <string_view>
 
-#include "vcl/Application.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
+#include "base/ScopeExit.h"
 #include "vcl/Image.h"
 #include "vcl/Label.h"
 #include "vcl/Panel.h"
 #include "vcl/ProgressBar.h"
-#include "vcl/ResourceStream.h"
 #include "vcl/Timer.h"
 #include "vcl/Window.h"
+#include "win/ResourceStream.h"
 
 namespace vcl {
 namespace {
@@ -22,27 +22,29 @@ constexpr wchar_t kFormClass[] = L"TSU.Form";
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
 
 template <typename T>
-std::unique_ptr<TComponent> Make(TForm& form) {
-    return std::make_unique<T>(form);
+std::unique_ptr<TComponent> Make(TControlHost& host) {
+    return std::make_unique<T>(host);
 }
 
 // The classes a form description may name.
 constexpr struct {
     const char* name;
-    std::unique_ptr<TComponent> (*make)(TForm&);
+    std::unique_ptr<TComponent> (*make)(TControlHost&);
 } kClasses[] = {
     {"TImage", Make<TImage>}, {"TLabel", Make<TLabel>},
     {"TPanel", Make<TPanel>}, {"TProgressBar", Make<TProgressBar>},
     {"TTimer", Make<TTimer>},
 };
 
-Point PointOf(LPARAM lParam) {
-    return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-}
+// Drops what it is handed: a form with no application shows no errors.
+class TDroppedExceptions final : public TExceptionHandler {
+public:
+    void HandleException(std::exception_ptr) noexcept override {}
+};
 
 }  // namespace
 
-TForm::TForm(TComponent* owner) : TComponent(owner) {}
+TForm::TForm(TComponent* owner) : TControlHost(owner) {}
 
 TForm::~TForm() {
     DestroyControls();
@@ -50,19 +52,21 @@ TForm::~TForm() {
 }
 
 void TForm::Close() {
-    if (Application && Application->MainForm() == this) Application->Terminate();
+    if (application_.terminate) application_.terminate();
+}
+
+TExceptionHandler& TForm::ExceptionHandler() {
+    static TDroppedExceptions dropped;
+    return application_.exceptions ? *application_.exceptions : dropped;
 }
 
 void TForm::ReadForm(const Text& resourceName) {
-    const TResourceStream stream(GetModuleHandleW(nullptr), resourceName, RT_RCDATA);
+    const win::TResourceStream stream(GetModuleHandleW(nullptr), resourceName, RT_RCDATA);
     const FormPackage package =
         UnpackForm(std::string_view(static_cast<const char*>(stream.Memory()), stream.Size()));
     const FormObject root = ParseForm(package.text);
     reading_ = &package;
-    struct Done {
-        const FormPackage*& reading;
-        ~Done() { reading = nullptr; }
-    } done{reading_};
+    const ScopeExit done([this] { reading_ = nullptr; });
     SetName(root.name);
     for (const Property& property : root.properties) ReadFormProperty(property);
     for (const FormObject& child : root.children) CreateControl(child);
@@ -123,7 +127,7 @@ TNotifyEvent TForm::MethodAddress(const std::string& name) {
 }
 
 void TForm::DestroyControls() {
-    pressed_ = nullptr;
+    clicks_.Cancel();
     controls_.clear();
     DestroyComponents();
 }
@@ -136,31 +140,22 @@ void TForm::CreateWindowHandle() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const HICON icon = iconName_.empty()
                            ? nullptr
-                           : static_cast<HICON>(LoadImageW(instance, W(iconName_), IMAGE_ICON, 0, 0,
-                                                           LR_DEFAULTSIZE | LR_SHARED));
+                           : static_cast<HICON>(LoadImageW(instance, win::W(iconName_), IMAGE_ICON,
+                                                           0, 0, LR_DEFAULTSIZE | LR_SHARED));
     RegisterWindowClass(kFormClass, RoutedWindowProc<TForm>, CS_DBLCLKS, nullptr, icon);
     const DWORD style = (borderless_ ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
     // No owner window; with MainFormOnTaskBar the form itself has the taskbar
     // button, although it is a pop-up.
-    const DWORD exStyle = Application && Application->MainFormOnTaskBar() ? WS_EX_APPWINDOW : 0;
+    const DWORD exStyle = application_.onTaskBar ? WS_EX_APPWINDOW : 0;
     RECT frame{0, 0, clientWidth_, clientHeight_};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    handle_.reset(CreateWindowExW(exStyle, kFormClass, W(look_.caption), style, 0, 0, width, height,
-                                  nullptr, nullptr, instance, this));
+    handle_.reset(CreateWindowExW(exStyle, kFormClass, win::W(look_.caption), style, 0, 0, width,
+                                  height, nullptr, nullptr, instance, this));
     if (!handle_) throw Exception(u"Error creating window");
 
-    if (centred_) {
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof(monitor);
-        GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
-        const RECT& work = monitor.rcWork;
-        const Point at =
-            PlaceInWorkArea({work.left, work.top, work.right, work.bottom}, width, height);
-        SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    if (centred_) CentreInWorkArea(Handle(), Handle());
     if (icon) {
         SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
@@ -230,17 +225,6 @@ TControl* TForm::GraphicControlAt(Point point) const {
     return index ? graphic[*index] : nullptr;
 }
 
-void TForm::MouseDown(Point point) {
-    pressed_ = GraphicControlAt(point);
-    SetCapture(Handle());
-}
-
-void TForm::MouseUp(Point point) {
-    TControl* pressed = std::exchange(pressed_, nullptr);
-    if (GetCapture() == Handle()) ReleaseCapture();
-    if (pressed && GraphicControlAt(point) == pressed) pressed->Click();
-}
-
 bool TForm::SetCursorAt(Point point) const {
     const TControl* control = GraphicControlAt(point);
     const bool hand = control && control->Cursor() == TCursor::HandPoint;
@@ -249,24 +233,15 @@ bool TForm::SetCursorAt(Point point) const {
 }
 
 LRESULT TForm::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto at = [this](Point point) { return GraphicControlAt(point); };
+    if (clicks_.HandleMessage(window, message, lParam, at, [](TControl* c) { c->Click(); })) {
+        return 0;
+    }
     switch (message) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
             Paint();
-            return 0;
-        case WM_LBUTTONDOWN:
-            MouseDown(PointOf(lParam));
-            return 0;
-        case WM_LBUTTONUP:
-            MouseUp(PointOf(lParam));
-            return 0;
-        case WM_LBUTTONDBLCLK:
-            // The second press of a double click makes no click.
-            pressed_ = nullptr;
-            return 0;
-        case WM_CAPTURECHANGED:
-            pressed_ = nullptr;
             return 0;
         case WM_SETCURSOR:
             if (reinterpret_cast<HWND>(wParam) == window && LOWORD(lParam) == HTCLIENT) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
-#include "vcl/UniqueHandle.h"
+#include "vcl/Host.h"
+#include "vcl/Window.h"
+#include "win/Handles.h"
 
 namespace vcl {
 
@@ -14,29 +17,32 @@ namespace vcl {
 // controls to its members (BindField) and their events to its methods
 // (MethodAddress) by name; the window itself is made at the end of
 // construction (AfterConstruction).
-class TForm : public TComponent {
+class TForm : public TControlHost {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
     HWND Handle() const { return handle_.get(); }
 
-    // Tells the application to end; returns at once.
+    // What the application tells a form before its window is made.
+    struct ApplicationLink {
+        TExceptionHandler* exceptions = nullptr;  // none: exceptions are dropped
+        std::function<void()> terminate;          // the main form's: ends the application
+        bool onTaskBar = false;                   // a taskbar button of its own
+    };
+    void LinkApplication(ApplicationLink link) { application_ = std::move(link); }
+
+    // Tells the application to end when this is its main form; returns at once.
     void Close();
 
     // Shows the window if the description marks it visible.
     virtual void AfterConstruction();
 
-    // Docking, after a docked control was shown or hidden.
-    void Realign();
-    void InvalidateArea(const Rect& area);
-
-    virtual TNotifyEvent MethodAddress(const std::string& name);
-
-    // A file stored with the description (a picture); only while it is read.
-    std::string_view FormFile(const std::string& name) const;
-
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Realign() override;
+    void InvalidateArea(const Rect& area) override;
+    TNotifyEvent MethodAddress(const std::string& name) override;
+    std::string_view FormFile(const std::string& name) const override;
+    TExceptionHandler& ExceptionHandler() override;
 
 protected:
     // Reads the data resource of that name from the executable, creates its
@@ -48,20 +54,23 @@ protected:
     void DestroyControls();
 
 private:
+    // The window's messages, reached through its routed procedure only.
+    template <typename T>
+    friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
     void ReadFormProperty(const Property& property);
     void CreateControl(const FormObject& object);
     void CreateWindowHandle();
     void Paint();
     TControl* GraphicControlAt(Point point) const;
-    void MouseDown(Point point);
-    void MouseUp(Point point);
     bool SetCursorAt(Point point) const;
 
-    static void Destroy(HWND window) { DestroyWindow(window); }
-    UniqueHandle<HWND, Destroy> handle_;
+    win::UniqueWindow handle_;
     BackBuffer back_;
     std::vector<TControl*> controls_;  // in creation (stacking) order
-    TControl* pressed_ = nullptr;
+    ClickTracker<TControl*> clicks_;
+    ApplicationLink application_;
     const FormPackage* reading_ = nullptr;
     Text iconName_;
     TextLook look_;

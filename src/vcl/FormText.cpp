@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace vcl {
 namespace {

@@ -1,6 +1,6 @@
 #include "vcl/Graphics.h"
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace vcl {
 
@@ -62,7 +62,7 @@ HFONT TFont::Handle() {
     if (!handle_) {
         handle_.reset(CreateFontW(height_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset_,
                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, W(face_)));
+                                  DEFAULT_PITCH | FF_DONTCARE, win::W(face_)));
     }
     return handle_.get();
 }

@@ -4,8 +4,8 @@
 
 #include "base/Text.h"
 #include "vcl/Classes.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 
 namespace vcl {
 
@@ -23,9 +23,6 @@ struct TColor {
 // clWhite, clRed, clMedGray, clBtnFace, clWindowText or $00BBGGRR.
 TColor ColorValue(const Property& property);
 
-inline void DeleteFont(HFONT font) { DeleteObject(font); }
-using UniqueFont = UniqueHandle<HFONT, DeleteFont>;
-
 // A font description. The HFONT is made when text is first drawn or measured,
 // so that a face registered after the description was set is found.
 class TFont {
@@ -42,11 +39,8 @@ private:
     int height_ = -11;
     TColor color_ = TColor::System(COLOR_WINDOWTEXT);
     BYTE charset_ = DEFAULT_CHARSET;
-    UniqueFont handle_;
+    win::UniqueFont handle_;
 };
-
-inline void DeleteBitmap(HBITMAP bitmap) { DeleteObject(bitmap); }
-using UniqueBitmap = UniqueHandle<HBITMAP, DeleteBitmap>;
 
 // What a form or a control shows its text with: the caption, its font and
 // the background colour.
@@ -58,9 +52,6 @@ struct TextLook {
     // Caption, Font.* and Color; false for any other property.
     bool ReadProperty(const Property& property);
 };
-
-inline void DeleteMemoryDC(HDC dc) { DeleteDC(dc); }
-using UniqueDC = UniqueHandle<HDC, DeleteMemoryDC>;
 
 // Selects an object into a DC for one scope.
 class SelectScope {
@@ -105,8 +96,8 @@ public:
     }
 
 private:
-    UniqueBitmap bitmap_;
-    UniqueDC dc_;
+    win::UniqueBitmap bitmap_;
+    win::UniqueDC dc_;
     int width_ = 0;
     int height_ = 0;
 };
@@ -132,11 +123,8 @@ void PaintBuffered(HWND window, BackBuffer& back, Paint paint) {
     EndPaint(window, &ps);
 }
 
-inline void DeleteBrush(HBRUSH brush) { DeleteObject(brush); }
-using UniqueBrush = UniqueHandle<HBRUSH, DeleteBrush>;
-
 inline void Fill(HDC dc, const RECT& area, COLORREF color) {
-    const UniqueBrush brush(CreateSolidBrush(color));
+    const win::UniqueBrush brush(CreateSolidBrush(color));
     FillRect(dc, &area, brush.get());
 }
 

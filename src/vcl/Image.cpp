@@ -1,13 +1,13 @@
 #include "vcl/Image.h"
 
-#include "vcl/Form.h"
+#include <string>
 
 namespace vcl {
 
 void TImage::ReadProperty(const Property& property) {
     if (property.name == "Picture.Png") {
         const Text& file = TextValue(property);
-        const std::string_view png = Form().FormFile(std::string(file.begin(), file.end()));
+        const std::string_view png = Host().FormFile(std::string(file.begin(), file.end()));
         picture_.LoadPng(png.data(), png.size());
     } else if (property.name == "Center") {
         center_ = BoolValue(property);

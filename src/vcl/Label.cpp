@@ -11,7 +11,7 @@ bool VisualStylesEnabled() { return IsAppThemed() && IsThemeActive(); }
 
 }  // namespace
 
-TLabel::TLabel(TForm& form) : TControl(form), transparent_(VisualStylesEnabled()) {}
+TLabel::TLabel(TControlHost& host) : TControl(host), transparent_(VisualStylesEnabled()) {}
 
 void TLabel::SetCaption(const Text& caption) {
     if (caption == look_.caption) return;
@@ -47,10 +47,10 @@ void TLabel::Paint(HDC dc) {
     const UINT flags = DT_EXPANDTABS | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : 0);
     if (centredVertically_) {
         RECT measured = area;
-        DrawTextW(dc, W(look_.caption), -1, &measured, flags | DT_CALCRECT);
+        DrawTextW(dc, win::W(look_.caption), -1, &measured, flags | DT_CALCRECT);
         area.top += (b.Height() - (measured.bottom - measured.top)) / 2;
     }
-    DrawTextW(dc, W(look_.caption), -1, &area, flags);
+    DrawTextW(dc, win::W(look_.caption), -1, &area, flags);
 }
 
 }  // namespace vcl

@@ -9,7 +9,7 @@ namespace vcl {
 // expanded, no accelerator prefixes.
 class TLabel : public TControl {
 public:
-    explicit TLabel(TForm& form);
+    explicit TLabel(TControlHost& host);
 
     void SetCaption(const Text& caption);
     void ReadProperty(const Property& property) override;

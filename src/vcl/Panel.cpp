@@ -29,10 +29,7 @@ void TPanel::ReadProperty(const Property& property) {
 
 void TPanel::CreateHandle(HWND parent) {
     RegisterWindowClass(kPanelClass, RoutedWindowProc<TPanel>, CS_DBLCLKS, nullptr);
-    const Rect& r = BoundsRect();
-    SetHandle(CreateWindowExW(0, kPanelClass, W(look_.caption), BaseStyle(), r.left, r.top,
-                              r.Width(), r.Height(), parent, nullptr, GetModuleHandleW(nullptr),
-                              this));
+    CreateChild(parent, kPanelClass, look_.caption, this);
 }
 
 void TPanel::Paint(HDC dc, const RECT& client) {
@@ -41,37 +38,25 @@ void TPanel::Paint(HDC dc, const RECT& client) {
     SetTextColor(dc, look_.font.Color());
     SetBkMode(dc, TRANSPARENT);
     RECT area = client;
-    DrawTextW(dc, W(look_.caption), -1, &area,
+    DrawTextW(dc, win::W(look_.caption), -1, &area,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
 }
 
 LRESULT TPanel::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto inside = [window](Point point) {
+        RECT client{};
+        GetClientRect(window, &client);
+        return PtInRect(&client, POINT{point.x, point.y}) != FALSE;
+    };
+    if (clicks_.HandleMessage(window, message, lParam, inside, [this](bool) { Click(); })) {
+        return 0;
+    }
     switch (message) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
             PaintBuffered(window, back_,
                           [this](HDC dc, const RECT& client, const RECT&) { Paint(dc, client); });
-            return 0;
-        case WM_LBUTTONDOWN:
-            pressed_ = true;
-            SetCapture(window);
-            return 0;
-        case WM_LBUTTONUP: {
-            const bool pressed = std::exchange(pressed_, false);
-            if (GetCapture() == window) ReleaseCapture();
-            RECT client{};
-            GetClientRect(window, &client);
-            const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            if (pressed && PtInRect(&client, at)) Click();
-            return 0;
-        }
-        case WM_LBUTTONDBLCLK:
-            // The second press of a double click makes no click.
-            pressed_ = false;
-            return 0;
-        case WM_CAPTURECHANGED:
-            pressed_ = false;
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) != HTCLIENT) break;

@@ -2,6 +2,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
+#include "vcl/Window.h"
 
 namespace vcl {
 
@@ -15,14 +16,17 @@ public:
     void ReadProperty(const Property& property) override;
     void CreateHandle(HWND parent) override;
 
+private:
+    // The window's messages, reached through its routed procedure only.
+    template <typename T>
+    friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-private:
     void Paint(HDC dc, const RECT& client);
 
     TextLook look_;
     BackBuffer back_;
-    bool pressed_ = false;
+    ClickTracker<bool> clicks_;
 };
 
 }  // namespace vcl

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "vcl/ComPtr.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 #include "vcl/Graphics.h"
+#include "win/ComPtr.h"
 
 namespace vcl {
 namespace {
@@ -27,23 +27,23 @@ bool IsAlphaFormat(const WICPixelFormatGUID& format) {
 }  // namespace
 
 void TPicture::LoadPng(const void* data, std::size_t size) {
-    ComPtr<IWICImagingFactory> factory;
+    win::ComPtr<IWICImagingFactory> factory;
     Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                            IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put())));
-    ComPtr<IWICStream> stream;
+    win::ComPtr<IWICStream> stream;
     Check(factory->CreateStream(stream.put()));
     Check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)),
                                        static_cast<DWORD>(size)));
-    ComPtr<IWICBitmapDecoder> decoder;
+    win::ComPtr<IWICBitmapDecoder> decoder;
     Check(factory->CreateDecoderFromStream(stream.get(), &GUID_ContainerFormatPng,
                                            WICDecodeMetadataCacheOnDemand, decoder.put()));
-    ComPtr<IWICBitmapFrameDecode> frame;
+    win::ComPtr<IWICBitmapFrameDecode> frame;
     Check(decoder->GetFrame(0, frame.put()));
     WICPixelFormatGUID format{};
     Check(frame->GetPixelFormat(&format));
     UINT width = 0, height = 0;
     Check(frame->GetSize(&width, &height));
-    ComPtr<IWICFormatConverter> converter;
+    win::ComPtr<IWICFormatConverter> converter;
     Check(factory->CreateFormatConverter(converter.put()));
     Check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
                                 nullptr, 0.0, WICBitmapPaletteTypeCustom));
@@ -56,8 +56,8 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) throw Exception(u"Out of system resources");
+    win::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap) throw EOutOfResources(u"Out of system resources");
     const UINT stride = width * 4;
     Check(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)));
 

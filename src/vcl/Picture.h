@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "vcl/Graphics.h"
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 namespace vcl {
 
@@ -21,8 +21,8 @@ public:
     void Draw(HDC dc, int x, int y) const;
 
 private:
-    UniqueBitmap bitmap_;
-    UniqueDC dc_;  // holds bitmap_ selected, for drawing; released first
+    win::UniqueBitmap bitmap_;
+    win::UniqueDC dc_;  // holds bitmap_ selected, for drawing; released first
     int width_ = 0;
     int height_ = 0;
     bool hasAlpha_ = false;

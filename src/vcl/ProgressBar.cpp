@@ -11,10 +11,8 @@ void TProgressBar::SetPosition(int position) {
 }
 
 void TProgressBar::CreateHandle(HWND parent) {
-    const Rect& r = BoundsRect();
-    SetHandle(CreateWindowExW(0, PROGRESS_CLASSW, L"", BaseStyle(), r.left, r.top, r.Width(),
-                              r.Height(), parent, nullptr, GetModuleHandleW(nullptr), nullptr));
-    SendMessageW(Handle(), PBM_SETRANGE32, 0, 100);
+    CreateChild(parent, PROGRESS_CLASSW, Text());
+    SendMessageW(Handle(), PBM_SETRANGE32, 0, max_);
     SendMessageW(Handle(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }
 

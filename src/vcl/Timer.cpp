@@ -1,7 +1,6 @@
 #include "vcl/Timer.h"
 
-#include "vcl/Exceptions.h"
-#include "vcl/Form.h"
+#include "base/Exceptions.h"
 #include "vcl/Window.h"
 
 namespace vcl {
@@ -12,7 +11,7 @@ constexpr UINT_PTR kTimerId = 1;
 
 }  // namespace
 
-TTimer::TTimer(TForm& form) : TComponent(&form), form_(form) {}
+TTimer::TTimer(TControlHost& host) : TComponent(&host), host_(host) {}
 
 void TTimer::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
@@ -39,7 +38,7 @@ void TTimer::ReadProperty(const Property& property) {
     } else if (property.name == "Interval") {
         interval_ = static_cast<unsigned>(IntValue(property));
     } else if (property.name == "OnTimer") {
-        OnTimer = form_.MethodAddress(IdentValue(property));
+        OnTimer = host_.MethodAddress(IdentValue(property));
     } else {
         UnknownProperty(property);
     }

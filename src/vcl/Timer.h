@@ -1,18 +1,18 @@
 #pragma once
 
 #include "vcl/Classes.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "vcl/Host.h"
+#include "vcl/Window.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 
 namespace vcl {
-
-class TForm;
 
 // Ticks every Interval milliseconds while enabled, through the message loop,
 // from a message-only window of its own.
 class TTimer : public TComponent {
 public:
-    explicit TTimer(TForm& form);
+    explicit TTimer(TControlHost& host);
 
     // Raises EOutOfResources when the system has no timer left.
     void SetEnabled(bool enabled);
@@ -20,14 +20,18 @@ public:
 
     TNotifyEvent OnTimer;
 
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    TExceptionHandler& ExceptionHandler() const { return host_.ExceptionHandler(); }
 
 private:
-    TForm& form_;
+    // The window's messages, reached through its routed procedure only.
+    template <typename T>
+    friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    TControlHost& host_;
     unsigned interval_ = 1000;
     bool enabled_ = false;
-    static void Destroy(HWND window) { DestroyWindow(window); }
-    UniqueHandle<HWND, Destroy> window_;
+    win::UniqueWindow window_;
 };
 
 }  // namespace vcl

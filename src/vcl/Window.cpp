@@ -1,5 +1,7 @@
 #include "vcl/Window.h"
 
+#include "base/Exceptions.h"
+
 namespace vcl {
 
 void RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR cursor,
@@ -16,7 +18,19 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR 
     windowClass.hCursor = cursor;
     windowClass.hIcon = icon;
     windowClass.lpszClassName = name;
-    RegisterClassExW(&windowClass);
+    if (!RegisterClassExW(&windowClass)) throw Exception(u"Error registering window class");
+}
+
+void CentreInWorkArea(HWND window, HWND monitorOf) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(monitorOf, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    const RECT& work = monitor.rcWork;
+    const Point at = PlaceInWorkArea({work.left, work.top, work.right, work.bottom},
+                                     bounds.right - bounds.left, bounds.bottom - bounds.top);
+    SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace vcl

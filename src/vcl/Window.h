@@ -2,18 +2,23 @@
 
 // Window classes whose procedure forwards to an object: the object's pointer
 // comes with WM_NCCREATE and is kept in the window's user data. No exception
-// crosses the procedure: the application's error display takes it.
+// crosses the procedure: the object's exception handler takes it. Also the
+// window idioms that the form, its controls and the message box share.
 
-#include "vcl/Win.h"
+#include <exception>
+#include <utility>
+
+#include "vcl/Host.h"
+#include "vcl/Layout.h"
+#include "win/Win.h"
 
 namespace vcl {
 
-void HandleCurrentException() noexcept;
-
-// Registers the class once per process.
+// Registers the class once per process; raises when the system refuses it.
 void RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR cursor,
                          HICON icon = nullptr);
 
+// T has HandleMessage(HWND, UINT, WPARAM, LPARAM) and ExceptionHandler().
 template <typename T>
 LRESULT CALLBACK RoutedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -26,9 +31,52 @@ LRESULT CALLBACK RoutedWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     try {
         return target->HandleMessage(window, message, wParam, lParam);
     } catch (...) {
-        HandleCurrentException();
+        target->ExceptionHandler().HandleException(std::current_exception());
         return 0;
     }
 }
+
+// Moves window to the centre of the work area of the monitor that holds
+// monitorOf (the primary monitor when there is none), never left of or above it.
+void CentreInWorkArea(HWND window, HWND monitorOf);
+
+inline Point PointOf(LPARAM lParam) {
+    return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+// The press, capture and click of a window: a click is a left press and a
+// release over the same target. The second press of a double click and a lost
+// capture make none. Target{} stands for nothing clickable.
+template <typename Target>
+class ClickTracker {
+public:
+    // The mouse messages of a click; false for any other message. at gives
+    // the target under a client point, click is called with the clicked one.
+    template <typename At, typename Click>
+    bool HandleMessage(HWND window, UINT message, LPARAM lParam, At at, Click click) {
+        switch (message) {
+            case WM_LBUTTONDOWN:
+                pressed_ = at(PointOf(lParam));
+                SetCapture(window);
+                return true;
+            case WM_LBUTTONUP: {
+                const Target pressed = std::exchange(pressed_, Target{});
+                if (GetCapture() == window) ReleaseCapture();
+                if (pressed && at(PointOf(lParam)) == pressed) click(pressed);
+                return true;
+            }
+            case WM_LBUTTONDBLCLK:  // the second press of a double click
+            case WM_CAPTURECHANGED:
+                pressed_ = Target{};
+                return true;
+        }
+        return false;
+    }
+
+    void Cancel() { pressed_ = Target{}; }
+
+private:
+    Target pressed_{};
+};
 
 }  // namespace vcl

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "uninstall/Registration.h"
-#include "vcl/Registry.h"
+#include "win/Registry.h"
 
 namespace win32 {
 
@@ -15,7 +15,7 @@ public:
     bool DeleteKey(const Text& key) override;
 
 private:
-    vcl::TRegistry registry_;
+    win::TRegistry registry_;
 };
 
 // Makes one RegistryEntry per removal attempt.

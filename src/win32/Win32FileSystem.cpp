@@ -1,14 +1,20 @@
 #include "win32/Win32FileSystem.h"
 
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
-#include "win32/SizedText.h"
+#include "win/Handles.h"
+#include "win/SizedText.h"
+#include "win/Win.h"
 
 namespace win32 {
-namespace {
 
-void CloseFile(HANDLE file) { ::CloseHandle(file); }
-using UniqueFile = vcl::UniqueHandle<HANDLE, &CloseFile>;
+// The values the removal actions restate from Windows.
+static_assert(uninstall::kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
+static_assert(uninstall::kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
+static_assert(uninstall::kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
+static_assert(uninstall::kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(uninstall::kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(uninstall::kErrorInvalidName == ERROR_INVALID_NAME);
+
+namespace {
 
 class Win32OpenedFile final : public uninstall::OpenedFile {
 public:
@@ -24,7 +30,7 @@ public:
     }
 
     std::optional<Text> FinalPath() override {
-        return ReadSized([this](wchar_t* buffer, DWORD size) {
+        return win::ReadSized([this](wchar_t* buffer, DWORD size) {
             return ::GetFinalPathNameByHandleW(file_.get(), buffer, size,
                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         });
@@ -58,15 +64,15 @@ private:
                FALSE;
     }
 
-    UniqueFile file_;
+    win::UniqueKernelHandle file_;
 };
 
 }  // namespace
 
 std::optional<Text> Win32FileSystem::FullPath(const Text& path) {
     if (path.empty()) return std::nullopt;
-    auto full = ReadSized([&path](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(vcl::W(path), size, buffer, nullptr);
+    auto full = win::ReadSized([&path](wchar_t* buffer, DWORD size) {
+        return ::GetFullPathNameW(win::W(path), size, buffer, nullptr);
     });
     while (full && full->size() > 3 && full->back() == u'\\') full->pop_back();
     return full;
@@ -78,7 +84,7 @@ std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
                              ? DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES
                              : FILE_READ_ATTRIBUTES;
     const HANDLE file = ::CreateFileW(
-        vcl::W(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        win::W(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<Win32OpenedFile>(file);
@@ -87,7 +93,7 @@ std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
 std::uint32_t Win32FileSystem::LastError() { return ::GetLastError(); }
 
 bool Win32FileSystem::SameName(const Text& a, const Text& b) {
-    return ::CompareStringOrdinal(vcl::W(a), static_cast<int>(a.size()), vcl::W(b),
+    return ::CompareStringOrdinal(win::W(a), static_cast<int>(a.size()), win::W(b),
                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 

@@ -1,37 +1,40 @@
 #include "win32/Win32Shell.h"
 
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
-#include "win32/SizedText.h"
+#include "win/Handles.h"
+#include "win/SizedText.h"
+#include "win/Win.h"
 // After the Windows headers.
 #include <shellapi.h>
 #include <shlobj.h>
 
 namespace win32 {
+
+// The show states the removal actions restate from Windows.
+static_assert(uninstall::kShowMinNoActive == SW_SHOWMINNOACTIVE);
+static_assert(uninstall::kShowDefault == SW_SHOWDEFAULT);
+
 namespace {
 
-void FreeTaskMemory(PWSTR memory) { ::CoTaskMemFree(memory); }
-using TaskMemoryText = vcl::UniqueHandle<PWSTR, &FreeTaskMemory>;
-
 std::optional<Text> KnownFolderPath(REFKNOWNFOLDERID id) {
-    TaskMemoryText path;  // freed on failure too, as the call asks
+    win::UniqueTaskText path;  // freed on failure too, as the call asks
     if (FAILED(::SHGetKnownFolderPath(id, 0, nullptr, path.put())) || !path) return std::nullopt;
-    return vcl::FromW(path.get());
+    return win::FromW(path.get());
 }
 
 std::optional<Text> Environment(const wchar_t* name) {
-    return ReadSized([name](wchar_t* buffer, DWORD size) {
+    return win::ReadSized([name](wchar_t* buffer, DWORD size) {
         return ::GetEnvironmentVariableW(name, buffer, size);
     });
 }
 
 std::optional<Text> TempFolder() {
-    auto path = ReadSized([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); });
+    auto path =
+        win::ReadSized([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); });
     if (path && path->size() > 3 && path->back() == u'\\') path->pop_back();
     return path;
 }
 
-const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : vcl::W(text); }
+const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : win::W(text); }
 
 }  // namespace
 
@@ -72,14 +75,14 @@ std::vector<Text> Win32Shell::ProtectedFolders() {
 }
 
 Text Win32Shell::SystemDirectory() {
-    const auto folder =
-        ReadSized([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
+    const auto folder = win::ReadSized(
+        [](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
     return folder.value_or(Text());
 }
 
 void Win32Shell::Execute(const uninstall::ShellRequest& request) {
     ::ShellExecuteW(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),
-                    vcl::W(request.program), OrNull(request.parameters), OrNull(request.directory),
+                    win::W(request.program), OrNull(request.parameters), OrNull(request.directory),
                     request.show);
 }
 

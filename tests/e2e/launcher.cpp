@@ -8,9 +8,9 @@
 //
 // Marker folders instead of files: no handle to own.
 
-#include "vcl/Win.h"
-
 #include <string>
+
+#include "win/Win.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "../support/ProbeOutput.h"
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 namespace {
 

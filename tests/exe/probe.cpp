@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "../support/ProbeOutput.h"
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 #include "vcl/Fonts.h"
 #include "vcl/FormText.h"
 #include "vcl/Graphics.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 
 namespace {
 
@@ -87,8 +87,7 @@ int Fonts() {
     return 0;
 }
 
-inline void CloseFile(HANDLE file) { CloseHandle(file); }
-using UniqueFile = vcl::UniqueHandle<HANDLE, CloseFile>;
+using UniqueFile = win::UniqueKernelHandle;
 
 std::wstring ReadUtf8(const std::wstring& path) {
     const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -123,12 +122,12 @@ int Register(const std::wstring& textsPath) {
     try {
         vcl::AddFontFromResource(u"font");
     } catch (const vcl::Exception& e) {
-        error = vcl::W(e.Message());
+        error = win::W(e.Message());
     }
     try {
         vcl::AddFontFromResource(u"nosuch");
     } catch (const vcl::EResNotFound& e) {
-        missingError = vcl::W(e.Message());
+        missingError = win::W(e.Message());
     }
     const bool after = FaceListed(dc.get(), nullptr);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Win.h"
+#include "win/Win.h"
 
 namespace probe {
 

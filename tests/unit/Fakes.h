@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "base/Text.h"
 #include "uninstall/Platform.h"
 #include "uninstall/Registration.h"
 #include "uninstall/WindowOps.h"
-#include "vcl/Exceptions.h"
 
 namespace fakes {
 

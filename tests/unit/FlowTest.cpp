@@ -43,8 +43,6 @@ class FlowTest : public testing::Test {
 protected:
     void SetUp() override {
         fakes::AddMachine(files);
-        uninstall::completionShown = false;
-        uninstall::installLocation.clear();
         Stage(kExe, kInstall);
     }
 
@@ -82,12 +80,12 @@ TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
                                                 "progress 100", "hide Label2", "enable Timer1"}})));
     EXPECT_FALSE(hive.Has(kEntryKey));
     EXPECT_FALSE(files.Has(kExe));
-    EXPECT_FALSE(uninstall::completionShown);
-    EXPECT_EQ(uninstall::installLocation, kInstall);
+    EXPECT_FALSE(flow.completionShown);
+    EXPECT_EQ(flow.installLocation, kInstall);
 
     flow.Timer1Timer();
     EXPECT_THAT(Take(), ElementsAreArray(kCompletionScreen));
-    EXPECT_TRUE(uninstall::completionShown);
+    EXPECT_TRUE(flow.completionShown);
 }
 
 TEST_F(FlowTest, RunningLauncherIsAskedToCloseThenRemovedOnTheNextAttempt) {
@@ -147,7 +145,7 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
                 {kWorkingScreen, kReadEntry, {"registry released", kMessage}, kWelcomeScreen})));
         EXPECT_EQ(files.nodes.size(), before.size());
         EXPECT_TRUE(hive.Has(kEntryKey));
-        EXPECT_FALSE(uninstall::completionShown);
+        EXPECT_FALSE(flow.completionShown);
     }
 }
 
@@ -160,7 +158,7 @@ TEST_F(FlowTest, NoEntryCreatesTheKeyEmptyAndGivesUpAfterOneMessage) {
             Join({kWorkingScreen, kReadEntry, {"registry released", kMessage}, kWelcomeScreen})));
     ASSERT_TRUE(hive.Has(kEntryKey));
     EXPECT_TRUE(hive.keys[kEntryKey].empty());
-    EXPECT_EQ(uninstall::installLocation, u"");
+    EXPECT_EQ(flow.installLocation, u"");
 
     // The welcome screen works again: a second press tries afresh.
     Stage(kExe, kInstall);
@@ -174,7 +172,7 @@ TEST_F(FlowTest, LaterTicksRepeatTheCompletionScreenAndKeepTheFlag) {
     for (int tick = 0; tick < 3; ++tick) {
         flow.Timer1Timer();
         EXPECT_THAT(Take(), ElementsAreArray(kCompletionScreen));
-        EXPECT_TRUE(uninstall::completionShown);
+        EXPECT_TRUE(flow.completionShown);
     }
 }
 
@@ -195,7 +193,7 @@ TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Stage(kExe, kInstall);
-        uninstall::installLocation = u"C:\\Earlier";
+        flow.installLocation = u"C:\\Earlier";
         const Text message = u"Invalid data type for '" + c.failing + u"'";
         hive.keys[kEntryKey][c.failing].failure = message;
         Take();
@@ -210,10 +208,10 @@ TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
                                            {"registry created", "open " + kKey + " (create)"},
                                            c.reads,
                                            {"registry released"}})));
-        EXPECT_EQ(uninstall::installLocation, c.locationAfter);
+        EXPECT_EQ(flow.installLocation, c.locationAfter);
         EXPECT_TRUE(files.Has(kExe));
         EXPECT_TRUE(hive.Has(kEntryKey));
-        EXPECT_FALSE(uninstall::completionShown);
+        EXPECT_FALSE(flow.completionShown);
     }
 }
 
@@ -223,7 +221,7 @@ TEST_F(FlowTest, TimerThatCannotBeArmedLeavesTheWorkingScreen) {
     const Log taken = Take();
     ASSERT_GE(taken.size(), 3u);
     EXPECT_EQ(taken.back(), "enable Timer1");
-    EXPECT_FALSE(uninstall::completionShown);
+    EXPECT_FALSE(flow.completionShown);
 }
 
 TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
@@ -251,8 +249,8 @@ TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
 }
 
 TEST_F(FlowTest, FinalCleanupAlwaysClosesTheWindow) {
-    uninstall::completionShown = true;
-    uninstall::installLocation = u"";
+    flow.completionShown = true;
+    flow.installLocation = u"";
     shell.folders.clear();
     flow.Panel1Click();
     EXPECT_THAT(Take(), ElementsAreArray(Log{"close"}));

@@ -20,11 +20,11 @@ using wintest::Lower;
 using wintest::ScratchFolder;
 using wintest::Utf8;
 
-DWORD AttributesOf(const Text& path) { return ::GetFileAttributesW(vcl::W(path)); }
+DWORD AttributesOf(const Text& path) { return ::GetFileAttributesW(win::W(path)); }
 
 Text ShortPath(const Text& path) {
     Text buffer(MAX_PATH, u'\0');
-    buffer.resize(::GetShortPathNameW(vcl::W(path), vcl::W(buffer), MAX_PATH));
+    buffer.resize(::GetShortPathNameW(win::W(path), win::W(buffer), MAX_PATH));
     return buffer;
 }
 
@@ -99,8 +99,8 @@ TEST_F(FilesTest, NamesCompareIgnoringCaseAsTheFileSystemDoes) {
 
 TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     const Text launcher = scratch_ / u"Tessarine.exe";
-    ASSERT_TRUE(::CopyFileW(vcl::W(wintest::ModulePath()), vcl::W(launcher), FALSE));
-    ASSERT_TRUE(::SetFileAttributesW(vcl::W(launcher), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(::CopyFileW(win::W(wintest::ModulePath()), win::W(launcher), FALSE));
+    ASSERT_TRUE(::SetFileAttributesW(win::W(launcher), FILE_ATTRIBUTE_READONLY));
     const std::string id = std::to_string(::GetCurrentProcessId());
     const std::string readyName = "tsu-launcher-ready-" + id;
     const std::string quitName = "tsu-launcher-quit-" + id;
@@ -145,7 +145,7 @@ TEST_F(FilesTest, APlainOrReadOnlyFileIsDeletedThroughItsHandle) {
         SCOPED_TRACE(Utf8(c.name));
         const Text path = scratch_ / c.name;
         wintest::WriteTextFile(path, "MZ");
-        ASSERT_TRUE(::SetFileAttributesW(vcl::W(path), c.attributes));
+        ASSERT_TRUE(::SetFileAttributesW(win::W(path), c.attributes));
         const auto result = Delete(path);
         EXPECT_TRUE(result.deleted) << "error " << result.error;
         EXPECT_FALSE(Exists(path));
@@ -184,7 +184,7 @@ TEST_F(FilesTest, ADirectoryLinkIsRefusedAndBothEndsStay) {
     wintest::MakeFolders(target);
     wintest::WriteTextFile(target + u"\\keep.txt", "keep");
     const BOOLEAN made =
-        ::CreateSymbolicLinkW(vcl::W(link), vcl::W(target), SYMBOLIC_LINK_FLAG_DIRECTORY);
+        ::CreateSymbolicLinkW(win::W(link), win::W(target), SYMBOLIC_LINK_FLAG_DIRECTORY);
     const DWORD error = ::GetLastError();
     const DWORD attributes = AttributesOf(link);
     const DWORD linkBits = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "Support.h"
+#include "base/Exceptions.h"
 #include "uninstall/Flow.h"
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
-#include "vcl/Exceptions.h"
 #include "win32/RegistryEntry.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
@@ -23,8 +23,7 @@ using wintest::EnvironmentVariable;
 using wintest::Exists;
 using wintest::Utf8;
 
-inline void DestroyWindowHandle(HWND window) { ::DestroyWindow(window); }
-using UniqueWindow = vcl::UniqueHandle<HWND, &DestroyWindowHandle>;
+using win::UniqueWindow;
 
 // Records what the flow asks of the window; owns a message-only window whose
 // handle stands for the main window's. A message would be asked for again
@@ -83,7 +82,7 @@ struct Stage {
 };
 
 void SetText(HKEY key, const Text& name, const Text& value) {
-    ::RegSetValueExW(key, vcl::W(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    ::RegSetValueExW(key, win::W(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
 }
 
@@ -92,8 +91,6 @@ protected:
     void SetUp() override {
         // Folders are about to be handed to a recursive delete.
         wintest::RequireSealedPrefix();
-        uninstall::completionShown = false;
-        uninstall::installLocation.clear();
         ASSERT_TRUE(window_.HasWindow());
         ASSERT_EQ(wintest::CountProcesses(u"cmd.exe"), 0) << "a command processor still runs";
     }
@@ -118,7 +115,7 @@ protected:
               stage_.gameData + u"\\versions\\1.20", stage_.gameData + u"\\saves\\World"}) {
             wintest::MakeFolders(folder);
         }
-        ASSERT_TRUE(::CopyFileW(vcl::W(wintest::ModulePath()), vcl::W(stage_.launcher), FALSE));
+        ASSERT_TRUE(::CopyFileW(win::W(wintest::ModulePath()), win::W(stage_.launcher), FALSE));
         for (const Text& file :
              {stage_.installFolder + u"\\bin\\launcher.dll",
               stage_.installFolder + u"\\jre\\lib\\rt.jar", stage_.gameData + u"\\options.txt",
@@ -152,20 +149,20 @@ protected:
         }
 
         HKEY entry = nullptr;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, vcl::W(uninstall::kEntryKey), 0, nullptr, 0,
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(uninstall::kEntryKey), 0, nullptr, 0,
                                     KEY_ALL_ACCESS, nullptr, &entry, nullptr),
                   ERROR_SUCCESS);
         {
-            const vcl::UniqueHKey owned(entry);
+            const win::UniqueKey owned(entry);
             SetText(entry, uninstall::kDisplayIcon, stage_.launcher);
             SetText(entry, uninstall::kInstallLocation, installLocation);
             SetText(entry, u"DisplayName", u"Tessarine");
         }
         HKEY other = nullptr;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, vcl::W(kUninstallKey + u"\\Other"), 0,
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(kUninstallKey + u"\\Other"), 0,
                                     nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
                   ERROR_SUCCESS);
-        const vcl::UniqueHKey owned(other);
+        const win::UniqueKey owned(other);
         SetText(other, u"DisplayName", u"Other");
     }
 
@@ -177,7 +174,7 @@ protected:
         ASSERT_FALSE(Exists(stage_.launcher));
         ASSERT_FALSE(wintest::KeyExists(HKEY_CURRENT_USER, uninstall::kEntryKey));
         flow.Timer1Timer();
-        ASSERT_TRUE(uninstall::completionShown);
+        ASSERT_TRUE(flow.completionShown);
         ASSERT_NO_THROW(flow.Panel1Click());
         ASSERT_EQ(window_.log.back(), "close");
         // Every process the shell started exists by now: when none is left,
@@ -197,7 +194,6 @@ protected:
     void RunWithDangerousLocation(const Text& location) {
         SCOPED_TRACE("InstallLocation " + Utf8(location));
         StageInstallation(location);
-        uninstall::completionShown = false;
         window_.log.clear();
         RunUninstall();
         if (HasFatalFailure()) return;

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "Support.h"
+#include "base/Exceptions.h"
 #include "uninstall/Registration.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Registry.h"
+#include "win/Registry.h"
 #include "win32/RegistryEntry.h"
 
 namespace {
@@ -50,11 +50,11 @@ Text RegText(const Text& text) {
 
 void SetRawValue(const Text& key, const Text& name, DWORD type, const std::vector<BYTE>& data) {
     HKEY opened = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, vcl::W(key), 0, nullptr, 0, KEY_ALL_ACCESS,
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(key), 0, nullptr, 0, KEY_ALL_ACCESS,
                                 nullptr, &opened, nullptr),
               ERROR_SUCCESS);
-    const vcl::UniqueHKey owned(opened);
-    ASSERT_EQ(::RegSetValueExW(opened, vcl::W(name), 0, type, data.data(),
+    const win::UniqueKey owned(opened);
+    ASSERT_EQ(::RegSetValueExW(opened, win::W(name), 0, type, data.data(),
                                static_cast<DWORD>(data.size())),
               ERROR_SUCCESS);
 }
@@ -66,10 +66,10 @@ struct KeyInfo {
 
 std::optional<KeyInfo> InfoOf(const Text& key) {
     HKEY opened = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, vcl::W(key), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, win::W(key), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    const vcl::UniqueHKey owned(opened);
+    const win::UniqueKey owned(opened);
     KeyInfo info;
     if (::RegQueryInfoKeyW(opened, nullptr, nullptr, nullptr, &info.subKeys, nullptr, nullptr,
                            &info.values, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
@@ -89,19 +89,26 @@ protected:
     void TearDown() override { wintest::DeleteTree(HKEY_CURRENT_USER, kScratch); }
 };
 
-TEST_F(RegistryTest, StartsOnTheCurrentUsersHiveWithFullAccessAndNoKey) {
-    const vcl::TRegistry registry;
-    EXPECT_EQ(registry.RootKey(), HKEY_CURRENT_USER);
-    EXPECT_EQ(registry.Access(), static_cast<REGSAM>(KEY_ALL_ACCESS));
-    EXPECT_TRUE(registry.LazyWrite());
+TEST_F(RegistryTest, StartsWithNoKeyAndWritesUnderTheCurrentUsersHive) {
+    win::TRegistry registry;
     EXPECT_EQ(registry.CurrentKey(), nullptr);
+    ASSERT_TRUE(registry.OpenKey(kScratch, true));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kScratch));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kScratch));
+    // Opened for writing as well as reading.
+    const Text value = u"written";
+    EXPECT_EQ(::RegSetValueExW(registry.CurrentKey(), L"Probe", 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(value.c_str()),
+                               static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    EXPECT_EQ(registry.ReadString(u"Probe"), value);
 }
 
 TEST_F(RegistryTest, OpenKeyCreatesAMissingKeyEmptyWithTheKeysAboveIt) {
     const Text leaf = kScratch + u"\\Microsoft\\Uninstall\\Tessarine";
     ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, kScratch));
     {
-        vcl::TRegistry registry;
+        win::TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(leaf, true));
         EXPECT_NE(registry.CurrentKey(), nullptr);
         EXPECT_EQ(registry.ReadString(uninstall::kDisplayIcon), u"");
@@ -117,14 +124,14 @@ TEST_F(RegistryTest, OpenKeyCreatesAMissingKeyEmptyWithTheKeysAboveIt) {
 
     // A persistent key: a volatile one would refuse a persistent child.
     HKEY child = nullptr;
-    EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, vcl::W(leaf + u"\\Child"), 0, nullptr,
+    EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(leaf + u"\\Child"), 0, nullptr,
                                 REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &child, nullptr),
               ERROR_SUCCESS);
     ::RegCloseKey(child);
 }
 
 TEST_F(RegistryTest, OpenKeyWithoutCreationLeavesAMissingKeyMissingAndReadsNothing) {
-    vcl::TRegistry registry;
+    win::TRegistry registry;
     EXPECT_FALSE(registry.OpenKey(kScratch + u"\\Tessarine", false));
     EXPECT_EQ(registry.CurrentKey(), nullptr);
     EXPECT_EQ(registry.ReadString(uninstall::kDisplayIcon), u"");
@@ -132,7 +139,7 @@ TEST_F(RegistryTest, OpenKeyWithoutCreationLeavesAMissingKeyMissingAndReadsNothi
 }
 
 TEST_F(RegistryTest, RelativePathsStartFromTheCurrentKeyUntilItIsClosed) {
-    vcl::TRegistry registry;
+    win::TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(kScratch, true));
     ASSERT_TRUE(registry.OpenKey(u"Child", true));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kScratch + u"\\Child"));
@@ -187,7 +194,7 @@ TEST_F(SeededRegistryTest, ReadsTextsAsStoredUpToTheFirstNull) {
         {u"Unterminated", REG_SZ, 4, u"ab"},
         {u"OddLength", REG_SZ, 5, u"ab"},
     };
-    vcl::TRegistry registry;
+    win::TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(kSeeded, false));
     for (const auto& c : cases) {
         SCOPED_TRACE(wintest::Utf8(c.name));
@@ -209,7 +216,7 @@ TEST_F(SeededRegistryTest, DataThatIsNotTextRaisesNamingTheValue) {
         {u"InstallLocation", REG_MULTI_SZ},
         {u"Blob", REG_BINARY},
     };
-    vcl::TRegistry registry;
+    win::TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(kSeeded, false));
     for (const auto& c : cases) {
         SCOPED_TRACE(wintest::Utf8(c.name));
@@ -253,7 +260,7 @@ TEST_F(RegistryTest, DeleteKeyRemovesATreeTwoLevelsDeepAndKeepsTheKeysAbove) {
     ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, entry + u"\\Sub4\\Deeper B"));
     ASSERT_EQ(InfoOf(entry)->subKeys, 5u);
 
-    vcl::TRegistry registry;
+    win::TRegistry registry;
     EXPECT_TRUE(registry.DeleteKey(entry));
 
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, entry));
@@ -266,13 +273,13 @@ TEST_F(RegistryTest, DeleteKeyRemovesATreeTwoLevelsDeepAndKeepsTheKeysAbove) {
 }
 
 TEST_F(RegistryTest, DeleteKeyOfAMissingKeyGivesFalse) {
-    vcl::TRegistry registry;
+    win::TRegistry registry;
     EXPECT_FALSE(registry.DeleteKey(kScratch + u"\\Tessarine"));
 }
 
 TEST_F(RegistryTest, DeleteKeyPutsTheCurrentKeyBack) {
     wintest::ImportRegistryFile(TreeRegFile(kScratch + u"\\Uninstall\\Tessarine"));
-    vcl::TRegistry registry;
+    win::TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(kScratch + u"\\Uninstall", false));
     const HKEY current = registry.CurrentKey();
 
@@ -309,26 +316,26 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
 
     const struct {
         const char* path;
-        std::function<void(vcl::TRegistry&)> run;
+        std::function<void(win::TRegistry&)> run;
     } cases[] = {
         {"closed",
-         [&](vcl::TRegistry& r) {
+         [&](win::TRegistry& r) {
              r.OpenKey(entry, true);
              r.CloseKey();
          }},
-        {"left open", [&](vcl::TRegistry& r) { r.OpenKey(entry, true); }},
+        {"left open", [&](win::TRegistry& r) { r.OpenKey(entry, true); }},
         {"reopened",
-         [&](vcl::TRegistry& r) {
+         [&](win::TRegistry& r) {
              r.OpenKey(entry, true);
              r.OpenKey(u"Sub1", true);
          }},
         {"raising",
-         [&](vcl::TRegistry& r) {
+         [&](win::TRegistry& r) {
              r.OpenKey(entry, true);
              EXPECT_THROW(r.ReadString(uninstall::kDisplayIcon), vcl::ERegistryException);
          }},
         {"deleting a tree",
-         [&](vcl::TRegistry& r) {
+         [&](win::TRegistry& r) {
              r.OpenKey(kScratch, false);
              EXPECT_TRUE(r.DeleteKey(u"\\" + entry));
          }},
@@ -344,7 +351,7 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
         ASSERT_GT(before, 0) << "the handle table cannot be read";
         HKEY held = nullptr;
         {
-            vcl::TRegistry registry;
+            win::TRegistry registry;
             c.run(registry);
             held = registry.CurrentKey();
         }

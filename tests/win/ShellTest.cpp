@@ -19,7 +19,7 @@ using wintest::ScratchFolder;
 using wintest::Utf8;
 
 bool IsRealDirectory(const Text& path) {
-    const DWORD attributes = ::GetFileAttributesW(vcl::W(path));
+    const DWORD attributes = ::GetFileAttributesW(win::W(path));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }

@@ -22,7 +22,7 @@ namespace {
 }
 
 bool IsRealDirectory(const Text& path) {
-    const DWORD attributes = ::GetFileAttributesW(vcl::W(path));
+    const DWORD attributes = ::GetFileAttributesW(win::W(path));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
@@ -34,7 +34,7 @@ std::optional<std::string> UnixPathOf(const Text& path) {
         ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
     if (!proc) return std::nullopt;
     const auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
-    char* unix = fn(vcl::W(path));
+    char* unix = fn(win::W(path));
     if (!unix) return std::nullopt;
     std::string result(unix);
     ::HeapFree(::GetProcessHeap(), 0, unix);
@@ -45,16 +45,16 @@ std::optional<std::string> UnixPathOf(const Text& path) {
 
 std::string Utf8(const Text& text) {
     if (text.empty()) return std::string();
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, vcl::W(text), static_cast<int>(text.size()),
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, win::W(text), static_cast<int>(text.size()),
                                            nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, vcl::W(text), static_cast<int>(text.size()), result.data(),
+    ::WideCharToMultiByte(CP_UTF8, 0, win::W(text), static_cast<int>(text.size()), result.data(),
                           size, nullptr, nullptr);
     return result;
 }
 
 Text Lower(Text text) {
-    if (!text.empty()) ::CharLowerBuffW(vcl::W(text), static_cast<DWORD>(text.size()));
+    if (!text.empty()) ::CharLowerBuffW(win::W(text), static_cast<DWORD>(text.size()));
     return text;
 }
 
@@ -89,23 +89,23 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 }
 
 bool Exists(const Text& path) {
-    return ::GetFileAttributesW(vcl::W(path)) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(win::W(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsDirectory(const Text& path) {
-    const DWORD attributes = ::GetFileAttributesW(vcl::W(path));
+    const DWORD attributes = ::GetFileAttributesW(win::W(path));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void MakeFolders(const Text& path) {
     for (std::size_t at = path.find(u'\\', 3); at != Text::npos; at = path.find(u'\\', at + 1)) {
-        ::CreateDirectoryW(vcl::W(path.substr(0, at)), nullptr);
+        ::CreateDirectoryW(win::W(path.substr(0, at)), nullptr);
     }
-    ::CreateDirectoryW(vcl::W(path), nullptr);
+    ::CreateDirectoryW(win::W(path), nullptr);
 }
 
 void WriteTextFile(const Text& path, const std::string& content) {
-    UniqueWinHandle file(::CreateFileW(vcl::W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    UniqueWinHandle file(::CreateFileW(win::W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
         file.release();
@@ -116,7 +116,7 @@ void WriteTextFile(const Text& path, const std::string& content) {
 }
 
 std::optional<std::string> ReadTextFile(const Text& path) {
-    UniqueWinHandle file(::CreateFileW(vcl::W(path), GENERIC_READ,
+    UniqueWinHandle file(::CreateFileW(win::W(path), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, 0, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
@@ -133,32 +133,32 @@ std::optional<std::string> ReadTextFile(const Text& path) {
 }
 
 void RemoveTree(const Text& path) {
-    const DWORD attributes = ::GetFileAttributesW(vcl::W(path));
+    const DWORD attributes = ::GetFileAttributesW(win::W(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    ::SetFileAttributesW(vcl::W(path), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesW(win::W(path), FILE_ATTRIBUTE_NORMAL);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        ::DeleteFileW(vcl::W(path));
+        ::DeleteFileW(win::W(path));
         return;
     }
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         WIN32_FIND_DATAW found;
-        const HANDLE search = ::FindFirstFileW(vcl::W(path + u"\\*"), &found);
+        const HANDLE search = ::FindFirstFileW(win::W(path + u"\\*"), &found);
         if (search != INVALID_HANDLE_VALUE) {
             do {
-                const Text name = vcl::FromW(found.cFileName);
+                const Text name = win::FromW(found.cFileName);
                 if (name != u"." && name != u"..") RemoveTree(path + u'\\' + name);
             } while (::FindNextFileW(search, &found));
             ::FindClose(search);
         }
     }
-    ::RemoveDirectoryW(vcl::W(path));
+    ::RemoveDirectoryW(win::W(path));
 }
 
 Text ModulePath() {
     Text path(MAX_PATH, u'\0');
     for (;;) {
         const DWORD length =
-            ::GetModuleFileNameW(nullptr, vcl::W(path), static_cast<DWORD>(path.size()));
+            ::GetModuleFileNameW(nullptr, win::W(path), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
             return path;
@@ -170,15 +170,15 @@ Text ModulePath() {
 Text CurrentDirectory() {
     const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
     Text path(size, u'\0');
-    path.resize(::GetCurrentDirectoryW(size, vcl::W(path)));
+    path.resize(::GetCurrentDirectoryW(size, win::W(path)));
     return path;
 }
 
 Text EnvironmentVariable(const Text& name) {
-    const DWORD size = ::GetEnvironmentVariableW(vcl::W(name), nullptr, 0);
+    const DWORD size = ::GetEnvironmentVariableW(win::W(name), nullptr, 0);
     if (size == 0) return Text();
     Text value(size, u'\0');
-    value.resize(::GetEnvironmentVariableW(vcl::W(name), vcl::W(value), size));
+    value.resize(::GetEnvironmentVariableW(win::W(name), win::W(value), size));
     return value;
 }
 
@@ -187,7 +187,7 @@ UniqueWinHandle StartProcess(const Text& program, const Text& commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(vcl::W(program), vcl::W(line), nullptr, nullptr, FALSE, 0, nullptr,
+    if (!::CreateProcessW(win::W(program), win::W(line), nullptr, nullptr, FALSE, 0, nullptr,
                           nullptr, &startup, &info)) {
         return UniqueWinHandle();
     }
@@ -216,7 +216,7 @@ int CountProcesses(const Text& imageName) {
     int count = 0;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
          more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (Lower(vcl::FromW(entry.szExeFile)) == wanted) ++count;
+        if (Lower(win::FromW(entry.szExeFile)) == wanted) ++count;
     }
     return count;
 }
@@ -229,7 +229,7 @@ void ImportRegistryFile(const Text& regText) {
     WriteTextFile(file, bytes);
 
     Text system(MAX_PATH, u'\0');
-    system.resize(::GetSystemDirectoryW(vcl::W(system), MAX_PATH));
+    system.resize(::GetSystemDirectoryW(win::W(system), MAX_PATH));
     const Text reg = system + u"\\reg.exe";
     const UniqueWinHandle process = StartProcess(reg, u"reg.exe import \"" + file + u"\"");
     if (!process) Fatal("cannot start " + Utf8(reg));
@@ -239,18 +239,18 @@ void ImportRegistryFile(const Text& regText) {
 
 std::optional<RawValue> ReadRawValue(HKEY root, const Text& key, const Text& name) {
     HKEY opened = nullptr;
-    if (::RegOpenKeyExW(root, vcl::W(key), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(root, win::W(key), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    const vcl::UniqueHKey owned(opened);
+    const win::UniqueKey owned(opened);
     RawValue value;
     DWORD size = 0;
-    if (::RegQueryValueExW(opened, vcl::W(name), nullptr, &value.type, nullptr, &size) !=
+    if (::RegQueryValueExW(opened, win::W(name), nullptr, &value.type, nullptr, &size) !=
         ERROR_SUCCESS) {
         return std::nullopt;
     }
     value.data.resize(size);
-    if (::RegQueryValueExW(opened, vcl::W(name), nullptr, &value.type, value.data.data(), &size) !=
+    if (::RegQueryValueExW(opened, win::W(name), nullptr, &value.type, value.data.data(), &size) !=
         ERROR_SUCCESS) {
         return std::nullopt;
     }
@@ -260,14 +260,14 @@ std::optional<RawValue> ReadRawValue(HKEY root, const Text& key, const Text& nam
 
 bool KeyExists(HKEY root, const Text& key) {
     HKEY opened = nullptr;
-    if (::RegOpenKeyExW(root, vcl::W(key), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    if (::RegOpenKeyExW(root, win::W(key), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
     ::RegCloseKey(opened);
     return true;
 }
 
 void DeleteTree(HKEY root, const Text& key) {
-    ::RegDeleteTreeW(root, vcl::W(key));  // leaves the key itself
-    ::RegDeleteKeyW(root, vcl::W(key));
+    ::RegDeleteTreeW(root, win::W(key));  // leaves the key itself
+    ::RegDeleteKeyW(root, win::W(key));
 }
 
 int OwnHandleCount() {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/Text.h"
-#include "vcl/Registry.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Registry.h"
+#include "win/Win.h"
 
 namespace wintest {
 
@@ -41,8 +41,7 @@ Text ModulePath();
 Text CurrentDirectory();
 Text EnvironmentVariable(const Text& name);
 
-inline void CloseWinHandle(HANDLE handle) { ::CloseHandle(handle); }
-using UniqueWinHandle = vcl::UniqueHandle<HANDLE, &CloseWinHandle>;
+using UniqueWinHandle = win::UniqueKernelHandle;
 
 // Starts program with the given command line (which includes argv[0]).
 UniqueWinHandle StartProcess(const Text& program, const Text& commandLine);

@@ -3,9 +3,9 @@
 #include <cstddef>
 
 #include "base/Text.h"
-#include "vcl/Win.h"
+#include "win/Win.h"
 
-namespace vcl {
+namespace win {
 
 // A read-only view of a resource of a module: the bytes where the loaded
 // image holds them, nothing copied.
@@ -22,4 +22,4 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace vcl
+}  // namespace win

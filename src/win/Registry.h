@@ -1,15 +1,12 @@
 #pragma once
 
-// The component layer's registry accessor over the Win32 registry calls.
+// The registry accessor over the Win32 registry calls.
 
 #include "base/Text.h"
-#include "vcl/UniqueHandle.h"
-#include "vcl/Win.h"
+#include "win/Handles.h"
+#include "win/Win.h"
 
-namespace vcl {
-
-inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
-using UniqueHKey = UniqueHandle<HKEY, &CloseRegistryKey>;
+namespace win {
 
 // A key path beginning with a backslash is taken from the root key; any other
 // path from the current key when one is open, else from the root key.
@@ -20,12 +17,6 @@ public:
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
-    // The settings this program uses, and never changes: the current user's
-    // hive (a predefined key, borrowed, never closed), full access with
-    // neither registry view, and no flush when a key is closed.
-    HKEY RootKey() const { return root_; }
-    REGSAM Access() const { return access_; }
-    bool LazyWrite() const { return true; }
     // Null when no key is open.
     HKEY CurrentKey() const { return current_.get(); }
 
@@ -45,9 +36,12 @@ private:
     // The key a path starts from, and the path without its leading backslash.
     HKEY BaseKey(const Text& key, Text& path) const;
 
+    // Fixed settings: the current user's hive (a predefined key, borrowed,
+    // never closed), full access with neither registry view, and no flush
+    // when a key is closed.
     const HKEY root_ = HKEY_CURRENT_USER;
     const REGSAM access_ = KEY_ALL_ACCESS;
-    UniqueHKey current_;
+    UniqueKey current_;
 };
 
-}  // namespace vcl
+}  // namespace win

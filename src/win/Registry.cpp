@@ -1,12 +1,12 @@
-#include "vcl/Registry.h"
+#include "win/Registry.h"
 
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "vcl/Exceptions.h"
+#include "base/Exceptions.h"
 
-namespace vcl {
+namespace win {
 namespace {
 
 const Text kInvalidDataType = u"Invalid data type for '%s'";
@@ -35,17 +35,17 @@ LONG DeleteSingleKey(HKEY base, const Text& path, REGSAM access) {
 // (closing key), however the scope is left.
 class CurrentKeyScope {
 public:
-    CurrentKeyScope(UniqueHKey& current, HKEY key)
+    CurrentKeyScope(UniqueKey& current, HKEY key)
         : current_(current), previous_(std::move(current)) {
-        current_ = UniqueHKey(key);
+        current_ = UniqueKey(key);
     }
     ~CurrentKeyScope() { current_ = std::move(previous_); }
     CurrentKeyScope(const CurrentKeyScope&) = delete;
     CurrentKeyScope& operator=(const CurrentKeyScope&) = delete;
 
 private:
-    UniqueHKey& current_;
-    UniqueHKey previous_;
+    UniqueKey& current_;
+    UniqueKey previous_;
 };
 
 }  // namespace
@@ -68,7 +68,7 @@ bool TRegistry::OpenKey(const Text& key, bool canCreate) {
                                                 access_, nullptr, &opened, nullptr)
                             : ::RegOpenKeyExW(base, W(path), 0, access_, &opened);
     if (result != ERROR_SUCCESS) return false;
-    UniqueHKey owned(opened);
+    UniqueKey owned(opened);
     CloseKey();  // base may be the current key: closed only once the new key is open
     current_ = std::move(owned);
     return true;
@@ -84,10 +84,10 @@ Text TRegistry::ReadString(const Text& name) {
     std::vector<BYTE> data(size);
     if (::RegQueryValueExW(current_.get(), W(name), nullptr, &type, data.data(), &size) !=
         ERROR_SUCCESS) {
-        throw ERegistryException(Format(kFailedToGetData, name));
+        throw vcl::ERegistryException(vcl::Format(kFailedToGetData, name));
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        throw ERegistryException(Format(kInvalidDataType, name));
+        throw vcl::ERegistryException(vcl::Format(kInvalidDataType, name));
     }
     // Whole characters only: an odd last byte is dropped, never read past.
     Text text(size / sizeof(char16_t), u'\0');
@@ -123,4 +123,4 @@ bool TRegistry::DeleteKey(const Text& key) {
     return DeleteSingleKey(base, path, access_) == ERROR_SUCCESS;
 }
 
-}  // namespace vcl
+}  // namespace win

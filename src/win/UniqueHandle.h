@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace vcl {
+namespace win {
 
 template <typename T, auto Release, T Invalid = T{}>
 class UniqueHandle {
@@ -38,4 +38,4 @@ private:
     T handle_ = Invalid;
 };
 
-}  // namespace vcl
+}  // namespace win

@@ -19,7 +19,7 @@
 
 #include "base/Text.h"
 
-namespace vcl {
+namespace win {
 
 // wchar_t is 16 bits on Windows: our texts pass to the W functions as they are.
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
@@ -33,4 +33,4 @@ inline Text FromW(const wchar_t* text, std::size_t length) {
     return Text(reinterpret_cast<const char16_t*>(text), length);
 }
 
-}  // namespace vcl
+}  // namespace win

@@ -1,7 +1,8 @@
 #pragma once
 
-// The component layer's exception classes. Portable: the uninstall logic and
-// its host tests use them without any window system.
+// The program's exception classes, under the component library's names: the
+// Win32 wrappers, the components and the uninstall logic raise them. Portable:
+// the uninstall logic and its host tests use them without any window system.
 
 #include <exception>
 #include <utility>

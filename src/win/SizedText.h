@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "base/Text.h"
-#include "vcl/Win.h"
+#include "win/Win.h"
 
-namespace win32 {
+namespace win {
 
 // Calls fill(buffer, size) until the text fits; fill returns the length
 // written, or the size needed (with its null) when the buffer is too small,
@@ -15,7 +15,7 @@ std::optional<Text> ReadSized(Fill fill) {
     DWORD size = MAX_PATH;
     for (;;) {
         Text buffer(size, u'\0');
-        const DWORD length = fill(vcl::W(buffer), size);
+        const DWORD length = fill(W(buffer), size);
         if (length == 0) return std::nullopt;
         if (length < size) {
             buffer.resize(length);
@@ -25,4 +25,4 @@ std::optional<Text> ReadSized(Fill fill) {
     }
 }
 
-}  // namespace win32
+}  // namespace win

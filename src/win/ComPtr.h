@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace vcl {
+namespace win {
 
 // Owns one reference to a COM object.
 template <typename T>
@@ -29,4 +29,4 @@ private:
     T* ptr_ = nullptr;
 };
 
-}  // namespace vcl
+}  // namespace win
