@@ -12,7 +12,7 @@ folder that is a link) run on the host, over the fake file system of
 tests/unit."""
 
 import os
-from pathlib import Path, PureWindowsPath
+from pathlib import PureWindowsPath
 
 from e2ecase import layout
 from test_flow import LAUNCHER_RUNNING, FlowTest
@@ -125,20 +125,32 @@ def profile(test) -> PureWindowsPath:
     return test.prefix.profile
 
 
+def loopback(path) -> str:
+    """The same path through the loopback admin share of its drive."""
+    path = str(path)
+    return r"\\localhost\c$" + path[2:]
+
+
+def install_dir(test) -> PureWindowsPath:
+    return profile(test) / "AppData" / "Local" / "Programs" / "Tessarine"
+
+
 DISPLAY_ICONS = {
     "system_file": lambda t: SYSTEM_FILE,
     "another_profile": lambda t: OTHER_PROFILE / "Desktop" / "tool.exe",
-    "directory": lambda t: profile(t) / "AppData" / "Local" / "Programs" / "Tessarine",
+    "directory": install_dir,
     "short_name_of_program_data":
         lambda t: t.short(PROGRAM_DATA / "Tessarine Service" / "Tessarine.exe"),
-    "loopback_share": lambda t: r"\\localhost\c$\windows\system32\kernel32.dll",
+    # The launcher itself, by another name: refused as a share, not judged.
+    "loopback_share": lambda t: loopback(install_dir(t) / "Tessarine.exe"),
 }
 
 INSTALL_LOCATIONS = {
     "below_windows": lambda t: DRIVERS,
     "below_program_data": lambda t: PROGRAM_DATA / "Microsoft",
     "another_profile": lambda t: OTHER_PROFILE,
-    "loopback_share": lambda t: r"\\localhost\c$" + str(profile(t))[2:],
+    "loopback_share": lambda t: loopback(install_dir(t)),
+    # The profile's own name ("root") fits 8.3 and has no other spelling here.
     "short_name_in_profile": lambda t: t.short(profile(t) / "Documents"),
     "short_name_of_program_files": lambda t: t.short(PureWindowsPath(r"C:\Program Files")),
     "profile_in_odd_case": lambda t: str(profile(t)).upper(),
