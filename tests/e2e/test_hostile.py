@@ -4,7 +4,8 @@ Each row names something that is not the launcher's; after the run every
 staged file, every sentinel and every file of the prefix that was there is
 still there. A refused DisplayIcon behaves like one that names no file (the
 message once, then the welcome screen, the entry kept); a refused
-InstallLocation is skipped while the rest of the clean-up goes on.
+InstallLocation, or a shell folder redirected out of the user's profile, is
+skipped while the rest of the clean-up goes on.
 
 Wine 8 reports no Unix link as a reparse point and makes no junctions, so the
 rows with links (a junction above, a directory link, a redirected shell
@@ -21,6 +22,8 @@ SYSTEM_FILE = PureWindowsPath(r"C:\windows\system32\kernel32.dll")
 DRIVERS = PureWindowsPath(r"C:\windows\system32\drivers")
 OTHER_PROFILE = PureWindowsPath(r"C:\users\Other")
 PROGRAM_DATA = PureWindowsPath(r"C:\ProgramData")
+SHELL_FOLDERS = (r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer"
+                 r"\User Shell Folders")
 
 
 class HostileStage(FlowTest):
@@ -119,6 +122,46 @@ class HostileInstallLocation(HostileStage):
                           and not p.startswith(str(staged.shortcut))], [])
         self.assertEqual(staged.damaged_sentinels(), [])
         self.assert_planted_intact()
+
+
+class HostileShellFolders(HostileStage):
+    """The roaming folder or the desktop redirected through HKCU's User Shell
+    Folders to another user's: that removal is skipped, the rest goes on."""
+
+    def redirected(self, name: str, target: PureWindowsPath, victim: PureWindowsPath):
+        self.plant()
+        file = self.prefix.unix(victim)
+        file.parent.mkdir(parents=True, exist_ok=True)
+        file.write_bytes(b"another user's")
+        self.planted[victim] = b"another user's"
+        staged = self.stage()
+        value = str(target).replace("\\", "\\\\")
+        self.prefix.import_reg(f"[{SHELL_FOLDERS}]\n\"{name}\"=\"{value}\"\n", name="redirect.reg")
+        before = self.everything()
+        self.start_to_welcome()
+        self.press_to_completion()
+        self.assert_sandboxed()
+        self.click_bar()
+        self.assert_exit_zero()
+        self.prefix.wait_idle()
+        self.assertFalse(staged.exists(staged.install_dir), "the install folder is still there")
+        self.assertEqual(self.removed_since(before, allowed=(
+            staged.exe, staged.install_dir, staged.minecraft, staged.shortcut)), [])
+        self.assertEqual(staged.damaged_sentinels(), [])
+        self.assert_planted_intact()
+        return staged
+
+    def test_roaming_folder_of_another_user(self):
+        roaming = OTHER_PROFILE / "AppData" / "Roaming"
+        staged = self.redirected("AppData", roaming, roaming / ".minecraft" / "options.txt")
+        self.assertTrue(staged.exists(staged.minecraft), "the own game data was reached")
+        self.assertFalse(staged.exists(staged.shortcut), "the shortcut is still there")
+
+    def test_public_desktop(self):
+        desktop = PureWindowsPath(r"C:\users\Public\Desktop")
+        staged = self.redirected("Desktop", desktop, desktop / "Tessarine.lnk")
+        self.assertTrue(staged.exists(staged.shortcut), "the own shortcut was reached")
+        self.assertFalse(staged.exists(staged.minecraft), "the game data is still there")
 
 
 def profile(test) -> PureWindowsPath:
