@@ -87,6 +87,11 @@ class Session:
         """The class of the program's window that has the keyboard focus."""
         return self.probe("focus", MAIN_CAPTION)[0]["focus"]
 
+    def short_path(self, path) -> str:
+        """The path's short spelling, as GetShortPathNameW gives it."""
+        (answer,) = self.probe("shortpath", path)
+        return answer["path"]
+
     def close_from_taskbar(self) -> None:
         """The taskbar's close command: WM_SYSCOMMAND SC_CLOSE to the window."""
         if not self.probe("close", MAIN_CAPTION):

@@ -1,6 +1,7 @@
 #include "uninstall/AfterExit.h"
 
 #include "uninstall/PathGuard.h"
+#include "uninstall/Resolution.h"
 
 namespace uninstall {
 namespace {
@@ -55,7 +56,7 @@ std::optional<AfterExitRequest> ParseAfterExitCommandLine(const Text& commandLin
     std::size_t end = 0;
     const auto folder = Quoted(commandLine, space + 1, end);
     if (!handle || !folder || end != commandLine.size()) return std::nullopt;
-    if (!IsUsableFolderPath(*folder) || !IsAbsolutePath(*folder)) return std::nullopt;
+    if (!IsUsableFolderPath(*folder) || !IsLocalDrivePath(*folder)) return std::nullopt;
     return AfterExitRequest{*handle, *folder};
 }
 
@@ -71,13 +72,14 @@ Text PrivateFolderAccess(const Text& userSid) {
     return access + full + userSid + u")";
 }
 
-bool LiesInside(AfterExit& platform, const Text& path, const Text& folder) {
+bool LiesInside(const Text& path, const Text& folder,
+                const std::function<bool(const Text&, const Text&)>& same) {
     if (folder.empty() || path.size() <= folder.size()) return false;
     // A drive root keeps its separator ("C:\"); any other folder has none.
     const bool root = folder.back() == u'\\';
     if (!root && path[folder.size()] != u'\\') return false;
     if (path.size() == folder.size() + 1) return false;
-    return platform.SameName(path.substr(0, folder.size()), folder);
+    return same(path.substr(0, folder.size()), folder);
 }
 
 }  // namespace uninstall

@@ -6,6 +6,7 @@
 // removes the folder as the original would have.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "base/Text.h"
@@ -45,15 +46,15 @@ public:
     // The resolved full path of the program's own image; nullopt when it
     // cannot be read.
     virtual std::optional<Text> OwnImage() = 0;
-    // Whether two names are the same to the file system.
-    virtual bool SameName(const Text& a, const Text& b) = 0;
     // Starts the copy for the folder (resolved and judged already); false
     // when it could not be started.
     virtual bool HandOver(const Text& folder) = 0;
 };
 
 // Whether path lies below folder (both full and resolved, without trailing
-// separators), on a component boundary.
-bool LiesInside(AfterExit& platform, const Text& path, const Text& folder);
+// separators), on a component boundary; same compares names as the file
+// system does.
+bool LiesInside(const Text& path, const Text& folder,
+                const std::function<bool(const Text&, const Text&)>& same);
 
 }  // namespace uninstall

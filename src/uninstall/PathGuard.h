@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "base/Text.h"
@@ -10,14 +11,42 @@ namespace uninstall {
 // with neither a double quote nor a percent sign.
 bool IsUsableFolderPath(const Text& path);
 
-// A path on a drive letter ("X:\...") or a UNC share ("\\server\share..."),
-// as stored: relative paths would resolve against whatever the current
-// directory or drive happens to be.
-bool IsAbsolutePath(const Text& path);
+// Where nothing is removed, as final paths in drive-letter form ("C:\...").
+struct RefusedAreas {
+    Text windows;
+    Text programData;
+    Text users;    // the folder that holds every account's profile
+    Text profile;  // the current user's own, from the machine's profile list
+    // Folders that are neither removed nor held by a removed folder.
+    std::vector<Text> protectedFolders;
+};
 
-// Whether a recursive removal of fullPath (absolute and normalised) is safe:
-// a folder on a drive letter or a UNC share, not a root, not in a device
-// namespace, and neither one of the protected folders nor holding one.
-bool IsSafeToRemove(const Text& fullPath, const std::vector<Text>& protectedFolders);
+// Whether two names are the same to the file system (ordinal, ignoring case).
+using SameName = std::function<bool(const Text&, const Text&)>;
+
+// Judges resolved paths: final paths in drive-letter form, never stored text.
+class PathGuard {
+public:
+    PathGuard(RefusedAreas areas, SameName same);
+
+    // A folder may be removed with everything in it unless it is a root, lies
+    // inside a refused area (Windows, ProgramData, <system drive>\Config.Msi,
+    // any profile of the Users folder but the user's own), or is or holds a
+    // protected folder.
+    bool MayRemoveFolder(const Text& path) const;
+    // A file may be deleted unless it lies inside a refused area.
+    bool MayDeleteFile(const Text& path) const;
+    // Strictly inside the current user's own profile.
+    bool InsideProfile(const Text& path) const;
+
+private:
+    bool Within(const Text& inner, const Text& folder) const;
+    bool InRefusedArea(const Text& path) const;
+    bool Known() const;
+
+    RefusedAreas areas_;
+    Text configMsi_;
+    SameName same_;
+};
 
 }  // namespace uninstall

@@ -4,6 +4,7 @@
 // Win32 implements them in src/win32; the host tests fake them.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace uninstall {
 
 // Values of Windows, restated; src/win32 checks them against its headers.
+inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
 inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 
@@ -23,18 +25,36 @@ inline constexpr std::uint32_t kErrorInvalidName = 123;
 inline constexpr int kShowMinNoActive = 7;
 inline constexpr int kShowDefault = 10;
 
+// A file or folder opened without following a link in its last component.
+class OpenedFile {
+public:
+    virtual ~OpenedFile() = default;
+    // The attribute bits, reparse point included; nullopt when they cannot be read.
+    virtual std::optional<std::uint32_t> Attributes() = 0;
+    // The path the system gives for the handle: long names, exact case, as a
+    // "\\?\" path; nullopt when it cannot be read.
+    virtual std::optional<Text> FinalPath() = 0;
+    // Clears a read-only attribute, then deletes the file through this handle
+    // (gone once the handle closes). A failure puts the attributes back.
+    virtual bool Delete() = 0;
+};
+
+enum class OpenFor { Inspection, Deletion };
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    virtual bool Delete(const Text& path) = 0;
+    // The absolute, normalised form of path; nullopt when it cannot be formed.
+    virtual std::optional<Text> FullPath(const Text& path) = 0;
+    // Opens a file or a folder without following a link in its last component;
+    // nullptr on failure, with the error in LastError().
+    virtual std::unique_ptr<OpenedFile> Open(const Text& path, OpenFor purpose) = 0;
     virtual std::uint32_t LastError() = 0;
-    virtual void SetLastError(std::uint32_t code) = 0;
-    // nullopt when the attributes cannot be read.
-    virtual std::optional<std::uint32_t> Attributes(const Text& path) = 0;
-    virtual bool RemoveDir(const Text& path) = 0;
+    // Whether two names are the same to the file system: ordinal, ignoring case.
+    virtual bool SameName(const Text& a, const Text& b) = 0;
 };
 
-enum class KnownFolder { RoamingAppData, Desktop };
+enum class KnownFolder { RoamingAppData, Desktop, Profile, UserProfiles, Windows, ProgramData };
 
 struct ShellRequest {
     WindowHandle owner = 0;
@@ -63,12 +83,9 @@ public:
     virtual ~Shell() = default;
     // The folder's path without a trailing backslash; nullopt when the lookup fails.
     virtual std::optional<Text> Folder(KnownFolder folder) = 0;
-    // The absolute, normalised form of path; nullopt when it cannot be formed.
-    virtual std::optional<Text> FullPath(const Text& path) = 0;
     // The system's and the user's own folders, which no removal may reach.
     virtual std::vector<Text> ProtectedFolders() = 0;
     virtual Text SystemDirectory() = 0;
-    virtual Text WindowsDirectory() = 0;
     // Starts, never waits; the result is not used.
     virtual void Start(const ProcessRequest& request) = 0;
     // Whether this process runs with an elevated token (also when that cannot

@@ -1,58 +1,57 @@
 #include "uninstall/Removal.h"
 
-#include "uninstall/PathGuard.h"
+#include "uninstall/Resolution.h"
 
 namespace uninstall {
 
-DeleteResult DeleteFile(FileSystem& files, const Text& path) {
-    if (files.Delete(path)) return {true, 0};
-    const std::uint32_t error = files.LastError();
-    const auto attributes = files.Attributes(path);
-    const std::uint32_t link = kAttributeReparsePoint | kAttributeDirectory;
-    if (attributes && (*attributes & link) == link) {
-        if (files.RemoveDir(path)) return {true, 0};
-        return {false, files.LastError()};
-    }
-    files.SetLastError(error);
-    return {false, error};
+DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path) {
+    const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
+    if (!file) return {false, file.error, file.refused};
+    if (!guard.MayDeleteFile(file.path)) return {false, 0, true};
+    if (file.handle->Delete()) return {true, 0, false};
+    return {false, files.LastError(), false};
 }
 
 bool CannotPass(const Text& path, const DeleteResult& result) {
     if (result.deleted) return false;
-    if (path.empty()) return true;
+    if (result.refused || path.empty()) return true;
     return result.error == kErrorFileNotFound || result.error == kErrorPathNotFound ||
            result.error == kErrorInvalidName;
 }
 
 void RemovalActions::FinalCleanup(WindowHandle owner, const Text& installFolder) {
-    if (const auto roaming = shell_.Folder(KnownFolder::RoamingAppData)) {
-        StartFolderRemoval(owner, *roaming + kGameDataFolder);
+    const PathGuard guard = Guard();
+    if (const auto roaming = OwnFolder(guard, KnownFolder::RoamingAppData)) {
+        StartFolderRemoval(guard, owner, *roaming + kGameDataFolder);
     }
-    StartFolderRemoval(owner, installFolder);
-    if (const auto desktop = shell_.Folder(KnownFolder::Desktop)) {
-        DeleteFile(files_, *desktop + kDesktopShortcut);
+    StartFolderRemoval(guard, owner, installFolder);
+    if (const auto desktop = OwnFolder(guard, KnownFolder::Desktop)) {
+        DeleteFile(files_, guard, *desktop + kDesktopShortcut);
     }
 }
 
-void RemovalActions::StartFolderRemoval(WindowHandle, const Text& folder) {
-    if (!IsUsableFolderPath(folder) || !IsAbsolutePath(folder)) return;
-    const auto full = shell_.FullPath(folder);
-    if (!full || !IsUsableFolderPath(*full)) return;
-    if (!IsSafeToRemove(*full, shell_.ProtectedFolders())) return;
+void RemovalActions::StartFolderRemoval(const PathGuard& guard, WindowHandle, const Text& folder) {
+    if (!IsUsableFolderPath(folder)) return;
+    Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
+    if (!resolved || !IsUsableFolderPath(resolved.path)) return;
+    if (!guard.MayRemoveFolder(resolved.path)) return;
     const Text system = shell_.SystemDirectory();
     if (system.empty()) return;
+    resolved.handle.reset();  // the command processor removes the folder, not this handle
     // The running image would keep its folder; a copy removes it after the exit.
-    if (HoldsOwnImage(*full) && afterExit_->HandOver(*full)) return;
-    // The system's own command processor, by its full path; /d skips AutoRun,
-    // /v:off keeps "!" literal.
-    shell_.Start({system + u"\\cmd.exe", u"/d /v:off /c rd \"" + *full + u"\" /s /q", system,
-                  kShowMinNoActive});
+    if (HoldsOwnImage(resolved.path) && afterExit_->HandOver(resolved.path)) return;
+    // The system's own command processor, by its full path, with the resolved
+    // path; /d skips AutoRun, /v:off keeps "!" literal.
+    shell_.Start({system + u"\\cmd.exe", u"/d /v:off /c rd \"" + resolved.path + u"\" /s /q",
+                  system, kShowMinNoActive});
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {
     if (!afterExit_) return false;
     const auto image = afterExit_->OwnImage();
-    return image && LiesInside(*afterExit_, *image, folder);
+    return image && LiesInside(*image, folder, [this](const Text& a, const Text& b) {
+               return files_.SameName(a, b);
+           });
 }
 
 void RemovalActions::OpenCommunityPage(WindowHandle owner) {
@@ -63,11 +62,47 @@ void RemovalActions::OpenCommunityPage(WindowHandle owner) {
     // Never with our token: the browser would run as the administrator.
     if (shell_.OpenOnDesktop(kCommunityAddress)) return;
     // The desktop shell's own program hands the address to the running desktop.
-    const Text windows = shell_.WindowsDirectory();
+    const auto windows = shell_.Folder(KnownFolder::Windows);
     const Text system = shell_.SystemDirectory();
-    if (windows.empty() || system.empty()) return;
+    if (!windows || system.empty()) return;
     shell_.Start(
-        {windows + u"\\explorer.exe", u'"' + kCommunityAddress + u'"', system, kShowDefault});
+        {*windows + u"\\explorer.exe", u'"' + kCommunityAddress + u'"', system, kShowDefault});
+}
+
+PathGuard RemovalActions::Guard() {
+    RefusedAreas areas;
+    const auto area = [this](KnownFolder id) {
+        const auto folder = shell_.Folder(id);
+        return folder ? AreaPath(*folder).value_or(Text()) : Text();
+    };
+    areas.windows = area(KnownFolder::Windows);
+    areas.programData = area(KnownFolder::ProgramData);
+    areas.users = area(KnownFolder::UserProfiles);
+    areas.profile = area(KnownFolder::Profile);
+    for (const Text& folder : shell_.ProtectedFolders()) {
+        if (auto path = AreaPath(folder)) areas.protectedFolders.push_back(std::move(*path));
+    }
+    return PathGuard(std::move(areas),
+                     [this](const Text& a, const Text& b) { return files_.SameName(a, b); });
+}
+
+// A folder of the system as the file system names it; when it cannot be
+// opened (missing, or itself a link), its normalised text.
+std::optional<Text> RemovalActions::AreaPath(const Text& folder) {
+    const Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
+    if (resolved) return resolved.path;
+    if (!IsLocalDrivePath(folder)) return std::nullopt;
+    auto full = files_.FullPath(folder);
+    if (!full || !IsLocalDrivePath(*full)) return std::nullopt;
+    return full;
+}
+
+std::optional<Text> RemovalActions::OwnFolder(const PathGuard& guard, KnownFolder id) {
+    const auto folder = shell_.Folder(id);
+    if (!folder) return std::nullopt;
+    const Resolved resolved = Resolve(files_, *folder, Expect::Folder, OpenFor::Inspection);
+    if (!resolved || !guard.InsideProfile(resolved.path)) return std::nullopt;
+    return resolved.path;
 }
 
 }  // namespace uninstall

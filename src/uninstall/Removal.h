@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/Text.h"
 #include "uninstall/AfterExit.h"
+#include "uninstall/PathGuard.h"
 #include "uninstall/Platform.h"
 #include "uninstall/WindowOps.h"
 
@@ -18,13 +20,15 @@ inline const Text kCommunityShortAddress = u"vk.com/tessarine";
 struct DeleteResult {
     bool deleted = false;
     std::uint32_t error = 0;  // the failure's error code, kept for the caller
+    bool refused = false;     // not a regular file in a place the program may touch
 };
 
-// Deletes a file; a link to a directory is removed as a directory.
-DeleteResult DeleteFile(FileSystem& files, const Text& path);
+// Deletes a regular file through the handle its path was resolved and judged
+// by; a directory, a link, or a file in a refused area is refused.
+DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path);
 
-// Whether a failed deletion can never succeed by waiting: the path is empty
-// or names nothing that exists.
+// Whether a failed deletion can never succeed by waiting: the path was
+// refused, is empty, or names nothing that exists.
 bool CannotPass(const Text& path, const DeleteResult& result);
 
 // The removal actions of the uninstall: files, folders and the shell.
@@ -34,7 +38,7 @@ public:
     RemovalActions(FileSystem& files, Shell& shell, AfterExit* afterExit = nullptr)
         : files_(files), shell_(shell), afterExit_(afterExit) {}
 
-    DeleteResult DeleteLauncher(const Text& path) { return DeleteFile(files_, path); }
+    DeleteResult DeleteLauncher(const Text& path) { return DeleteFile(files_, Guard(), path); }
 
     // Hands the game data folder and the install folder to detached command
     // processors, then deletes the desktop shortcut. Nothing is reported.
@@ -42,11 +46,19 @@ public:
 
     // Hands a folder to a detached command processor, unless it is unusable
     // or a removal of it could reach beyond the launcher's own files.
-    void StartFolderRemoval(WindowHandle owner, const Text& folder);
+    void StartFolderRemoval(WindowHandle owner, const Text& folder) {
+        StartFolderRemoval(Guard(), owner, folder);
+    }
 
     void OpenCommunityPage(WindowHandle owner);
 
 private:
+    // The guard over the refused areas as they resolve now.
+    PathGuard Guard();
+    std::optional<Text> AreaPath(const Text& folder);
+    // A shell folder of the user's, used only when it resolves inside the profile.
+    std::optional<Text> OwnFolder(const PathGuard& guard, KnownFolder folder);
+    void StartFolderRemoval(const PathGuard& guard, WindowHandle owner, const Text& folder);
     bool HoldsOwnImage(const Text& folder);
 
     FileSystem& files_;

@@ -1,6 +1,7 @@
 #include "win32/AfterExit.h"
 
 #include "uninstall/Removal.h"
+#include "uninstall/Resolution.h"
 #include "win/Handles.h"
 #include "win/Win.h"
 #include "win32/Process.h"
@@ -41,22 +42,6 @@ std::optional<Text> ModulePath() {
         }
     }
     return std::nullopt;
-}
-
-// The drive-letter form of the path the system reports for a handle.
-std::optional<Text> FinalPath(HANDLE handle) {
-    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    const DWORD needed = ::GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
-    if (needed == 0) return std::nullopt;
-    Text buffer(needed, u'\0');
-    const DWORD length = ::GetFinalPathNameByHandleW(handle, win::W(buffer), needed, flags);
-    if (length == 0 || length >= needed) return std::nullopt;
-    buffer.resize(length);
-    const Text prefix = u"\\\\?\\";
-    if (buffer.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-    buffer.erase(0, prefix.size());
-    if (buffer.size() < 3 || buffer[1] != u':') return std::nullopt;  // a drive letter only
-    return buffer;
 }
 
 std::optional<Text> TempFolder() {
@@ -185,15 +170,9 @@ void ScheduleOwnRemoval() {
 std::optional<Text> Win32AfterExit::OwnImage() {
     const auto path = ModulePath();
     if (!path) return std::nullopt;
-    const auto file = Open(*path, FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-    if (!file) return std::nullopt;
-    return FinalPath(file.get());
-}
-
-bool Win32AfterExit::SameName(const Text& a, const Text& b) {
-    return ::CompareStringOrdinal(win::W(a), static_cast<int>(a.size()), win::W(b),
-                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    const auto file = Win32FileSystem().Open(*path, uninstall::OpenFor::Inspection);
+    const auto final = file ? file->FinalPath() : std::nullopt;
+    return final ? uninstall::DriveLetterForm(*final) : std::nullopt;
 }
 
 bool Win32AfterExit::HandOver(const Text& folder) {

@@ -11,7 +11,6 @@ namespace win32 {
 class Win32AfterExit : public uninstall::AfterExit {
 public:
     std::optional<Text> OwnImage() override;
-    bool SameName(const Text& a, const Text& b) override;
     // Copies the image into a new private folder under the temporary folder
     // and starts the copy there, hidden, with this process's handle.
     bool HandOver(const Text& folder) override;

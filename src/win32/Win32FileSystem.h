@@ -4,14 +4,20 @@
 
 namespace win32 {
 
-// The file operations of the removal actions, one Win32 call each.
+// The file operations of the removal actions: handles opened without
+// following links, read and deleted through the handle.
 class Win32FileSystem : public uninstall::FileSystem {
 public:
-    bool Delete(const Text& path) override;
+    // GetFullPathNameW's result without trailing separators (a drive root
+    // keeps its own).
+    std::optional<Text> FullPath(const Text& path) override;
+    // CreateFileW with FILE_FLAG_OPEN_REPARSE_POINT and FILE_FLAG_BACKUP_SEMANTICS,
+    // sharing everything; for deletion with DELETE and the attributes' rights.
+    std::unique_ptr<uninstall::OpenedFile> Open(const Text& path,
+                                                uninstall::OpenFor purpose) override;
     std::uint32_t LastError() override;
-    void SetLastError(std::uint32_t code) override;
-    std::optional<std::uint32_t> Attributes(const Text& path) override;
-    bool RemoveDir(const Text& path) override;
+    // CompareStringOrdinal, ignoring case: the file system's own folding.
+    bool SameName(const Text& a, const Text& b) override;
 };
 
 }  // namespace win32

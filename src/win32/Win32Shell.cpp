@@ -1,6 +1,7 @@
 #include "win32/Win32Shell.h"
 
 #include "win/Handles.h"
+#include "win/SizedText.h"
 #include "win/Win.h"
 #include "win32/DesktopShell.h"
 #include "win32/Process.h"
@@ -22,32 +23,15 @@ std::optional<Text> KnownFolderPath(REFKNOWNFOLDERID id) {
     return win::FromW(path.get());
 }
 
-// Calls fill(buffer, size) until the text fits; fill returns the length
-// written, or the size needed (with its null) when the buffer is too small,
-// or 0 on failure.
-template <typename Fill>
-std::optional<Text> ReadSized(Fill fill) {
-    DWORD size = MAX_PATH;
-    for (;;) {
-        Text buffer(size, u'\0');
-        const DWORD length = fill(win::W(buffer), size);
-        if (length == 0) return std::nullopt;
-        if (length < size) {
-            buffer.resize(length);
-            return buffer;
-        }
-        size = length + 1;
-    }
-}
-
 std::optional<Text> Environment(const wchar_t* name) {
-    return ReadSized([name](wchar_t* buffer, DWORD size) {
+    return win::ReadSized([name](wchar_t* buffer, DWORD size) {
         return ::GetEnvironmentVariableW(name, buffer, size);
     });
 }
 
 std::optional<Text> TempFolder() {
-    auto path = ReadSized([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); });
+    auto path =
+        win::ReadSized([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); });
     if (path && path->size() > 3 && path->back() == u'\\') path->pop_back();
     return path;
 }
@@ -62,17 +46,16 @@ std::optional<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
             return KnownFolderPath(FOLDERID_RoamingAppData);
         case uninstall::KnownFolder::Desktop:
             return KnownFolderPath(FOLDERID_Desktop);
+        case uninstall::KnownFolder::Profile:
+            return KnownFolderPath(FOLDERID_Profile);
+        case uninstall::KnownFolder::UserProfiles:
+            return KnownFolderPath(FOLDERID_UserProfiles);
+        case uninstall::KnownFolder::Windows:
+            return KnownFolderPath(FOLDERID_Windows);
+        case uninstall::KnownFolder::ProgramData:
+            return KnownFolderPath(FOLDERID_ProgramData);
     }
     return std::nullopt;
-}
-
-std::optional<Text> Win32Shell::FullPath(const Text& path) {
-    if (path.empty()) return std::nullopt;
-    auto full = ReadSized([&path](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(win::W(path), size, buffer, nullptr);
-    });
-    while (full && full->size() > 3 && full->back() == u'\\') full->pop_back();
-    return full;
 }
 
 std::vector<Text> Win32Shell::ProtectedFolders() {
@@ -83,9 +66,8 @@ std::vector<Text> Win32Shell::ProtectedFolders() {
         &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData,    &FOLDERID_Public,
     };
     std::vector<Text> folders;
-    const auto add = [&](const std::optional<Text>& folder) {
-        if (!folder) return;
-        if (auto full = FullPath(*folder)) folders.push_back(std::move(*full));
+    const auto add = [&](std::optional<Text> folder) {
+        if (folder) folders.push_back(std::move(*folder));
     };
     for (const KNOWNFOLDERID* id : kFolders) add(KnownFolderPath(*id));
     // A 32-bit process sees the 64-bit Program Files only through this variable.
@@ -95,15 +77,8 @@ std::vector<Text> Win32Shell::ProtectedFolders() {
 }
 
 Text Win32Shell::SystemDirectory() {
-    const auto folder =
-        ReadSized([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
-    return folder.value_or(Text());
-}
-
-Text Win32Shell::WindowsDirectory() {
-    // The system's own, not a per-user one of a terminal session.
-    const auto folder = ReadSized(
-        [](wchar_t* buffer, DWORD size) { return ::GetSystemWindowsDirectoryW(buffer, size); });
+    const auto folder = win::ReadSized(
+        [](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
     return folder.value_or(Text());
 }
 

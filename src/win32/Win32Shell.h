@@ -4,16 +4,12 @@
 
 namespace win32 {
 
-// Known folders, path normalisation, process start and the shell.
+// Known folders, the protected folders, process start and the shell.
 class Win32Shell : public uninstall::Shell {
 public:
     std::optional<Text> Folder(uninstall::KnownFolder folder) override;
-    // GetFullPathNameW's result without trailing separators (a drive root
-    // keeps its own).
-    std::optional<Text> FullPath(const Text& path) override;
     std::vector<Text> ProtectedFolders() override;
     Text SystemDirectory() override;
-    Text WindowsDirectory() override;
     void Start(const uninstall::ProcessRequest& request) override;
     bool Elevated() override;
     bool OpenOnDesktop(const Text& address) override;

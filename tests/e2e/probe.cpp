@@ -11,6 +11,7 @@
 //                              its exit code
 //   e2e-probe focus CAPTION    the class of the window with the keyboard focus in
 //                              that window's thread, or null
+//   e2e-probe shortpath PATH   the path's short spelling (GetShortPathNameW)
 //   e2e-probe load DLL         loads DLL by its name: the file loaded (or null) and
 //                              the current directory then
 //   e2e-probe load-safely DLL  the same after the program's first statement
@@ -149,6 +150,14 @@ int Run(int show, const wchar_t* program) {
     return static_cast<int>(code);
 }
 
+int ShortPath(const wchar_t* path) {
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetShortPathNameW(path, buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 3;
+    Print("{\"path\":" + Json(std::wstring(buffer, length)) + "}");
+    return 0;
+}
+
 // Loads a DLL by its bare name, as code inside the program might, after the
 // program's own first statement when safely is set.
 int Load(const wchar_t* name, bool safely) {
@@ -172,10 +181,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
     if (command == L"run" && argc > 3) return Run(_wtoi(argv[2]), argv[3]);
     if (command == L"focus" && argc > 2) return Focus(argv[2]);
+    if (command == L"shortpath" && argc > 2) return ShortPath(argv[2]);
     if (command == L"load" && argc > 2) return Load(argv[2], false);
     if (command == L"load-safely" && argc > 2) return Load(argv[2], true);
     Print(
         "usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
-        " | run SHOW PROGRAM | focus CAPTION | load DLL | load-safely DLL");
+        " | run SHOW PROGRAM | focus CAPTION | shortpath PATH | load DLL | load-safely DLL");
     return 2;
 }

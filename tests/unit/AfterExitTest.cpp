@@ -1,8 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 #include "Fakes.h"
 #include "uninstall/AfterExit.h"
 #include "uninstall/Removal.h"
@@ -14,22 +12,11 @@ using uninstall::AfterExitRequest;
 
 const Text kCopy = u"\"C:\\users\\me\\AppData\\Local\\Temp\\TSU-1\\TSUninstaller.exe\"";
 
-// The file system's view of case, as far as these tests need it.
-bool SameIgnoringAsciiCase(const Text& a, const Text& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto fold = [](char16_t c) { return c < 0x80 ? std::tolower(c) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
-
 class FakeAfterExit : public uninstall::AfterExit {
 public:
     explicit FakeAfterExit(fakes::Log& log) : log_(log) {}
 
     std::optional<Text> OwnImage() override { return image; }
-    bool SameName(const Text& a, const Text& b) override { return SameIgnoringAsciiCase(a, b); }
     bool HandOver(const Text& folder) override {
         log_.push_back("hand over " + fakes::Utf8(folder) + (starts ? "" : " (fails)"));
         return starts;
@@ -46,7 +33,7 @@ TEST(AfterExitCommandLine, WhatTheOriginalWritesTheCopyReads) {
     const AfterExitRequest requests[] = {
         {0x1C, u"C:\\Games\\Tessarine"},
         {4294967295u, u"C:\\Игры\\Tessarine & Co (1)!^"},
-        {1, u"\\\\server\\share\\Tessarine"},
+        {1, u"C:\\users\\me\\Games\\Tessarine"},
     };
     for (const AfterExitRequest& request : requests) {
         const Text line = kCopy + u" " + uninstall::AfterExitArguments(request);
@@ -84,6 +71,9 @@ TEST(AfterExitCommandLine, AnythingElseIsNoRequest) {
         u"/remove-after-exit 28 \"..\\Tessarine\"",
         u"/remove-after-exit 28 \"C:Tessarine\"",
         u"/remove-after-exit 28 \"\\Games\\Tessarine\"",
+        u"/remove-after-exit 28 \"\\\\server\\share\\Tessarine\"",
+        u"/remove-after-exit 28 \"\\\\?\\C:\\Games\\Tessarine\"",
+        u"/remove-after-exit 28 \"C:\\Games\\Tessarine::$INDEX_ALLOCATION\"",
     };
     for (const Text& rest : arguments) {
         SCOPED_TRACE(fakes::Utf8(rest));
@@ -101,7 +91,8 @@ TEST(AfterExitCommandLine, AnythingElseIsNoRequest) {
 
 TEST(LiesInside, OnlyBelowTheFolderOnAComponentBoundary) {
     fakes::Log log;
-    FakeAfterExit platform(log);
+    fakes::FakeFileSystem files(log);
+    const auto same = [&](const Text& a, const Text& b) { return files.SameName(a, b); };
     struct Case {
         Text path;
         Text folder;
@@ -122,7 +113,7 @@ TEST(LiesInside, OnlyBelowTheFolderOnAComponentBoundary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fakes::Utf8(c.path) + " in " + fakes::Utf8(c.folder));
-        EXPECT_EQ(uninstall::LiesInside(platform, c.path, c.folder), c.inside);
+        EXPECT_EQ(uninstall::LiesInside(c.path, c.folder, same), c.inside);
     }
 }
 
@@ -144,60 +135,75 @@ const std::string kShortcut = "delete file C:\\users\\root\\Desktop\\Tessarine.l
 
 class HandOverTest : public testing::Test {
 protected:
+    void SetUp() override {
+        fakes::AddMachine(files);
+        files.AddFolder(u"C:\\Games\\Tessarine2");
+        files.AddLink(u"C:\\Games\\Shortcut", u"C:\\Games\\Tessarine");
+        machine = files.nodes;
+    }
+
+    fakes::Log CleanUp(const Text& location) {
+        files.nodes = machine;
+        log.clear();
+        actions.FinalCleanup(7, location);
+        return log;
+    }
+
     fakes::Log log;
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
     FakeAfterExit afterExit{log};
     uninstall::RemovalActions actions{files, shell, &afterExit};
+    std::map<Text, fakes::Node> machine;
 };
 
+// The folder as the guard judged it, resolved, goes to the copy when the
+// program's own image lies inside it; every other folder as before.
 TEST_F(HandOverTest, OnlyTheFolderThatHoldsTheImageGoesToTheCopy) {
     struct Case {
         std::optional<Text> image;
         Text location;
         std::vector<std::string> expected;
     };
+    const std::string install = kCmd + "\"C:\\Games\\Tessarine\" /s /q";
     const Case cases[] = {
         {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
          u"C:\\Games\\Tessarine",
          {kGameData, "hand over C:\\Games\\Tessarine", kShortcut}},
-        // Resolved as the guard sees it, in the file system's case.
-        {u"C:\\GAMES\\tessarine\\bin\\TSUninstaller.exe",
-         u"C:\\Games\\Old\\..\\Tessarine\\",
+        {u"C:\\Games\\Tessarine\\bin\\TSUninstaller.exe",
+         u"c:/games/old/../TESSARINE",
          {kGameData, "hand over C:\\Games\\Tessarine", kShortcut}},
         {u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\TSUninstaller.exe",
          u"C:\\Games\\Tessarine",
-         {"hand over C:\\users\\root\\AppData\\Roaming\\.minecraft",
-          kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}},
-        {u"C:\\Downloads\\TSUninstaller.exe",
+         {"hand over C:\\users\\root\\AppData\\Roaming\\.minecraft", install, kShortcut}},
+        {u"C:\\users\\root\\Downloads\\TSUninstaller.exe",
          u"C:\\Games\\Tessarine",
-         {kGameData, kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}},
+         {kGameData, install, kShortcut}},
         {u"C:\\Games\\Tessarine2\\TSUninstaller.exe",
          u"C:\\Games\\Tessarine",
-         {kGameData, kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}},
-        {std::nullopt,
-         u"C:\\Games\\Tessarine",
-         {kGameData, kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}},
+         {kGameData, install, kShortcut}},
+        {std::nullopt, u"C:\\Games\\Tessarine", {kGameData, install, kShortcut}},
         // The guard first: a refused folder goes nowhere, copy or not.
         {u"C:\\users\\root\\TSUninstaller.exe", u"C:\\users\\root", {kGameData, kShortcut}},
-        {u"C:\\Games\\%x%\\TSUninstaller.exe", u"C:\\Games\\%x%", {kGameData, kShortcut}},
+        {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
+         u"C:\\Games\\Shortcut",
+         {kGameData, kShortcut}},
+        {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
+         u"\\\\localhost\\C$\\Games\\Tessarine",
+         {kGameData, kShortcut}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fakes::Utf8(c.location));
-        log.clear();
         afterExit.image = c.image;
-        files.files[u"C:\\users\\root\\Desktop\\Tessarine.lnk"] = {};
-        actions.FinalCleanup(7, c.location);
-        EXPECT_THAT(log, ElementsAreArray(c.expected));
+        EXPECT_THAT(CleanUp(c.location), ElementsAreArray(c.expected));
     }
 }
 
 TEST_F(HandOverTest, ACopyThatCannotStartLeavesTheRemovalAsBefore) {
     afterExit.starts = false;
-    actions.FinalCleanup(7, u"C:\\Games\\Tessarine");
     const fakes::Log expected{kGameData, "hand over C:\\Games\\Tessarine (fails)",
                               kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut};
-    EXPECT_THAT(log, ElementsAreArray(expected));
+    EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), ElementsAreArray(expected));
 }
 
 }  // namespace

@@ -6,70 +6,115 @@
 
 namespace {
 
-using uninstall::DeleteFile;
-using uninstall::kAttributeDirectory;
-using uninstall::kAttributeReparsePoint;
+using uninstall::CannotPass;
+using uninstall::DeleteResult;
 
-class DeleteFileTest : public testing::Test {
+// The launcher's deletion over a volume with links, short names and other
+// people's files: what DisplayIcon may name, and what it can never reach.
+class DeleteLauncherTest : public testing::Test {
 protected:
+    void SetUp() override {
+        fakes::AddMachine(files);
+        files.Add(u"C:\\Игры\\Мой Tessarine\\Tessarine.exe");
+        files.Add(u"C:\\Games\\Tessarine & Co (^1)\\Tessarine.exe");
+        files.Add(u"C:\\Games\\ReadOnly\\Tessarine.exe", fakes::FileNode(0x21));
+        files.Add(u"C:\\Games\\Running\\Tessarine.exe", fakes::FileNode(0x20, true));
+        files.AddLink(u"C:\\users\\root\\dirlink", u"C:\\windows\\system32");
+        files.AddLink(u"C:\\users\\root\\j", u"C:\\Program Files");
+        files.AddLink(u"C:\\Games\\Tessarine\\run.exe", u"C:\\windows\\system32\\kernel32.dll",
+                      false);
+    }
+
     fakes::Log log;
     fakes::FakeFileSystem files{log};
+    fakes::FakeShell shell{log};
+    uninstall::RemovalActions actions{files, shell};
 };
 
-TEST_F(DeleteFileTest, DeletesAFile) {
-    files.files[u"C:\\a.exe"] = {};
-    const auto result = DeleteFile(files, u"C:\\a.exe");
-    EXPECT_TRUE(result.deleted);
-    EXPECT_TRUE(files.files.empty());
-}
+enum class Outcome { Deleted, Refused, Failed };
 
-TEST_F(DeleteFileTest, FailureKeepsTheDeletionsErrorCode) {
+TEST_F(DeleteLauncherTest, OnlyARegularFileOutsideTheRefusedAreasIsDeleted) {
     struct Case {
-        const char* name;
-        std::optional<fakes::File> file;
-        std::uint32_t error;
+        const char* what;
+        Text displayIcon;
+        Outcome outcome;
+        Text file;  // the file the path reaches, "" for none
     };
+    const Text kGames = u"C:\\Games\\Tessarine\\Tessarine.exe";
+    const Text kSystem = u"C:\\windows\\system32\\kernel32.dll";
     const Case cases[] = {
-        {"missing", std::nullopt, uninstall::kErrorFileNotFound},
-        {"held by a running process", fakes::File{0x20, true}, 5},
-        {"a plain directory", fakes::File{kAttributeDirectory, false}, 5},
-        {"a link to a file", fakes::File{kAttributeReparsePoint, true}, 5},
+        {"own folder", kGames, Outcome::Deleted, kGames},
+        {"Program Files, short name", u"C:\\PROGRA~1\\Tessarine\\Tessarine.exe", Outcome::Deleted,
+         u"C:\\Program Files\\Tessarine\\Tessarine.exe"},
+        {"own profile", u"C:\\users\\root\\AppData\\Local\\Programs\\Tessarine\\Tessarine.exe",
+         Outcome::Deleted, u"C:\\users\\root\\AppData\\Local\\Programs\\Tessarine\\Tessarine.exe"},
+        {"Cyrillic and spaces", u"c:\\игры\\мой tessarine\\TESSARINE.EXE", Outcome::Deleted,
+         u"C:\\Игры\\Мой Tessarine\\Tessarine.exe"},
+        {"& ^ ( )", u"C:\\Games\\Tessarine & Co (^1)\\Tessarine.exe", Outcome::Deleted,
+         u"C:\\Games\\Tessarine & Co (^1)\\Tessarine.exe"},
+        {"read-only", u"C:\\Games\\ReadOnly\\Tessarine.exe", Outcome::Deleted,
+         u"C:\\Games\\ReadOnly\\Tessarine.exe"},
+        // No check can tell another program's own file outside the refused areas.
+        {"another program's, outside the areas", u"C:\\Program Files\\OtherApp\\other.exe",
+         Outcome::Deleted, u"C:\\Program Files\\OtherApp\\other.exe"},
+
+        {"a system file", kSystem, Outcome::Refused, kSystem},
+        {"a system file, odd case", u"C:\\WINDOWS\\System32\\KERNEL32.DLL", Outcome::Refused,
+         kSystem},
+        {"ProgramData by its short name", u"C:\\PROGRA~2\\Microsoft\\Crypto\\key.dat",
+         Outcome::Refused, u"C:\\ProgramData\\Microsoft\\Crypto\\key.dat"},
+        {"another user's", u"C:\\users\\Other\\Desktop\\tool.exe", Outcome::Refused,
+         u"C:\\users\\Other\\Desktop\\tool.exe"},
+        {"the default profile", u"C:\\users\\Default\\NTUSER.DAT", Outcome::Refused,
+         u"C:\\users\\Default\\NTUSER.DAT"},
+        {"the public profile", u"C:\\users\\Public\\Desktop\\Tessarine.lnk", Outcome::Refused,
+         u"C:\\users\\Public\\Desktop\\Tessarine.lnk"},
+        {"Config.Msi", u"C:\\Config.Msi\\1f2e.rbf", Outcome::Refused, u"C:\\Config.Msi\\1f2e.rbf"},
+        {"a directory", u"C:\\Games\\Tessarine", Outcome::Refused, u"C:\\Games\\Tessarine"},
+        {"a directory link", u"C:\\users\\root\\dirlink", Outcome::Refused,
+         u"C:\\users\\root\\dirlink"},
+        {"a file link", u"C:\\Games\\Tessarine\\run.exe", Outcome::Refused, kSystem},
+        {"a junction above", u"C:\\users\\root\\j\\OtherApp\\other.exe", Outcome::Refused,
+         u"C:\\Program Files\\OtherApp\\other.exe"},
+        {"a loopback share", u"\\\\localhost\\C$\\Games\\Tessarine\\Tessarine.exe",
+         Outcome::Refused, kGames},
+        {"a stream suffix", kGames + u"::$DATA", Outcome::Refused, kGames},
+        {"the long-path namespace", u"\\\\?\\" + kGames, Outcome::Refused, kGames},
+        {"empty", u"", Outcome::Refused, u""},
+
+        {"missing", u"C:\\Games\\Tessarine\\Gone.exe", Outcome::Failed, u""},
+        {"an icon index after the path", kGames + u",0", Outcome::Failed, u""},
+        {"held by a running launcher", u"C:\\Games\\Running\\Tessarine.exe", Outcome::Failed,
+         u"C:\\Games\\Running\\Tessarine.exe"},
     };
+    const auto before = files.nodes;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        files.files.clear();
-        if (c.file) files.files[u"C:\\x"] = *c.file;
-        const auto result = DeleteFile(files, u"C:\\x");
-        EXPECT_FALSE(result.deleted);
-        EXPECT_EQ(result.error, c.error);
-        // Reading the attributes must not leave its own error behind.
-        EXPECT_EQ(files.LastError(), c.error);
-        EXPECT_EQ(files.files.size(), c.file ? 1u : 0u);
+        SCOPED_TRACE(c.what);
+        files.nodes = before;
+        const DeleteResult result = actions.DeleteLauncher(c.displayIcon);
+        EXPECT_EQ(result.deleted, c.outcome == Outcome::Deleted);
+        EXPECT_EQ(result.refused, c.outcome == Outcome::Refused);
+        // A refused path is taken as one that names no file: asked about once.
+        const bool running = c.displayIcon == u"C:\\Games\\Running\\Tessarine.exe";
+        EXPECT_EQ(CannotPass(c.displayIcon, result), c.outcome != Outcome::Deleted && !running);
+        auto expected = before;
+        if (c.outcome == Outcome::Deleted) expected.erase(c.file);
+        for (const auto& [path, node] : expected) {
+            EXPECT_TRUE(files.Has(path)) << fakes::Utf8(path) << " is gone";
+        }
+        EXPECT_EQ(files.nodes.size(), expected.size());
+        if (running) {
+            EXPECT_EQ(result.error, 5u);
+        }
     }
 }
 
-TEST_F(DeleteFileTest, EmptyPathFails) { EXPECT_FALSE(DeleteFile(files, u"").deleted); }
-
-TEST_F(DeleteFileTest, DirectoryLinkIsRemovedAsADirectory) {
-    files.files[u"C:\\link"] = {kAttributeReparsePoint | kAttributeDirectory, false};
-    EXPECT_TRUE(DeleteFile(files, u"C:\\link").deleted);
-    EXPECT_EQ(log.back(), "remove directory C:\\link");
-    EXPECT_TRUE(files.files.empty());
-
-    files.files[u"C:\\link"] = {kAttributeReparsePoint | kAttributeDirectory, false};
-    files.removeDirError = 145;  // not empty
-    const auto result = DeleteFile(files, u"C:\\link");
-    EXPECT_FALSE(result.deleted);
-    EXPECT_EQ(result.error, 145u);
-}
-
-TEST(CannotPass, OnlyForAnExecutableThatIsNotThere) {
-    using uninstall::CannotPass;
-    using uninstall::DeleteResult;
+TEST(CannotPass, OnlyForAnExecutableThatIsNotThereOrIsRefused) {
     EXPECT_TRUE(CannotPass(u"", {false, 5}));
     EXPECT_TRUE(CannotPass(u"C:\\x", {false, uninstall::kErrorFileNotFound}));
     EXPECT_TRUE(CannotPass(u"C:\\x", {false, uninstall::kErrorPathNotFound}));
     EXPECT_TRUE(CannotPass(u"C:\\x", {false, uninstall::kErrorInvalidName}));
+    EXPECT_TRUE(CannotPass(u"C:\\x", {false, 0, true}));
     EXPECT_FALSE(CannotPass(u"C:\\x", {false, 5}));   // access denied
     EXPECT_FALSE(CannotPass(u"C:\\x", {false, 32}));  // in use
     EXPECT_FALSE(CannotPass(u"C:\\x", {true, 0}));

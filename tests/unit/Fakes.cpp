@@ -1,5 +1,7 @@
 #include "Fakes.h"
 
+#include <algorithm>
+
 namespace fakes {
 namespace {
 
@@ -120,52 +122,11 @@ bool FakeRegistry::DeleteKey(const Text& key) {
     return found;
 }
 
-bool FakeFileSystem::Delete(const Text& path) {
-    log_.push_back("delete file " + Utf8(path));
-    const auto found = files.find(path);
-    if (path.empty()) {
-        lastError = uninstall::kErrorPathNotFound;
-        return false;
-    }
-    if (found == files.end()) {
-        lastError = uninstall::kErrorFileNotFound;
-        return false;
-    }
-    if (found->second.held || (found->second.attributes & uninstall::kAttributeDirectory)) {
-        lastError = 5;  // access denied
-        return false;
-    }
-    files.erase(found);
-    return true;
-}
-
-std::optional<std::uint32_t> FakeFileSystem::Attributes(const Text& path) {
-    const auto found = files.find(path);
-    lastError = found == files.end() ? uninstall::kErrorFileNotFound : 0;
-    if (found == files.end()) return std::nullopt;
-    return found->second.attributes;
-}
-
-bool FakeFileSystem::RemoveDir(const Text& path) {
-    log_.push_back("remove directory " + Utf8(path));
-    if (removeDirError) {
-        lastError = *removeDirError;
-        return false;
-    }
-    files.erase(path);
-    return true;
-}
-
-std::optional<Text> FakeShell::Folder(uninstall::KnownFolder folder) {
-    const auto found = folders.find(folder);
-    if (found == folders.end()) return std::nullopt;
-    return found->second;
-}
-
-std::optional<Text> FakeShell::FullPath(const Text& path) {
+std::optional<Text> FakeFileSystem::FullPath(const Text& path) {
     if (path.rfind(u"\\\\?\\", 0) == 0 || path.rfind(u"\\\\.\\", 0) == 0) return path;
     Text absolute = path;
-    const bool drive = path.size() >= 3 && path[1] == u':' && path[2] == u'\\';
+    std::replace(absolute.begin(), absolute.end(), u'/', u'\\');
+    const bool drive = absolute.size() >= 3 && absolute[1] == u':' && absolute[2] == u'\\';
     const bool unc = path.rfind(u"\\\\", 0) == 0;
     if (!drive && !unc) absolute = currentDirectory + u"\\" + path;
     const std::size_t rootParts = unc ? 4 : 1;  // "", "", server, share  or  "C:"
@@ -176,13 +137,179 @@ std::optional<Text> FakeShell::FullPath(const Text& path) {
         } else if (part == u"..") {
             if (kept.size() > rootParts) kept.pop_back();
         } else if (!part.empty() && part != u".") {
-            kept.push_back(part);
+            // As the system does, trailing dots and spaces of a name go.
+            Text name = part;
+            while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+            if (!name.empty()) kept.push_back(name);
         }
     }
     Text result;
     for (std::size_t i = 0; i < kept.size(); ++i) result += (i ? u"\\" : u"") + kept[i];
     if (kept.size() == rootParts) result += u"\\";
     return result;
+}
+
+namespace {
+
+// The fake's case folding, standing in for the system's upcase table: Latin,
+// Latin-1, Latin Extended-A (Ł/ł), Greek and Cyrillic.
+char16_t Upper(char16_t c) {
+    if (c >= u'a' && c <= u'z') return c - 0x20;
+    if (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7) return c - 0x20;
+    if (c >= 0x0100 && c <= 0x017F) {
+        const bool oddUpper = (c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E);
+        if (c == 0x0138 || c == 0x0149 || c == 0x0178 || c == 0x017F) return c;
+        return oddUpper ? ((c & 1) ? c : c - 1) : (c & ~char16_t{1});
+    }
+    if (c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2) return c - 0x20;
+    if (c >= 0x0430 && c <= 0x044F) return c - 0x20;
+    if (c >= 0x0450 && c <= 0x045F) return c - 0x50;
+    return c;
+}
+
+Text ParentKey(const Text& key) {
+    const auto last = key.rfind(u'\\');
+    return last == Text::npos ? Text() : key.substr(0, last);
+}
+
+}  // namespace
+
+// A handle of the fake: deletion takes effect when it closes.
+class FakeOpenedFile : public uninstall::OpenedFile {
+public:
+    FakeOpenedFile(FakeFileSystem& files, Text key, uninstall::OpenFor purpose)
+        : files_(files), key_(std::move(key)), purpose_(purpose) {}
+    ~FakeOpenedFile() override {
+        if (deleting_) files_.nodes.erase(key_);
+    }
+
+    std::optional<std::uint32_t> Attributes() override {
+        if (key_.size() == 2) return uninstall::kAttributeDirectory;
+        const Node& node = files_.nodes.at(key_);
+        return node.attributes | (node.target ? uninstall::kAttributeReparsePoint : 0);
+    }
+
+    std::optional<Text> FinalPath() override {
+        return u"\\\\?\\" + key_ + (key_.size() == 2 ? u"\\" : u"");
+    }
+
+    bool Delete() override {
+        if (purpose_ != uninstall::OpenFor::Deletion || key_.size() == 2) {
+            files_.lastError = 5;
+            return false;
+        }
+        Node& node = files_.nodes.at(key_);
+        files_.log_.push_back("delete file " + Utf8(key_));
+        if (node.held || (node.attributes & uninstall::kAttributeDirectory)) {
+            files_.lastError = 5;  // access denied; the attributes stay as they were
+            return false;
+        }
+        node.attributes &= ~uninstall::kAttributeReadOnly;
+        deleting_ = true;
+        return true;
+    }
+
+private:
+    FakeFileSystem& files_;
+    Text key_;
+    uninstall::OpenFor purpose_;
+    bool deleting_ = false;
+};
+
+bool FakeFileSystem::SameName(const Text& a, const Text& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    }
+    return true;
+}
+
+void FakeFileSystem::Add(const Text& path, Node node) {
+    for (Text parent = ParentKey(path); parent.size() > 2; parent = ParentKey(parent)) {
+        nodes.try_emplace(parent, FolderNode());
+    }
+    nodes[path] = std::move(node);
+}
+
+void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder) {
+    Node link = folder ? FolderNode() : FileNode();
+    link.target = target;
+    Add(path, std::move(link));
+}
+
+std::optional<Text> FakeFileSystem::Find(const Text& path, int depth) {
+    if (path.size() < 3 || !SameName(path.substr(0, 2), u"C:") || path[2] != u'\\' || depth > 8) {
+        lastError = uninstall::kErrorPathNotFound;
+        return std::nullopt;
+    }
+    std::vector<Text> parts;
+    for (const Text& part : Split(path.substr(3))) {
+        if (!part.empty()) parts.push_back(part);
+    }
+    Text current = u"C:";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        std::optional<Text> found;
+        for (const auto& [key, node] : nodes) {
+            if (ParentKey(key) != current) continue;
+            const Text leaf = key.substr(current.size() + 1);
+            if (SameName(leaf, parts[i]) ||
+                (!node.shortName.empty() && SameName(node.shortName, parts[i]))) {
+                found = key;
+                break;
+            }
+        }
+        if (!found) {
+            lastError = last ? uninstall::kErrorFileNotFound : uninstall::kErrorPathNotFound;
+            return std::nullopt;
+        }
+        const Node& node = nodes.at(*found);
+        if (!last && node.target) {
+            found = Find(*node.target, depth + 1);
+            if (!found) return std::nullopt;
+        } else if (!last && !(node.attributes & uninstall::kAttributeDirectory)) {
+            lastError = uninstall::kErrorPathNotFound;
+            return std::nullopt;
+        }
+        current = *found;
+    }
+    return current;
+}
+
+std::unique_ptr<uninstall::OpenedFile> FakeFileSystem::Open(const Text& path,
+                                                            uninstall::OpenFor purpose) {
+    if (onOpen) onOpen(path);
+    const auto key = Find(path);
+    if (!key) return nullptr;
+    return std::make_unique<FakeOpenedFile>(*this, *key, purpose);
+}
+
+void AddMachine(FakeFileSystem& files) {
+    files.Add(u"C:\\windows\\system32\\kernel32.dll");
+    files.Add(u"C:\\windows\\system32\\drivers\\etc\\hosts");
+    files.Add(u"C:\\Program Files", FolderNode(u"PROGRA~1"));
+    files.Add(u"C:\\Program Files\\OtherApp\\other.exe");
+    files.Add(u"C:\\Program Files\\Tessarine\\Tessarine.exe");
+    files.Add(u"C:\\ProgramData", FolderNode(u"PROGRA~2"));
+    files.Add(u"C:\\ProgramData\\Microsoft\\Crypto\\key.dat");
+    files.Add(u"C:\\Config.Msi\\1f2e.rbf");
+    files.Add(u"C:\\users\\root\\Documents", FolderNode(u"DOCUME~1"));
+    files.Add(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+    files.Add(u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\options.txt");
+    files.Add(u"C:\\users\\root\\AppData\\Local\\Temp\\keep.tmp");
+    files.Add(u"C:\\users\\root\\AppData\\Local\\Programs\\Tessarine\\Tessarine.exe");
+    files.Add(u"C:\\users\\Other\\Desktop\\tool.exe");
+    files.Add(u"C:\\users\\Other\\AppData\\Roaming\\.minecraft\\options.txt");
+    files.Add(u"C:\\users\\Default\\NTUSER.DAT");
+    files.Add(u"C:\\users\\Public\\Desktop\\Tessarine.lnk");
+    files.AddLink(u"C:\\users\\All Users", u"C:\\ProgramData");
+    files.Add(u"C:\\Games\\Tessarine\\Tessarine.exe");
+}
+
+std::optional<Text> FakeShell::Folder(uninstall::KnownFolder folder) {
+    const auto found = folders.find(folder);
+    if (found == folders.end()) return std::nullopt;
+    return found->second;
 }
 
 void FakeShell::Start(const uninstall::ProcessRequest& request) {

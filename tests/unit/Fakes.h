@@ -75,38 +75,76 @@ private:
     std::optional<Text> current_;
 };
 
-struct File {
-    std::uint32_t attributes = 0x20;
-    bool held = false;  // a running process executes it
+// One entry of the fake volume, keyed by its full long path as stored.
+struct Node {
+    std::uint32_t attributes = 0x20;  // kAttributeDirectory for a folder
+    Text shortName;                   // its 8.3 alias, when it has one
+    std::optional<Text> target;       // a link (junction or symbolic link) to this path
+    bool held = false;                // a running process executes it
 };
 
+inline Node FolderNode(Text shortName = Text()) {
+    Node node;
+    node.attributes = uninstall::kAttributeDirectory;
+    node.shortName = std::move(shortName);
+    return node;
+}
+
+inline Node FileNode(std::uint32_t attributes = 0x20, bool held = false) {
+    Node node;
+    node.attributes = attributes;
+    node.held = held;
+    return node;
+}
+
+// A file system with links, short names and final paths: a path is looked up
+// one component at a time, each by its long or its short name, ignoring case
+// as the file system does, links in between followed as the system follows
+// them; the last component is opened as it is, never followed.
 class FakeFileSystem : public uninstall::FileSystem {
 public:
     explicit FakeFileSystem(Log& log) : log_(log) {}
 
-    bool Delete(const Text& path) override;
+    std::optional<Text> FullPath(const Text& path) override;
+    std::unique_ptr<uninstall::OpenedFile> Open(const Text& path,
+                                                uninstall::OpenFor purpose) override;
     std::uint32_t LastError() override { return lastError; }
-    void SetLastError(std::uint32_t code) override { lastError = code; }
-    std::optional<std::uint32_t> Attributes(const Text& path) override;
-    bool RemoveDir(const Text& path) override;
+    bool SameName(const Text& a, const Text& b) override;
 
-    std::map<Text, File> files;
+    // Adds a file (or, with its attributes, a folder or link); the folders
+    // above it are made as needed. The root "C:" always exists.
+    void Add(const Text& path, Node node = {});
+    void AddFolder(const Text& path) { Add(path, FolderNode()); }
+    void AddLink(const Text& path, const Text& target, bool folder = true);
+    bool Has(const Text& path) const { return nodes.count(path) != 0; }
+
+    std::map<Text, Node> nodes;
     std::uint32_t lastError = 0;
-    std::optional<std::uint32_t> removeDirError;
+    // Called with each path just before it is opened: a test changes the
+    // volume there, as another process could between two steps.
+    std::function<void(const Text&)> onOpen;
+    Text currentDirectory = u"C:\\windows\\system32";
 
 private:
+    friend class FakeOpenedFile;
+    // The long path the system reaches; nullopt with lastError set.
+    std::optional<Text> Find(const Text& path, int depth = 0);
+
     Log& log_;
 };
+
+// A volume as a machine has it, matching FakeShell's folders: the system's
+// folders, two profiles and the special ones, Program Files with short names,
+// the launcher installed in C:\Games\Tessarine, its game data and shortcut.
+void AddMachine(FakeFileSystem& files);
 
 class FakeShell : public uninstall::Shell {
 public:
     explicit FakeShell(Log& log) : log_(log) {}
 
     std::optional<Text> Folder(uninstall::KnownFolder folder) override;
-    std::optional<Text> FullPath(const Text& path) override;
     std::vector<Text> ProtectedFolders() override { return protectedFolders; }
     Text SystemDirectory() override { return u"C:\\windows\\system32"; }
-    Text WindowsDirectory() override { return u"C:\\windows"; }
     void Start(const uninstall::ProcessRequest& request) override;
     bool Elevated() override { return elevated; }
     bool OpenOnDesktop(const Text& address) override;
@@ -115,6 +153,10 @@ public:
     std::map<uninstall::KnownFolder, Text> folders{
         {uninstall::KnownFolder::RoamingAppData, u"C:\\users\\root\\AppData\\Roaming"},
         {uninstall::KnownFolder::Desktop, u"C:\\users\\root\\Desktop"},
+        {uninstall::KnownFolder::Profile, u"C:\\users\\root"},
+        {uninstall::KnownFolder::UserProfiles, u"C:\\users"},
+        {uninstall::KnownFolder::Windows, u"C:\\windows"},
+        {uninstall::KnownFolder::ProgramData, u"C:\\ProgramData"},
     };
     std::vector<Text> protectedFolders{
         u"C:\\windows",
@@ -129,7 +171,6 @@ public:
         u"C:\\users\\Public",
         u"C:\\users\\root\\AppData\\Local\\Temp",
     };
-    Text currentDirectory = u"C:\\windows\\system32";
     bool elevated = true;
     bool desktopAnswers = false;
     std::vector<uninstall::ProcessRequest> started;

@@ -41,11 +41,14 @@ Log Join(std::initializer_list<Log> parts) {
 
 class FlowTest : public testing::Test {
 protected:
-    void SetUp() override { Stage(kExe, kInstall); }
+    void SetUp() override {
+        fakes::AddMachine(files);
+        Stage(kExe, kInstall);
+    }
 
     void Stage(const Text& displayIcon, const Text& location) {
         hive.keys[kEntryKey] = {{u"DisplayIcon", {displayIcon}}, {u"InstallLocation", {location}}};
-        files.files[displayIcon] = {};
+        files.Add(displayIcon);
     }
 
     Log Take() {
@@ -76,7 +79,7 @@ TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
                                                 "delete key " + kKey, "registry released",
                                                 "progress 100", "hide Label2", "enable Timer1"}})));
     EXPECT_FALSE(hive.Has(kEntryKey));
-    EXPECT_TRUE(files.files.empty());
+    EXPECT_FALSE(files.Has(kExe));
     EXPECT_FALSE(flow.completionShown);
     EXPECT_EQ(flow.installLocation, kInstall);
 
@@ -86,11 +89,11 @@ TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
 }
 
 TEST_F(FlowTest, RunningLauncherIsAskedToCloseThenRemovedOnTheNextAttempt) {
-    files.files[kExe].held = true;
+    files.nodes[kExe].held = true;
     int messages = 0;
     window.onMessage = [&] {
         // The user closes the launcher only after the second message.
-        if (++messages == 2) files.files[kExe].held = false;
+        if (++messages == 2) files.nodes[kExe].held = false;
     };
     flow.Panel1Click();
 
@@ -113,27 +116,34 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
     struct Case {
         const char* name;
         Text displayIcon;
-        bool staged;
     };
     const Case cases[] = {
-        {"missing file", u"C:\\Games\\Tessarine\\Gone.exe", false},
-        {"icon index after the path", kExe + u",0", false},
-        {"environment variable kept literally", u"%LOCALAPPDATA%\\Tessarine.exe", false},
-        {"empty", u"", false},
+        {"missing file", u"C:\\Games\\Tessarine\\Gone.exe"},
+        {"icon index after the path", kExe + u",0"},
+        {"environment variable kept literally", u"%LOCALAPPDATA%\\Tessarine.exe"},
+        {"empty", u""},
+        // Refused paths are taken as naming no file.
+        {"a system file", u"C:\\windows\\system32\\kernel32.dll"},
+        {"another user's file", u"C:\\users\\Other\\Desktop\\tool.exe"},
+        {"a directory", kInstall},
+        {"a directory link", u"C:\\Games\\Link"},
+        {"a loopback share", u"\\\\localhost\\C$\\Games\\Tessarine\\Tessarine.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hive.keys.clear();
-        files.files.clear();
+        files.nodes.erase(kExe);
+        files.AddLink(u"C:\\Games\\Link", u"C:\\windows\\system32");
+        const auto before = files.nodes;
         hive.keys[kEntryKey] = {{u"DisplayIcon", {c.displayIcon}},
                                 {u"InstallLocation", {kInstall}}};
         Take();
         flow.Panel1Click();
-        EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
-                                                   kReadEntry,
-                                                   {"delete file " + fakes::Utf8(c.displayIcon),
-                                                    "registry released", kMessage},
-                                                   kWelcomeScreen})));
+        EXPECT_THAT(
+            Take(),
+            ElementsAreArray(Join(
+                {kWorkingScreen, kReadEntry, {"registry released", kMessage}, kWelcomeScreen})));
+        EXPECT_EQ(files.nodes.size(), before.size());
         EXPECT_TRUE(hive.Has(kEntryKey));
         EXPECT_FALSE(flow.completionShown);
     }
@@ -142,10 +152,10 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
 TEST_F(FlowTest, NoEntryCreatesTheKeyEmptyAndGivesUpAfterOneMessage) {
     hive.keys.clear();
     flow.Panel1Click();
-    EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
-                                               kReadEntry,
-                                               {"delete file ", "registry released", kMessage},
-                                               kWelcomeScreen})));
+    EXPECT_THAT(
+        Take(),
+        ElementsAreArray(
+            Join({kWorkingScreen, kReadEntry, {"registry released", kMessage}, kWelcomeScreen})));
     ASSERT_TRUE(hive.Has(kEntryKey));
     EXPECT_TRUE(hive.keys[kEntryKey].empty());
     EXPECT_EQ(flow.installLocation, u"");
@@ -199,7 +209,7 @@ TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
                                            c.reads,
                                            {"registry released"}})));
         EXPECT_EQ(flow.installLocation, c.locationAfter);
-        EXPECT_TRUE(files.files.count(kExe));
+        EXPECT_TRUE(files.Has(kExe));
         EXPECT_TRUE(hive.Has(kEntryKey));
         EXPECT_FALSE(flow.completionShown);
     }
@@ -215,7 +225,6 @@ TEST_F(FlowTest, TimerThatCannotBeArmedLeavesTheWorkingScreen) {
 }
 
 TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
-    files.files[u"C:\\users\\root\\Desktop\\Tessarine.lnk"] = {};
     flow.Panel1Click();
     flow.Timer1Timer();
     ASSERT_FALSE(hive.Has(kEntryKey));
@@ -230,7 +239,7 @@ TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
                             "delete file C:\\users\\root\\Desktop\\Tessarine.lnk",
                             "close",
                         }));
-    EXPECT_TRUE(files.files.empty());
+    EXPECT_FALSE(files.Has(u"C:\\users\\root\\Desktop\\Tessarine.lnk"));
     EXPECT_TRUE(shell.requests.empty()) << "a folder removal went through the shell";
     for (const auto& request : shell.started) {
         EXPECT_EQ(request.directory, u"C:\\windows\\system32");

@@ -13,14 +13,44 @@ const std::string kCmd = "start C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
 const std::string kGameData = kCmd + "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q";
 const std::string kShortcut = "delete file C:\\users\\root\\Desktop\\Tessarine.lnk";
 
+std::string Removal(const std::string& folder) { return kCmd + "\"" + folder + "\" /s /q"; }
+
 class RemovalActionsTest : public testing::Test {
 protected:
+    void SetUp() override {
+        fakes::AddMachine(files);
+        for (const char16_t* folder : {
+                 u"C:\\Games\\Tessarine & Co (^1)!",
+                 u"C:\\Игры\\Мой Tessarine",
+                 u"C:\\users\\root\\Games\\Tessarine",
+                 u"C:\\users\\Other\\Games\\Tessarine",
+                 u"C:\\users\\Public\\Tessarine",
+                 u"C:\\Games\\100%",
+             }) {
+            files.AddFolder(folder);
+        }
+        files.AddLink(u"C:\\users\\root\\j", u"C:\\Program Files");
+        files.AddLink(u"C:\\Games\\Shortcut", u"C:\\Games\\Tessarine");
+        machine = files.nodes;
+    }
+
+    // Runs a final clean-up with the install folder given; gives what it did.
+    fakes::Log CleanUp(const Text& location) {
+        files.nodes = machine;
+        log.clear();
+        actions.FinalCleanup(7, location);
+        return log;
+    }
+
     fakes::Log log;
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
     uninstall::RemovalActions actions{files, shell};
+    std::map<Text, fakes::Node> machine;
 };
 
+// Folders are judged by the path the file system gives for them, and that
+// resolved path is what the command processor gets.
 TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
     struct Case {
         Text location;
@@ -29,56 +59,169 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
     const Case cases[] = {
         {u"C:\\Games\\Tessarine", "C:\\Games\\Tessarine"},
         {u"C:\\Games\\Tessarine\\", "C:\\Games\\Tessarine"},
-        {u"C:\\Games\\Old\\..\\Tessarine", "C:\\Games\\Tessarine"},
+        {u"c:/games/old/../TESSARINE", "C:\\Games\\Tessarine"},
+        {u"C:\\Program Files\\Tessarine", "C:\\Program Files\\Tessarine"},
+        {u"C:\\PROGRA~1\\Tessarine", "C:\\Program Files\\Tessarine"},
         {u"C:\\users\\root\\AppData\\Local\\Programs\\Tessarine",
          "C:\\users\\root\\AppData\\Local\\Programs\\Tessarine"},
-        {u"C:\\Games\\Tessarine & Co (1)!", "C:\\Games\\Tessarine & Co (1)!"},
+        {u"C:\\users\\root\\Games\\Tessarine", "C:\\users\\root\\Games\\Tessarine"},
+        {u"C:\\Игры\\Мой Tessarine", "C:\\Игры\\Мой Tessarine"},
+        {u"C:\\Games\\Tessarine & Co (^1)!", "C:\\Games\\Tessarine & Co (^1)!"},
+        // unusable, missing or relative
         {u"", std::nullopt},
         {u"C:\\Games\\\"Tessarine\"", std::nullopt},
         {u"C:\\Games\\%USERNAME%", std::nullopt},
-        {u"C:\\", std::nullopt},
-        {u"C:\\users\\root", std::nullopt},
-        {u"C:\\users\\root\\AppData\\Roaming\\..\\..", std::nullopt},
-        {u"C:\\Games\\..\\..\\..", std::nullopt},
-        {u"C:\\windows\\system32\\..", std::nullopt},
-        // relative: they would resolve against the current directory or drive
+        {u"C:\\Games\\100%", std::nullopt},
+        {u"C:\\Games\\Gone", std::nullopt},
         {u"..", std::nullopt},
-        {u".", std::nullopt},
         {u"C:", std::nullopt},
-        {u"Tessarine\\..", std::nullopt},
-        {u"\\Games", std::nullopt},
         {u"C:..\\Games", std::nullopt},
         {u"Games\\Tessarine", std::nullopt},
-        {u"\\\\?\\unix\\", std::nullopt},
+        {u"\\Games", std::nullopt},
+        // roots and protected folders, or what holds them
+        {u"C:\\", std::nullopt},
+        {u"C:\\Games\\..\\..\\..", std::nullopt},
+        {u"C:\\users", std::nullopt},
+        {u"C:\\users\\root", std::nullopt},
+        {u"C:\\users\\root\\AppData", std::nullopt},
+        {u"C:\\users\\root\\AppData\\Roaming\\..\\..", std::nullopt},
+        {u"C:\\windows\\system32\\..", std::nullopt},
+        {u"C:\\Program Files", std::nullopt},
+        {u"C:\\PROGRA~1", std::nullopt},
+        {u"C:\\users\\root\\DOCUME~1", std::nullopt},
+        // below a protected folder (T2)
+        {u"C:\\windows\\system32\\drivers", std::nullopt},
+        {u"C:\\Windows\\System32\\drivers\\etc", std::nullopt},
+        {u"C:\\ProgramData\\Microsoft", std::nullopt},
+        {u"C:\\PROGRA~2\\Microsoft", std::nullopt},
+        {u"C:\\users\\Other", std::nullopt},
+        {u"C:\\users\\Other\\Games\\Tessarine", std::nullopt},
+        {u"C:\\users\\Default", std::nullopt},
+        {u"C:\\users\\Public\\Tessarine", std::nullopt},
+        {u"C:\\Config.Msi", std::nullopt},
+        // aliases a string cannot see (T3)
+        {u"\\\\localhost\\C$\\Windows", std::nullopt},
+        {u"\\\\localhost\\C$\\Games\\Tessarine", std::nullopt},
+        {u"\\\\server\\share\\Tessarine", std::nullopt},
+        {u"C:\\users\\root::$INDEX_ALLOCATION", std::nullopt},
+        {u"C:\\Games\\Tessarine::$INDEX_ALLOCATION", std::nullopt},
+        {u"C:\\users\\root\\j\\OtherApp", std::nullopt},
+        {u"C:\\users\\All Users\\Microsoft", std::nullopt},
+        {u"C:\\Games\\Shortcut", std::nullopt},
         {u"\\\\?\\C:\\Games\\Tessarine", std::nullopt},
+        {u"\\\\.\\C:\\Games", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fakes::Utf8(c.location));
-        log.clear();
-        files.files[u"C:\\users\\root\\Desktop\\Tessarine.lnk"] = {};
-        actions.FinalCleanup(7, c.location);
         fakes::Log expected{kGameData};
-        if (c.removed) expected.push_back(kCmd + "\"" + *c.removed + "\" /s /q");
+        if (c.removed) expected.push_back(Removal(*c.removed));
         expected.push_back(kShortcut);
+        EXPECT_THAT(CleanUp(c.location), ElementsAreArray(expected));
+    }
+}
+
+// The shell folders come from HKCU and can be redirected: they are used only
+// when they resolve inside the user's own profile (T4).
+TEST_F(RemovalActionsTest, ShellFoldersAreUsedOnlyInsideTheOwnProfile) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool gameData;
+        bool shortcut;
+    };
+    const Text roaming = u"C:\\users\\root\\AppData\\Roaming";
+    const Case cases[] = {
+        {"as installed", [] {}, true, true},
+        {"roaming redirected to another user's",
+         [&] {
+             shell.folders[KnownFolder::RoamingAppData] = u"C:\\users\\Other\\AppData\\Roaming";
+         },
+         false, true},
+        {"desktop redirected to the public one",
+         [&] { shell.folders[KnownFolder::Desktop] = u"C:\\users\\Public\\Desktop"; }, true, false},
+        {"roaming redirected to the profile itself",
+         [&] {
+             files.Add(u"C:\\users\\root\\.minecraft\\x");
+             shell.folders[KnownFolder::RoamingAppData] = u"C:\\users\\root";
+         },
+         false, true},
+        {"roaming replaced by a junction to another user's",
+         [&] {
+             files.nodes.erase(roaming);
+             files.AddLink(roaming, u"C:\\users\\Other\\AppData\\Roaming");
+         },
+         false, true},
+        {".minecraft a junction to another user's",
+         [&] {
+             files.nodes.erase(roaming + u"\\.minecraft");
+             files.AddLink(roaming + u"\\.minecraft", u"C:\\users\\Other\\AppData\\Roaming");
+         },
+         false, true},
+        {"roaming by a short name",
+         [&] {
+             shell.folders[KnownFolder::RoamingAppData] = u"C:\\users\\root\\APPDAT~1\\Roaming";
+         },
+         true, true},
+        {"no game data folder", [&] { files.nodes.erase(roaming + u"\\.minecraft"); }, false, true},
+        {"the shortcut a link to a system file",
+         [&] {
+             files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+             files.AddLink(u"C:\\users\\root\\Desktop\\Tessarine.lnk",
+                           u"C:\\windows\\system32\\kernel32.dll", false);
+         },
+         true, false},
+        {"the shortcut a folder",
+         [&] {
+             files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+             files.AddFolder(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+         },
+         true, false},
+        {"no profile known", [&] { shell.folders.erase(KnownFolder::Profile); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto folders = shell.folders;
+        files.nodes = machine;
+        files.nodes[u"C:\\users\\root\\AppData"].shortName = u"APPDAT~1";
+        c.change();
+        const auto before = files.nodes;
+        log.clear();
+        actions.FinalCleanup(7, u"C:\\Games\\Tessarine");
+        fakes::Log expected;
+        if (c.gameData) expected.push_back(kGameData);
+        expected.push_back(Removal("C:\\Games\\Tessarine"));
+        if (c.shortcut) expected.push_back(kShortcut);
         EXPECT_THAT(log, ElementsAreArray(expected));
-        EXPECT_TRUE(files.files.empty());
+        EXPECT_EQ(files.nodes.size(), before.size() - (c.shortcut ? 1 : 0));
+        shell.folders = folders;
+    }
+}
+
+TEST_F(RemovalActionsTest, WithoutTheSystemsFoldersNothingIsHandedOver) {
+    for (KnownFolder folder :
+         {KnownFolder::Windows, KnownFolder::ProgramData, KnownFolder::UserProfiles}) {
+        const auto folders = shell.folders;
+        shell.folders.erase(folder);
+        EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), testing::IsEmpty());
+        shell.folders = folders;
     }
 }
 
 TEST_F(RemovalActionsTest, FailedFolderLookupsSkipOnlyWhatNeedsThem) {
     shell.folders.erase(KnownFolder::RoamingAppData);
-    actions.FinalCleanup(7, u"C:\\Games\\Tessarine");
-    EXPECT_THAT(log, ElementsAreArray({kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut}));
+    EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"),
+                ElementsAreArray({Removal("C:\\Games\\Tessarine"), kShortcut}));
 
-    log.clear();
-    shell.folders = {{KnownFolder::RoamingAppData, u"C:\\users\\root\\AppData\\Roaming"}};
-    actions.FinalCleanup(7, u"C:\\Games\\Tessarine");
-    EXPECT_THAT(log, ElementsAreArray({kGameData, kCmd + "\"C:\\Games\\Tessarine\" /s /q"}));
+    shell.folders.erase(KnownFolder::Desktop);
+    shell.folders[KnownFolder::RoamingAppData] = u"C:\\users\\root\\AppData\\Roaming";
+    EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"),
+                ElementsAreArray({kGameData, Removal("C:\\Games\\Tessarine")}));
 }
 
 TEST_F(RemovalActionsTest, MissingShortcutIsNotAnError) {
-    actions.FinalCleanup(7, u"");
-    EXPECT_THAT(log, ElementsAreArray({kGameData, kShortcut}));
+    files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+    machine = files.nodes;
+    EXPECT_THAT(CleanUp(u""), ElementsAreArray({kGameData}));
 }
 
 TEST_F(RemovalActionsTest, FolderRemovalsNeverGoThroughTheShell) {

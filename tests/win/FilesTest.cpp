@@ -1,4 +1,5 @@
-// DeleteFile over the real file system, in throwaway folders of the prefix.
+// The file system over Win32: paths resolved through handles that follow no
+// link, and files deleted through the handle, in throwaway folders of the prefix.
 
 #include <gtest/gtest.h>
 
@@ -6,26 +7,100 @@
 
 #include "Support.h"
 #include "uninstall/Removal.h"
+#include "uninstall/Resolution.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32Shell.h"
 
 namespace {
 
+using uninstall::Expect;
+using uninstall::OpenFor;
 using wintest::Exists;
+using wintest::Lower;
 using wintest::ScratchFolder;
+using wintest::Utf8;
+
+DWORD AttributesOf(const Text& path) { return ::GetFileAttributesW(win::W(path)); }
+
+Text ShortPath(const Text& path) {
+    Text buffer(MAX_PATH, u'\0');
+    buffer.resize(::GetShortPathNameW(win::W(path), win::W(buffer), MAX_PATH));
+    return buffer;
+}
 
 class FilesTest : public testing::Test {
 protected:
     void SetUp() override { wintest::RequireSealedPrefix(); }
 
-    uninstall::DeleteResult Delete(const Text& path) { return uninstall::DeleteFile(files_, path); }
+    uninstall::DeleteResult Delete(const Text& path) { return actions_.DeleteLauncher(path); }
 
     win32::Win32FileSystem files_;
+    win32::Win32Shell shell_;
+    uninstall::RemovalActions actions_{files_, shell_};
     ScratchFolder scratch_{u"files"};
 };
+
+TEST_F(FilesTest, FullPathResolvesDotsSeparatorsAndRelativePaths) {
+    const Text here = wintest::CurrentDirectory();
+    const struct {
+        Text path;
+        std::optional<Text> expected;
+    } cases[] = {
+        {u"C:\\Games\\Tessarine", u"C:\\Games\\Tessarine"},
+        {u"C:\\Games\\Tessarine\\\\\\", u"C:\\Games\\Tessarine"},
+        {u"C:/Games//Tessarine", u"C:\\Games\\Tessarine"},
+        {u"C:\\Games\\Old\\..\\.\\Tessarine\\.", u"C:\\Games\\Tessarine"},
+        {u"C:\\Games\\Tessarine\\..\\..\\..\\..", u"C:\\"},
+        {u"C:\\windows. .", u"C:\\windows"},
+        {u"Tessarine\\bin", here + u"\\Tessarine\\bin"},
+        {u"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.path));
+        EXPECT_EQ(files_.FullPath(c.path), c.expected);
+    }
+}
+
+// Measured here: the final path comes with long names and the file system's
+// case, as a "\\?\" path.
+TEST_F(FilesTest, ResolutionGivesTheLongFinalPathOfShortNamesAndOddCase) {
+    const Text folder = scratch_ / u"Long Folder Name\\Игры с пробелами";
+    wintest::MakeFolders(folder);
+    wintest::WriteTextFile(folder + u"\\Tessarine.exe", "MZ");
+    const Text spelled = ShortPath(scratch_ / u"Long Folder Name") + u"\\ИГРЫ С ПРОБЕЛАМИ";
+    ASSERT_NE(Lower(spelled), Lower(folder)) << "no short name here";
+
+    const auto resolved = uninstall::Resolve(files_, spelled, Expect::Folder, OpenFor::Inspection);
+    ASSERT_TRUE(resolved) << "error " << resolved.error;
+    EXPECT_EQ(resolved.path, folder);
+    EXPECT_EQ(resolved.handle->FinalPath(), u"\\\\?\\" + folder);
+
+    const auto file = uninstall::Resolve(files_, Lower(spelled) + u"\\tessarine.EXE", Expect::File,
+                                         OpenFor::Inspection);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file.path, folder + u"\\Tessarine.exe");
+    EXPECT_EQ(*file.handle->Attributes() & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(*resolved.handle->Attributes() & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    const auto windows =
+        uninstall::Resolve(files_, u"c:\\WINDOWS\\SYSTEM32", Expect::Folder, OpenFor::Inspection);
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(Lower(windows.path), u"c:\\windows\\system32");
+    EXPECT_EQ(windows.path.substr(0, 3), u"C:\\");
+}
+
+TEST_F(FilesTest, NamesCompareIgnoringCaseAsTheFileSystemDoes) {
+    EXPECT_TRUE(files_.SameName(u"C:\\Users\\Łukasz", u"c:\\users\\łukasz"));
+    EXPECT_TRUE(files_.SameName(u"C:\\Игры\\Ёж", u"c:\\игры\\ёж"));
+    EXPECT_TRUE(files_.SameName(u"Ωμέγα", u"ΩΜΈΓΑ"));
+    EXPECT_FALSE(files_.SameName(u"C:\\Users\\Lukasz", u"C:\\Users\\Łukasz"));
+    EXPECT_FALSE(files_.SameName(u"C:\\Users", u"C:\\Users\\"));
+}
 
 TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     const Text launcher = scratch_ / u"Tessarine.exe";
     ASSERT_TRUE(::CopyFileW(win::W(wintest::ModulePath()), win::W(launcher), FALSE));
+    ASSERT_TRUE(::SetFileAttributesW(win::W(launcher), FILE_ATTRIBUTE_READONLY));
     const std::string id = std::to_string(::GetCurrentProcessId());
     const std::string readyName = "tsu-launcher-ready-" + id;
     const std::string quitName = "tsu-launcher-quit-" + id;
@@ -42,10 +117,12 @@ TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
 
     const auto running = Delete(launcher);
     EXPECT_FALSE(running.deleted);
+    EXPECT_FALSE(running.refused);
     EXPECT_EQ(running.error, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(::GetLastError(), running.error) << "the deletion's error code is not kept";
     EXPECT_FALSE(uninstall::CannotPass(launcher, running)) << "a running launcher may still end";
     EXPECT_TRUE(Exists(launcher));
+    EXPECT_NE(AttributesOf(launcher) & FILE_ATTRIBUTE_READONLY, 0u)
+        << "a failed deletion left the read-only attribute cleared";
 
     ::SetEvent(quit.get());
     ASSERT_EQ(wintest::WaitForExit(process.get()), DWORD{0});
@@ -53,55 +130,54 @@ TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     EXPECT_FALSE(Exists(launcher));
 }
 
-TEST_F(FilesTest, APlainFileIsDeleted) {
-    for (const Text& name : {Text(u"Tessarine.exe"), Text(u"Игры с пробелами.exe")}) {
-        SCOPED_TRACE(wintest::Utf8(name));
-        const Text path = scratch_ / name;
+// A read-only launcher used to give "access denied" for ever.
+TEST_F(FilesTest, APlainOrReadOnlyFileIsDeletedThroughItsHandle) {
+    const struct {
+        Text name;
+        DWORD attributes;
+    } cases[] = {
+        {u"Tessarine.exe", FILE_ATTRIBUTE_NORMAL},
+        {u"Игры с пробелами & (^1).exe", FILE_ATTRIBUTE_NORMAL},
+        {u"read-only.exe", FILE_ATTRIBUTE_READONLY},
+        {u"read-only hidden.exe", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        const Text path = scratch_ / c.name;
         wintest::WriteTextFile(path, "MZ");
-        EXPECT_TRUE(Delete(path).deleted);
+        ASSERT_TRUE(::SetFileAttributesW(win::W(path), c.attributes));
+        const auto result = Delete(path);
+        EXPECT_TRUE(result.deleted) << "error " << result.error;
         EXPECT_FALSE(Exists(path));
     }
 }
 
-TEST_F(FilesTest, FailuresKeepTheirErrorCodeAndTellWhetherWaitingCanHelp) {
-    const Text readOnly = scratch_ / u"read-only.exe";
-    wintest::WriteTextFile(readOnly, "MZ");
-    ASSERT_TRUE(::SetFileAttributesW(win::W(readOnly), FILE_ATTRIBUTE_READONLY));
+TEST_F(FilesTest, WhatIsNoRegularFileOrIsNotThereIsAskedAboutOnce) {
     const Text folder = scratch_ / u"Folder";
     wintest::MakeFolders(folder);
-
     const struct {
         const char* what;
         Text path;
-        std::uint32_t error;  // 0: any
-        bool cannotPass;
+        bool refused;
     } cases[] = {
-        {"read-only file", readOnly, ERROR_ACCESS_DENIED, false},
-        {"missing file", scratch_ / u"missing.exe", ERROR_FILE_NOT_FOUND, true},
-        {"missing folder", scratch_ / u"missing\\Tessarine.exe", ERROR_PATH_NOT_FOUND, true},
-        {"empty path", u"", 0, true},
-        {"plain folder", folder, 0, false},
+        {"missing file", scratch_ / u"missing.exe", false},
+        {"missing folder", scratch_ / u"missing\\Tessarine.exe", false},
+        {"empty path", u"", true},
+        {"a folder", folder, true},
+        {"a stream of a file", scratch_ / u"x.exe:stream", true},
+        {"a loopback share", u"\\\\localhost\\c$\\tsu\\scratch\\files\\Folder", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ::SetLastError(0);
         const auto result = Delete(c.path);
         EXPECT_FALSE(result.deleted);
-        if (c.error != 0) {
-            EXPECT_EQ(result.error, c.error);
-        }
-        EXPECT_NE(result.error, 0u);
-        EXPECT_EQ(::GetLastError(), result.error);
-        EXPECT_EQ(uninstall::CannotPass(c.path, result), c.cannotPass);
+        EXPECT_EQ(result.refused, c.refused);
+        EXPECT_TRUE(uninstall::CannotPass(c.path, result));
     }
-    EXPECT_TRUE(Exists(readOnly));
-    EXPECT_EQ(::GetFileAttributesW(win::W(readOnly)) & FILE_ATTRIBUTE_READONLY,
-              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
-        << "the read-only attribute was cleared";
-    EXPECT_TRUE(wintest::IsDirectory(folder)) << "a folder that is no link was removed";
+    EXPECT_TRUE(wintest::IsDirectory(folder)) << "a folder was removed";
 }
 
-TEST_F(FilesTest, ADirectoryLinkIsRemovedAsADirectoryAndItsTargetStays) {
+TEST_F(FilesTest, ADirectoryLinkIsRefusedAndBothEndsStay) {
     // Both ends inside the throwaway folder.
     const Text target = scratch_ / u"Target";
     const Text link = scratch_ / u"Link";
@@ -110,16 +186,18 @@ TEST_F(FilesTest, ADirectoryLinkIsRemovedAsADirectoryAndItsTargetStays) {
     const BOOLEAN made =
         ::CreateSymbolicLinkW(win::W(link), win::W(target), SYMBOLIC_LINK_FLAG_DIRECTORY);
     const DWORD error = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesW(win::W(link));
+    const DWORD attributes = AttributesOf(link);
     const DWORD linkBits = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & linkBits) != linkBits) {
         GTEST_SKIP() << "this system cannot make a directory link here: CreateSymbolicLinkW gave "
                      << int(made) << " (error " << error
-                     << ") and no link exists; Wine makes no junctions either. The link branch"
-                        " is covered by the host tests' fake";
+                     << ") and no link exists; Wine makes no junctions either. The link rows"
+                        " run on the host, over its fake";
     }
-    EXPECT_TRUE(Delete(link).deleted);
-    EXPECT_FALSE(Exists(link));
+    const auto result = Delete(link);
+    EXPECT_FALSE(result.deleted);
+    EXPECT_TRUE(result.refused);
+    EXPECT_TRUE(Exists(link));
     EXPECT_TRUE(Exists(target + u"\\keep.txt"));
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "Support.h"
-#include "uninstall/PathGuard.h"
 #include "uninstall/Removal.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
@@ -29,6 +28,7 @@ class ShellTest : public testing::Test {
 protected:
     void SetUp() override { wintest::RequireSealedPrefix(); }
 
+    win32::Win32FileSystem files_;
     win32::Win32Shell shell_;
 };
 
@@ -41,6 +41,10 @@ TEST_F(ShellTest, KnownFoldersAreTheUsersOwnInsideThePrefix) {
     } cases[] = {
         {KnownFolder::RoamingAppData, profile + u"\\AppData\\Roaming"},
         {KnownFolder::Desktop, profile + u"\\Desktop"},
+        {KnownFolder::Profile, profile},
+        {KnownFolder::UserProfiles, profile.substr(0, profile.rfind(u'\\'))},
+        {KnownFolder::Windows, EnvironmentVariable(u"SystemRoot")},
+        {KnownFolder::ProgramData, EnvironmentVariable(u"ProgramData")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.expected));
@@ -52,37 +56,12 @@ TEST_F(ShellTest, KnownFoldersAreTheUsersOwnInsideThePrefix) {
     }
 }
 
-TEST_F(ShellTest, FullPathResolvesDotsSeparatorsAndRelativePaths) {
-    const Text here = wintest::CurrentDirectory();
-    const struct {
-        Text path;
-        std::optional<Text> expected;
-    } cases[] = {
-        {u"C:\\Games\\Tessarine", u"C:\\Games\\Tessarine"},
-        {u"C:\\Games\\Tessarine\\", u"C:\\Games\\Tessarine"},
-        {u"C:\\Games\\Tessarine\\\\\\", u"C:\\Games\\Tessarine"},
-        {u"C:/Games//Tessarine", u"C:\\Games\\Tessarine"},
-        {u"C:\\Games\\Old\\..\\.\\Tessarine\\.", u"C:\\Games\\Tessarine"},
-        {u"C:\\Games\\Tessarine\\..\\..\\..\\..", u"C:\\"},
-        {u"C:\\", u"C:\\"},
-        {u"C:\\windows.", u"C:\\windows"},
-        {u"C:\\windows. .", u"C:\\windows"},
-        {u"Tessarine\\bin", here + u"\\Tessarine\\bin"},
-        {u"\\\\server\\share\\Tessarine\\", u"\\\\server\\share\\Tessarine"},
-        {u"", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.path));
-        EXPECT_EQ(shell_.FullPath(c.path), c.expected);
-    }
-}
-
 TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
     const auto folders = shell_.ProtectedFolders();
     std::vector<Text> lowered;
     for (const Text& folder : folders) {
         SCOPED_TRACE(Utf8(folder));
-        EXPECT_EQ(shell_.FullPath(folder), folder) << "not absolute and normalised";
+        EXPECT_EQ(files_.FullPath(folder), folder) << "not absolute and normalised";
         lowered.push_back(Lower(folder));
     }
     const Text windows = EnvironmentVariable(u"SystemRoot");
@@ -99,7 +78,7 @@ TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
         EnvironmentVariable(u"APPDATA"),
         EnvironmentVariable(u"LOCALAPPDATA"),
         EnvironmentVariable(u"PUBLIC"),
-        shell_.FullPath(temp).value_or(temp),
+        files_.FullPath(temp).value_or(temp),
     };
     for (const Text& folder : expected) {
         ASSERT_FALSE(folder.empty());
@@ -108,17 +87,71 @@ TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
     }
 }
 
-TEST_F(ShellTest, TheRealProtectedFoldersLetTheLaunchersOwnFoldersThrough) {
-    const auto folders = shell_.ProtectedFolders();
+// The real shell's folders, with a shell that records what would be started.
+class RecordingShell : public uninstall::Shell {
+public:
+    explicit RecordingShell(uninstall::Shell& real) : real_(real) {}
+    std::optional<Text> Folder(KnownFolder folder) override { return real_.Folder(folder); }
+    std::vector<Text> ProtectedFolders() override { return real_.ProtectedFolders(); }
+    Text SystemDirectory() override { return real_.SystemDirectory(); }
+    void Start(const uninstall::ProcessRequest& request) override { started.push_back(request); }
+    bool Elevated() override { return real_.Elevated(); }
+    bool OpenOnDesktop(const Text&) override { return false; }
+    void Execute(const uninstall::ShellRequest&) override { ADD_FAILURE() << "through the shell"; }
+
+    std::vector<uninstall::ProcessRequest> started;
+
+private:
+    uninstall::Shell& real_;
+};
+
+TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) {
     const Text profile = EnvironmentVariable(u"USERPROFILE");
-    for (const Text& folder :
-         {Text(u"C:\\Games\\Tessarine"), profile + u"\\AppData\\Local\\Programs\\Tessarine",
-          EnvironmentVariable(u"APPDATA") + u"\\.minecraft"}) {
-        EXPECT_TRUE(uninstall::IsSafeToRemove(folder, folders)) << Utf8(folder);
+    const Text users = profile.substr(0, profile.rfind(u'\\'));
+    const Text programFiles = EnvironmentVariable(u"ProgramFiles");
+    const Text allowed[] = {
+        u"C:\\Games\\Tessarine",
+        profile + u"\\AppData\\Local\\Programs\\Tessarine",
+        EnvironmentVariable(u"APPDATA") + u"\\.minecraft",
+        programFiles + u"\\Tessarine",
+    };
+    const Text refused[] = {
+        users,
+        profile,
+        EnvironmentVariable(u"TEMP"),
+        EnvironmentVariable(u"SystemRoot") + u"\\system32",
+        EnvironmentVariable(u"SystemRoot") + u"\\system32\\drivers",
+        EnvironmentVariable(u"ProgramData") + u"\\Tessarine",
+        EnvironmentVariable(u"PUBLIC") + u"\\Tessarine",
+        users + u"\\Default\\Tessarine",
+        users + u"\\Other",
+        u"C:\\Config.Msi\\Tessarine",
+        programFiles,
+    };
+    for (const Text& folder : allowed) wintest::MakeFolders(folder);
+    for (const Text& folder : refused) wintest::MakeFolders(folder);
+    RecordingShell shell(shell_);
+    uninstall::RemovalActions actions(files_, shell);
+    for (const Text& folder : allowed) {
+        SCOPED_TRACE(Utf8(folder));
+        shell.started.clear();
+        actions.StartFolderRemoval(0, folder);
+        ASSERT_EQ(shell.started.size(), 1u);
+        EXPECT_EQ(shell.started[0].arguments, u"/d /v:off /c rd \"" + folder + u"\" /s /q");
     }
-    for (const Text& folder : {Text(u"C:\\users"), profile, EnvironmentVariable(u"TEMP"),
-                               EnvironmentVariable(u"SystemRoot") + u"\\system32"}) {
-        EXPECT_FALSE(uninstall::IsSafeToRemove(*shell_.FullPath(folder), folders)) << Utf8(folder);
+    for (const Text& folder : refused) {
+        SCOPED_TRACE(Utf8(folder));
+        shell.started.clear();
+        actions.StartFolderRemoval(0, folder);
+        EXPECT_TRUE(shell.started.empty());
+    }
+    for (const Text& folder :
+         {Text(u"C:\\Games"), profile + u"\\AppData\\Local\\Programs",
+          programFiles + u"\\Tessarine", users + u"\\Default\\Tessarine", users + u"\\Other",
+          Text(u"C:\\Config.Msi"), EnvironmentVariable(u"ProgramData") + u"\\Tessarine",
+          EnvironmentVariable(u"PUBLIC") + u"\\Tessarine",
+          EnvironmentVariable(u"APPDATA") + u"\\.minecraft"}) {
+        wintest::RemoveTree(folder);
     }
 }
 
@@ -145,12 +178,6 @@ TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
     }
 }
 
-TEST_F(ShellTest, TheWindowsFolderHoldsTheDesktopShellsProgram) {
-    const Text windows = shell_.WindowsDirectory();
-    EXPECT_EQ(Lower(windows), Lower(EnvironmentVariable(u"SystemRoot")));
-    EXPECT_TRUE(wintest::Exists(windows + u"\\explorer.exe"));
-}
-
 // Wine 8 reports every process as elevated. Its desktop process (explorer.exe
 // /desktop) serves the list of shell windows while it runs, so the desktop
 // shell's ShellExecute is reached there too: it runs a command file here,
@@ -168,8 +195,7 @@ TEST_F(ShellTest, TheDesktopShellOpensWhatItIsGivenInItsOwnProcess) {
 
 TEST_F(ShellTest, AFolderRemovalRemovesTheFolderWithEverythingInItAndNothingBeside) {
     const ScratchFolder scratch(u"removal");
-    win32::Win32FileSystem files;
-    uninstall::RemovalActions actions(files, shell_);
+    uninstall::RemovalActions actions(files_, shell_);
     for (const Text& name : {Text(u"Tessarine"), Text(u"Игры Tessarine & co!")}) {
         SCOPED_TRACE(Utf8(name));
         const Text folder = scratch / name;

@@ -1,0 +1,100 @@
+#include "uninstall/Resolution.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace uninstall {
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+bool HasDriveRoot(const Text& path) {
+    return path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == u':' && IsSeparator(path[2]);
+}
+
+// "C:\a\b" gives "C:\a"; "C:\a" gives "C:\".
+Text ParentOf(const Text& path) {
+    const auto last = path.rfind(u'\\');
+    return last <= 2 ? path.substr(0, 3) : path.substr(0, last);
+}
+
+std::vector<Text> Components(const Text& normalised) {
+    std::vector<Text> parts;
+    std::size_t start = 3;
+    while (start < normalised.size()) {
+        std::size_t end = normalised.find(u'\\', start);
+        if (end == Text::npos) end = normalised.size();
+        if (end > start) parts.push_back(normalised.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+Resolved Refused() {
+    Resolved result;
+    result.refused = true;
+    return result;
+}
+
+Resolved Failed(std::uint32_t error) {
+    Resolved result;
+    result.error = error;
+    return result;
+}
+
+}  // namespace
+
+bool IsLocalDrivePath(const Text& path) {
+    if (!HasDriveRoot(path)) return false;
+    if (std::any_of(path.begin(), path.end(), [](char16_t c) { return c < 0x20; })) return false;
+    return path.find(u':', 2) == Text::npos;
+}
+
+std::optional<Text> DriveLetterForm(const Text& finalPath) {
+    static const Text kLong = u"\\\\?\\";
+    const Text path =
+        finalPath.compare(0, kLong.size(), kLong) == 0 ? finalPath.substr(kLong.size()) : finalPath;
+    if (!HasDriveRoot(path) || path[2] != u'\\' || !IsLocalDrivePath(path)) return std::nullopt;
+    return path;
+}
+
+Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor purpose) {
+    if (!IsLocalDrivePath(path)) return Refused();
+    const auto normalised = files.FullPath(path);
+    if (!normalised || !IsLocalDrivePath(*normalised) || (*normalised)[2] != u'\\') {
+        return Refused();
+    }
+    const std::vector<Text> parts = Components(*normalised);
+    if (parts.empty()) return Refused();  // a drive's root is neither file nor removable folder
+
+    Text opened = normalised->substr(0, 3);
+    auto handle = files.Open(opened, OpenFor::Inspection);
+    if (!handle) return Failed(files.LastError());
+    const auto root = handle->FinalPath();
+    auto parent = root ? DriveLetterForm(*root) : std::nullopt;
+    if (!parent) return Refused();
+
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        opened += (i == 0 ? Text() : Text(u"\\")) + parts[i];
+        handle = files.Open(opened, last ? purpose : OpenFor::Inspection);
+        if (!handle) return Failed(files.LastError());
+        const auto attributes = handle->Attributes();
+        if (!attributes || (*attributes & kAttributeReparsePoint)) return Refused();
+        const bool directory = (*attributes & kAttributeDirectory) != 0;
+        if (directory != (!last || expect == Expect::Folder)) return Refused();
+        const auto reported = handle->FinalPath();
+        auto final = reported ? DriveLetterForm(*reported) : std::nullopt;
+        // Each component must lie where the one checked before it is.
+        if (!final || !files.SameName(ParentOf(*final), *parent)) return Refused();
+        parent = std::move(final);
+    }
+    Resolved result;
+    result.path = std::move(*parent);
+    result.handle = std::move(handle);
+    return result;
+}
+
+}  // namespace uninstall

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include "base/Text.h"
+#include "win/Win.h"
+
+namespace win {
+
+// Calls fill(buffer, size) until the text fits; fill returns the length
+// written, or the size needed (with its null) when the buffer is too small,
+// or 0 on failure.
+template <typename Fill>
+std::optional<Text> ReadSized(Fill fill) {
+    DWORD size = MAX_PATH;
+    for (;;) {
+        Text buffer(size, u'\0');
+        const DWORD length = fill(W(buffer), size);
+        if (length == 0) return std::nullopt;
+        if (length < size) {
+            buffer.resize(length);
+            return buffer;
+        }
+        size = length + 1;
+    }
+}
+
+}  // namespace win
