@@ -25,20 +25,14 @@ protected:
 
 TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     const Text launcher = scratch_ / u"Tessarine.exe";
-    ASSERT_TRUE(::CopyFileW(vcl::W(wintest::ModulePath()), vcl::W(launcher), FALSE));
-    const std::string id = std::to_string(::GetCurrentProcessId());
-    const std::string readyName = "tsu-launcher-ready-" + id;
-    const std::string quitName = "tsu-launcher-quit-" + id;
-    const wintest::UniqueWinHandle ready(::CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
-    const wintest::UniqueWinHandle quit(::CreateEventA(nullptr, TRUE, FALSE, quitName.c_str()));
-    ASSERT_TRUE(ready && quit);
-
-    const Text line = u"\"" + launcher + u"\" " + Text(u"--tsu-launcher ") +
-                      Text(readyName.begin(), readyName.end()) + u' ' +
-                      Text(quitName.begin(), quitName.end());
-    const auto process = wintest::StartProcess(launcher, line);
+    ASSERT_TRUE(::CopyFileW(vcl::W(wintest::StandInLauncher()), vcl::W(launcher), FALSE));
+    const Text markers = scratch_ / u"markers";
+    const auto process =
+        wintest::StartProcess(launcher, u"\"" + launcher + u"\" --hold \"" + markers + u"\"");
     ASSERT_TRUE(process);
-    ASSERT_EQ(::WaitForSingleObject(ready.get(), 120000), WAIT_OBJECT_0) << "launcher not up";
+    ASSERT_TRUE(
+        wintest::WaitUntil([&] { return Exists(markers + u"\\ready"); }, std::chrono::seconds(120)))
+        << "launcher not up";
 
     const auto running = Delete(launcher);
     EXPECT_FALSE(running.deleted);
@@ -47,7 +41,7 @@ TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     EXPECT_FALSE(uninstall::CannotPass(launcher, running)) << "a running launcher may still end";
     EXPECT_TRUE(Exists(launcher));
 
-    ::SetEvent(quit.get());
+    wintest::MakeFolders(markers + u"\\stop");
     ASSERT_EQ(wintest::WaitForExit(process.get()), DWORD{0});
     EXPECT_TRUE(Delete(launcher).deleted);
     EXPECT_FALSE(Exists(launcher));
