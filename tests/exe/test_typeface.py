@@ -133,7 +133,8 @@ class TypefaceInWine(unittest.TestCase):
             _, (fonts,) = self.session.probe("fonts")
             self.fail(f'the face that stands in for "e-Ukraine" here, {fonts["drawnAs"]!r}, draws '
                       f'{", ".join(alike)} as "e-Ukraine" does, so the embedded face cannot be '
-                      f"told from it: Wine's own fonts are missing (Debian package fonts-wine)")
+                      f"told from it: the stand-in faces Wine looks for are missing (Debian package "
+                      f"fonts-liberation)")
         for name, box in controls:
             with self.subTest(name):
                 self.assertTrue(same_pixels(embedded, system_face, box),

@@ -32,6 +32,13 @@ def setting(name):
     return value
 
 
+def scratch_folder(name):
+    """A new folder of its own below the tests' scratch folder (TSU_SCRATCH)."""
+    scratch = Path(setting("TSU_SCRATCH"))
+    scratch.mkdir(parents=True, exist_ok=True)
+    return Path(tempfile.mkdtemp(prefix=f"{name}.", dir=scratch))
+
+
 class WineSession:
     """dpi: the display's DPI setting; fonts: font files installed for the
     whole system, the way a user would. Both are in place before any program
