@@ -24,14 +24,10 @@ using namespace probe;
 
 // What the taskbar sends when its close command is chosen.
 int Close(wchar_t** arguments) {
-    int found = 0;
-    for (HWND window : VisibleTopLevelWindows()) {
-        if (TextOf(window) != arguments[0]) continue;
-        PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        Print(Describe(window));
-        ++found;
-    }
-    return Found(found);
+    const auto titled = [](HWND window, const std::wstring& caption) {
+        return TextOf(window) == caption;
+    };
+    return PostToWindows(titled, arguments[0], WM_SYSCOMMAND, SC_CLOSE, true);
 }
 
 int WorkArea(wchar_t**) {

@@ -195,23 +195,14 @@ int Register(wchar_t** arguments) {
 }
 
 int Press(wchar_t** arguments) {
-    int found = 0;
-    for (HWND window : VisibleTopLevelWindows()) {
-        if (!IsBox(window, arguments[0])) continue;
-        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        ++found;
-    }
-    return Found(found);
+    return PostToWindows(IsBox, arguments[0], WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
 }
 
 int Close(wchar_t** arguments) {
-    int found = 0;
-    for (HWND window : VisibleTopLevelWindows()) {
-        if (ClassOf(window) != arguments[0]) continue;
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        ++found;
-    }
-    return Found(found);
+    const auto ofClass = [](HWND window, const std::wstring& className) {
+        return ClassOf(window) == className;
+    };
+    return PostToWindows(ofClass, arguments[0], WM_CLOSE, 0);
 }
 
 }  // namespace

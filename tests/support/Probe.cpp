@@ -183,6 +183,18 @@ std::string DescribeControl(HWND control) {
 
 int Found(int count) { return count ? 0 : kNoMatch; }
 
+int PostToWindows(bool (*matches)(HWND window, const std::wstring& key), const std::wstring& key,
+                  UINT message, WPARAM wparam, bool describe) {
+    int found = 0;
+    for (HWND window : VisibleTopLevelWindows()) {
+        if (!matches(window, key)) continue;
+        PostMessageW(window, message, wparam, 0);
+        if (describe) Print(Describe(window));
+        ++found;
+    }
+    return Found(found);
+}
+
 int Main(int argc, wchar_t** argv, std::initializer_list<Command> own, const char* usage) {
     const std::wstring name = argc > 1 ? argv[1] : L"";
     for (const auto& commands : {kKit, own}) {

@@ -59,6 +59,11 @@ std::string DescribeControl(HWND control);
 // Found by the lookup: 0, or kNoMatch when it found none.
 int Found(int count);
 
+// Posts the message to every visible top-level window that matches, printing
+// each when describe is set; 0, or kNoMatch when none matched.
+int PostToWindows(bool (*matches)(HWND window, const std::wstring& key), const std::wstring& key,
+                  UINT message, WPARAM wparam, bool describe = false);
+
 struct Command {
     const wchar_t* name;
     int arguments;  // how many follow the name
