@@ -73,7 +73,7 @@ done
 }
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
-rm -rf "$root"
+rm -rf --one-file-system "$root"
 mkdir -p "$dir"
 echo "fresh-root: building a $suite root in $root"
 start=$(date +%s)
@@ -97,5 +97,5 @@ elapsed=$(($(date +%s) - start))
 
 echo "fresh-root: scripts/test.sh exited $status after ${elapsed}s"
 grep -E '^(host|mingw): |^tests: ' "$log" || tail -20 "$log"
-$keep || rm -rf "$root"
+$keep || rm -rf --one-file-system "$root"
 exit $status
