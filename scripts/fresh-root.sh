@@ -41,7 +41,7 @@ run_in() {
         mount -t tmpfs -o mode=1777,nosuid,nodev tmp "$root/tmp"
         exec chroot "$root" env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            bash -c "cd /root/repo && \"\$@\"" run "$@"
+            bash -c "cd /srv/repo && \"\$@\"" run "$@"
     ' run "$root" "$@"
 }
 
@@ -86,8 +86,8 @@ mmdebstrap --quiet --variant=minbase --mode=root --format=directory "${aptopts[@
 
 rev=$(git -C "$repo" rev-parse HEAD)
 echo "fresh-root: cloning $rev"
-git clone --quiet --no-local --no-checkout "$repo" "$root/root/repo"
-git -C "$root/root/repo" checkout --quiet --detach "$rev"
+git clone --quiet --no-local --no-checkout "$repo" "$root/srv/repo"
+git -C "$root/srv/repo" checkout --quiet --detach "$rev"
 
 log=$dir/test.log
 echo "fresh-root: running scripts/test.sh (log: $log)"
