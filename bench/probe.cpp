@@ -1,10 +1,7 @@
-// Looks at a program's process from inside its Wine session, for the
-// benchmarks: run under the same wineserver, it finds the program's window by
-// its title, opens the process behind it and reads or drives it. One JSON
-// object a line on standard output.
+// The benchmarks' probe: the kit's commands (tests/support/Probe.h), and
+// these, which find a program's window by its title and open the process
+// behind it to read or drive it:
 //
-//   bench-probe hold              runs until standard input ends (keeps the
-//                                 session's wineserver and services warm)
 //   bench-probe stats TITLE       memory, handle and window counts of the process
 //   bench-probe ticks TITLE N     N timer messages to the process's timer window
 //                                 (the main window when it has none), each sent
@@ -18,13 +15,14 @@
 // TITLE is the start of the window's title as UTF-16LE in hex, so that it
 // passes the command line whatever the Unix locale. Exit code 3: no such window.
 
+#include "Probe.h"
+
+#include "win/Win.h"
+// After the system's main header, which it needs.
 #include <psapi.h>
 
 #include <string>
 #include <vector>
-
-#include "../tests/support/ProbeOutput.h"
-#include "win/Win.h"
 
 namespace {
 
@@ -42,12 +40,6 @@ std::wstring FromHex(const std::wstring& hex) {
         text += wchar_t(value);
     }
     return text;
-}
-
-DWORD ProcessOf(HWND window) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    return pid;
 }
 
 // Message-only windows are not top-level windows: they are found below
@@ -96,7 +88,7 @@ private:
     HANDLE handle_;
 };
 
-int Stats(HWND window) {
+int Stats(HWND window, int) {
     DWORD pid = ProcessOf(window);
     Process process(pid);
     if (!process.get()) {
@@ -155,43 +147,40 @@ int Repaint(HWND window, int count) {
     return 0;
 }
 
-int Controls(HWND window) {
+int Controls(HWND window, int) {
     for (HWND child : Children(window)) {
-        if (!IsWindowVisible(child)) continue;
-        RECT r{};
-        GetWindowRect(child, &r);
-        Print("{\"class\":" + Json(ClassOf(child)) + ",\"text\":" + Json(TextOf(child)) +
-              ",\"rect\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-              std::to_string(r.right) + "," + std::to_string(r.bottom) + "]}");
+        if (IsWindowVisible(child)) Print(DescribeControl(child));
     }
     return 0;
 }
 
-int Hold() {
-    char buffer[256];
-    DWORD read = 0;
-    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) &&
-           read > 0) {
-    }
-    return 0;
+int Close(HWND window, int) { return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1; }
+
+// A command on the window whose title begins with TITLE, and a count.
+template <int (*command)(HWND, int)>
+int OnWindow(wchar_t** arguments, int count) {
+    const HWND window = Find(FromHex(arguments[0]));
+    return window ? command(window, count) : kNoMatch;
+}
+
+template <int (*command)(HWND, int)>
+int Once(wchar_t** arguments) {
+    return OnWindow<command>(arguments, 0);
+}
+
+template <int (*command)(HWND, int)>
+int Counted(wchar_t** arguments) {
+    return OnWindow<command>(arguments, _wtoi(arguments[1]));
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::wstring command = argc > 1 ? argv[1] : L"";
-    if (command == L"hold") return Hold();
-    if (argc < 3) {
-        Print("usage: bench-probe hold | stats|ticks|repaint|close|controls TITLE [N]");
-        return 2;
-    }
-    HWND window = Find(FromHex(argv[2]));
-    if (!window) return 3;
-    int count = argc > 3 ? _wtoi(argv[3]) : 0;
-    if (command == L"stats") return Stats(window);
-    if (command == L"ticks") return Ticks(window, count);
-    if (command == L"repaint") return Repaint(window, count);
-    if (command == L"controls") return Controls(window);
-    if (command == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
-    return 2;
+    return Main(argc, argv,
+                {{L"stats", 1, Once<Stats>},
+                 {L"ticks", 2, Counted<Ticks>},
+                 {L"repaint", 2, Counted<Repaint>},
+                 {L"close", 1, Once<Close>},
+                 {L"controls", 1, Once<Controls>}},
+                "stats|close|controls TITLE | ticks|repaint TITLE N");
 }

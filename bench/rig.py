@@ -3,7 +3,6 @@ build tree whose session a resident probe keeps warm, the programs in it, and
 the screenshots that tell when a program has drawn what it should."""
 
 import ctypes
-import json
 import os
 import subprocess
 import sys
@@ -17,6 +16,7 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "scripts"))
 
 from tsudrive.prefix import Prefix, poll  # noqa: E402
+from tsudrive.session import answers, hold, release  # noqa: E402
 from tsudrive.xdisplay import XConnection, Xvfb  # noqa: E402
 
 SCREEN = (1280, 800)
@@ -139,18 +139,11 @@ class Rig:
         self.probe_exe = self.prefix.install(probe, BENCH_DIR / "bench-probe.exe")
         # One resident process keeps the wineserver and the session's services
         # running, so that every measured start finds the same warm session.
-        self.hold = subprocess.Popen(["wine", str(self.probe_exe), "hold"],
-                                     env=self.prefix.env(), cwd=self.prefix.drive_c,
-                                     stdin=subprocess.PIPE, stdout=log, stderr=log)
+        self.hold = hold(self.prefix, self.probe_exe)
         self.park_pointer()
 
     def close(self) -> None:
-        if self.hold.poll() is None:
-            self.hold.stdin.close()
-            try:
-                self.hold.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                pass
+        release(self.hold)
         self.prefix.remove()
         self.screenshots.close()
         self.xvfb.stop()
@@ -213,8 +206,7 @@ class Rig:
             raise BrokenRun(f"bench-probe {command}: no window of {program.label}")
         if result.returncode != 0:
             raise BrokenRun(f"bench-probe {command}: exit {result.returncode}")
-        return [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()
-                if line.startswith("{")]
+        return answers(result.stdout)
 
     def stats(self, program: Program) -> dict:
         stats = self.probe("stats", program)[0]

@@ -2,7 +2,8 @@
 # Runs a Windows program under Wine, in a fresh sealed prefix of its own.
 #   wine-run.sh WINE_ROOT PROGRAM [ARGS...]
 # The program is copied into the prefix's C: drive (the prefix has no other
-# drive) and started from there. Exit code: the program's.
+# drive) and started from there, with the files that TSU_WINE_FILES names
+# (separated by ':') beside it. Exit code: the program's.
 set -euo pipefail
 
 root=$1 program=$2
@@ -21,6 +22,10 @@ rmdir "$prefix"
 
 mkdir -p "$prefix/drive_c/tsu"
 cp -- "$program" "$prefix/drive_c/tsu/$name.exe"
+IFS=: read -ra beside <<<"${TSU_WINE_FILES:-}"
+for file in "${beside[@]}"; do
+    cp -- "$file" "$prefix/drive_c/tsu/"
+done
 
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
 export TSU_PREFIX=$prefix

@@ -11,7 +11,6 @@ Prints every mismatch and exits 1 if there is any.
 
 import argparse
 import math
-import re
 import runpy
 import struct
 import subprocess
@@ -23,6 +22,8 @@ from types import SimpleNamespace
 
 from fontTools.ttLib import TTFont
 from PIL import Image, ImageChops, ImageMath
+
+from tsudrive import form
 
 REPO = Path(__file__).resolve().parent.parent
 RESOURCES = REPO / "resources"  # --resources changes it
@@ -220,26 +221,12 @@ def check_ico(icon_png):
 
 def form_captions():
     """Every Caption of the form description, decoded from its quoted form."""
-    form = RESOURCES / "TSUninstaller.form"
-    if not form.is_file():
+    path = RESOURCES / "TSUninstaller.form"
+    if not path.is_file():
         return []
-    captions = []
-    lines = form.read_text(encoding="utf-8").splitlines()
-    i = 0
-    while i < len(lines):
-        match = re.match(r"\s*Caption\s*=\s*(.*)$", lines[i])
-        i += 1
-        if not match:
-            continue
-        value = match.group(1).strip()
-        while value.endswith("+") and i < len(lines):
-            value = value[:-1] + lines[i].strip()
-            i += 1
-        text = ""
-        for quoted, code in re.findall(r"'((?:[^']|'')*)'|#(\d+)", value):
-            text += chr(int(code)) if code else quoted.replace("''", "'")
-        captions.append(text)
-    return captions
+    described = form.read(path)
+    objects = [(described.name, described.kind, described.properties)] + form.controls(path)
+    return [properties["Caption"] for _, _, properties in objects if "Caption" in properties]
 
 
 def check_font(make_font):

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake --preset mingw >/dev/null
-cmake --build --preset mingw --target TSUninstaller e2e-launcher
+cmake --build --preset mingw --target TSUninstaller tsu-launcher
 
 exec /usr/bin/python3 -B scripts/run.py --build build/mingw \
-    --launcher build/mingw/tests/e2e/e2e-launcher.exe
+    --launcher build/mingw/tests/support/tsu-launcher.exe

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the run command
-# need. Idempotent: installs only what is missing.
+# need. Idempotent: installs only what is missing. Recommended packages are
+# left out; those that change what the tests see are named here.
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ googletest
     g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
     wine wine32:i386
+    # Recommended by Wine, and seen by the tests: the faces that stand in for
+    # missing ones, in message boxes and for a typeface the system lacks.
+    fonts-liberation
     xvfb xdotool x11-utils imagemagick
     python3 python3-pil python3-fonttools fonts-dejavu-core fonts-urw-base35
-    osslsigncode python3-pefile
+    osslsigncode openssl python3-pefile
     nsis
 )
 

@@ -55,7 +55,8 @@ sign() {
 }
 status=0
 if [ -n "${TSU_SIGN_PASSWORD:-}" ]; then
-    printf '%s' "$TSU_SIGN_PASSWORD" | sign -readpass - || status=$?
+    # A path, not "-": the osslsigncode of Debian 12 (2.5) takes "-" for a file name.
+    printf '%s' "$TSU_SIGN_PASSWORD" | sign -readpass /dev/stdin || status=$?
 else
     sign </dev/null || status=$?
 fi

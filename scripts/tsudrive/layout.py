@@ -6,9 +6,10 @@ from pathlib import Path
 
 from PIL import Image, ImageChops
 
+from . import form
 from .prefix import REPO
 
-CLIENT_SIZE = (1035, 615)
+CLIENT_SIZE = form.client_size()
 RESOURCES = REPO / "resources"
 BACKGROUND_PNG = RESOURCES / "background.png"
 RED = (255, 0, 0)
@@ -42,19 +43,9 @@ class Rect:
         return self.left <= x < self.right and self.top <= y < self.bottom
 
 
-CONTROLS = {
-    "Background": Rect(0, 0, 1035, 565),
-    "Logo": Rect(384, 29, 257, 67),
-    "Image1": Rect(872, 41, 147, 44),
-    "Label1": Rect(872, 41, 147, 40),
-    "Image2": Rect(24, 142, 329, 331),
-    "Label2": Rect(384, 168, 401, 25),
-    "Label3": Rect(384, 223, 406, 38),
-    "Label4": Rect(384, 279, 425, 82),
-    "tsLink": Rect(535, 310, 170, 27),
-    "ProgressBar1": Rect(0, 592, 1035, 23),
-    "Panel1": Rect(0, 565, 1035, 50),
-}
+# The controls' places as the form description gives them.
+CONTROLS = {name: Rect(p["Left"], p["Top"], p["Width"], p["Height"])
+            for name, _, p in form.controls() if "Width" in p}
 BAR = CONTROLS["Panel1"]
 PROGRESS = CONTROLS["ProgressBar1"]
 LINK = CONTROLS["tsLink"]

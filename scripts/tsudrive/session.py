@@ -2,6 +2,7 @@
 starting it, finding its window and its message boxes, ending it."""
 
 import json
+import select
 import subprocess
 import time
 from dataclasses import dataclass
@@ -16,6 +17,54 @@ BOX_CAPTION = "Tessarine Uninstaller"
 PROGRAM_DIR = PureWindowsPath("C:/tsu")
 TOOLS_DIR = PureWindowsPath("C:/e2e")
 PROBE_TIMEOUT = 30
+
+
+def answers(stdout: bytes) -> list[dict]:
+    """A probe's answers: its JSON lines (tests/support/Probe.h)."""
+    return [json.loads(line) for line in stdout.decode("utf-8").splitlines()
+            if line.startswith("{")]
+
+
+def hold(prefix: Prefix, probe, timeout=120) -> subprocess.Popen:
+    """Starts the probe that keeps the prefix's desktop up as long as its input
+    stays open, once the desktop is there. A program and a probe that start
+    together in an idle prefix can both wait for the desktop that the other is
+    starting; a resident one also keeps every later start equally warm."""
+    holder = subprocess.Popen(["wine", str(probe), "hold"], env=prefix.env(),
+                              cwd=prefix.drive_c, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    ready, _, _ = select.select([holder.stdout], [], [], timeout)
+    if not ready or b"ready" not in holder.stdout.readline():
+        release(holder)
+        raise RuntimeError(f"the prefix's desktop did not come up within {timeout} s")
+    return holder
+
+
+def release(holder: subprocess.Popen, timeout=30) -> None:
+    """Ends what hold started."""
+    holder.stdin.close()
+    try:
+        holder.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        holder.kill()
+        holder.wait()
+    holder.stdout.close()
+
+
+class Program:
+    """A Windows program started in a prefix."""
+
+    def __init__(self, process: subprocess.Popen):
+        self.process = process
+
+    def wait(self, timeout=60) -> int:
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout} s") from None
+
+    def running(self) -> bool:
+        return self.process.poll() is None
 
 
 @dataclass
@@ -42,7 +91,7 @@ class Session:
         self.log = log
         self.screen = screen   # an Xvfb: to watch windows show and take screenshots
         self.x = screen.x if screen else None
-        self.probe_exe = prefix.install(probe, TOOLS_DIR / "e2e-probe.exe") if probe else None
+        self.probe_exe = prefix.install(probe, TOOLS_DIR / Path(probe).name) if probe else None
         self.process: subprocess.Popen | None = None
         self.started = 0.0
 
@@ -65,10 +114,9 @@ class Session:
             raise RuntimeError("no probe in this session")
         result = self.prefix.run(self.probe_exe, *args, timeout=PROBE_TIMEOUT)
         if result.returncode not in (0, 3):
-            raise RuntimeError(f"e2e-probe {args}: exit {result.returncode}, "
+            raise RuntimeError(f"{self.probe_exe.name} {args}: exit {result.returncode}, "
                                f"{result.stderr.decode(errors='replace')}")
-        return [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()
-                if line.startswith("{")]
+        return answers(result.stdout)
 
     def windows(self) -> list[dict]:
         return self.probe("windows")

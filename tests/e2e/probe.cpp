@@ -1,9 +1,5 @@
-// Looks at the windows of a running Wine session from inside it, for the
-// end-to-end tests: the harness runs it under the same wineserver as the
-// program and reads its answers, one JSON object a line, as UTF-8.
+// The end-to-end tests' probe: the kit's commands (tests/support/Probe.h) and
 //
-//   e2e-probe windows          every top-level window, visible or not
-//   e2e-probe box CAPTION      the visible message boxes with that caption
 //   e2e-probe close CAPTION    the taskbar's close command to that window
 //   e2e-probe workarea         the primary monitor's work area
 //   e2e-probe syscolor INDEX   a system colour (GetSysColor)
@@ -12,16 +8,18 @@
 //   e2e-probe focus CAPTION    the class of the window with the keyboard focus in
 //                              that window's thread, or null
 //   e2e-probe shortpath PATH   the path's short spelling (GetShortPathNameW)
+//   e2e-probe cursor           the cursor that Windows shows now (GetCursorInfo)
+//   e2e-probe sample KIND X Y  shows a 64 x 64 window at X, Y with the system's cursor
+//                              KIND (arrow or hand); says it is ready, then keeps it
+//                              until its input ends
 //   e2e-probe load DLL         loads DLL by its name: the file loaded (or null) and
 //                              the current directory then
 //   e2e-probe load-safely DLL  the same after the program's first statement
-//
-// Exit code: 0, or 3 when no window matched.
+
+#include "Probe.h"
 
 #include <string>
-#include <vector>
 
-#include "../support/ProbeOutput.h"
 #include "win/SafeStart.h"
 #include "win/Win.h"
 
@@ -29,113 +27,48 @@ namespace {
 
 using namespace probe;
 
-std::string Describe(HWND window) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    RECT frame{}, client{};
-    GetWindowRect(window, &frame);
-    GetClientRect(window, &client);
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    return "{\"hwnd\":" + Number(reinterpret_cast<UINT_PTR>(window)) + ",\"pid\":" + Number(pid) +
-           ",\"class\":" + Json(ClassOf(window)) + ",\"text\":" + Json(TextOf(window)) +
-           ",\"visible\":" + (IsWindowVisible(window) ? "true" : "false") +
-           ",\"enabled\":" + (IsWindowEnabled(window) ? "true" : "false") +
-           ",\"style\":" + Number(DWORD(GetWindowLongW(window, GWL_STYLE))) +
-           ",\"exstyle\":" + Number(DWORD(GetWindowLongW(window, GWL_EXSTYLE))) +
-           ",\"owner\":" + Number(reinterpret_cast<UINT_PTR>(GetWindow(window, GW_OWNER))) +
-           ",\"rect\":" + Json(frame) + ",\"client\":" +
-           Json(RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}) + "}";
-}
-
-// A box's buttons and its icon are found by kind, so that nothing depends on the other controls'
-// numbers.
-std::string DescribeBox(HWND box) {
-    std::string buttons, icon = "false";
-    for (HWND child : Children(box)) {
-        if (!IsWindowVisible(child)) continue;
-        std::wstring kind = ClassOf(child);
-        LONG style = GetWindowLongW(child, GWL_STYLE);
-        if (_wcsicmp(kind.c_str(), L"Button") == 0) {
-            RECT r{};
-            GetWindowRect(child, &r);
-            if (!buttons.empty()) buttons += ",";
-            buttons += "{\"text\":" + Json(TextOf(child)) + ",\"rect\":" + Json(r) + "}";
-        } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON &&
-                   Ask(child, STM_GETICON, 0, 0)) {
-            icon = "true";
-        }
-    }
-    std::string description = Describe(box);
-    description.pop_back();
-    return description + ",\"message\":" + Json(BoxMessage(box)) + ",\"buttons\":[" + buttons +
-           "],\"icon\":" + icon + "}";
-}
-
-int Windows() {
-    for (HWND window : TopLevelWindows()) Print(Describe(window));
-    return 0;
-}
-
-int Boxes(const std::wstring& caption) {
-    int found = 0;
-    for (HWND window : TopLevelWindows()) {
-        if (!IsBox(window, caption)) continue;
-        Print(DescribeBox(window));
-        ++found;
-    }
-    return found ? 0 : 3;
-}
-
 // What the taskbar sends when its close command is chosen.
-int Close(const std::wstring& caption) {
-    int found = 0;
-    for (HWND window : TopLevelWindows()) {
-        if (!IsWindowVisible(window) || TextOf(window) != caption) continue;
-        PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        Print(Describe(window));
-        ++found;
-    }
-    return found ? 0 : 3;
+int Close(wchar_t** arguments) {
+    const auto titled = [](HWND window, const std::wstring& caption) {
+        return TextOf(window) == caption;
+    };
+    return PostToWindows(titled, arguments[0], WM_SYSCOMMAND, SC_CLOSE, true);
 }
 
-int WorkArea() {
+int WorkArea(wchar_t**) {
     RECT area{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     Print("{\"workarea\":" + Json(area) + "}");
     return 0;
 }
 
-int SysColor(int index) {
-    COLORREF colour = GetSysColor(index);
-    char buffer[64];
-    wsprintfA(buffer, "{\"rgb\":[%d,%d,%d]}", GetRValue(colour), GetGValue(colour),
-              GetBValue(colour));
-    Print(buffer);
+int SysColor(wchar_t** arguments) {
+    const COLORREF colour = GetSysColor(_wtoi(arguments[0]));
+    Print("{\"rgb\":[" + Number(GetRValue(colour)) + "," + Number(GetGValue(colour)) + "," +
+          Number(GetBValue(colour)) + "]}");
     return 0;
 }
 
-}  // namespace
-
 // The window that has the keyboard focus in the thread of the window of
 // that caption: its class, or none.
-int Focus(const std::wstring& caption) {
-    const HWND window = FindWindowW(nullptr, caption.c_str());
-    if (!window) return 3;
+int Focus(wchar_t** arguments) {
+    const HWND window = FindWindowW(nullptr, arguments[0]);
+    if (!window) return kNoMatch;
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return 3;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return kNoMatch;
     Print("{\"focus\":" + (info.hwndFocus ? Json(ClassOf(info.hwndFocus)) : "null") + "}");
     return 0;
 }
 
 // Starts a program with the show state a starter asks for (STARTUPINFO's
 // wShowWindow), waits for it and ends with its exit code.
-int Run(int show, const wchar_t* program) {
+int Run(wchar_t** arguments) {
+    const wchar_t* program = arguments[1];
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(show);
+    startup.wShowWindow = static_cast<WORD>(_wtoi(arguments[0]));
     PROCESS_INFORMATION process{};
     std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
     if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -150,18 +83,64 @@ int Run(int show, const wchar_t* program) {
     return static_cast<int>(code);
 }
 
-int ShortPath(const wchar_t* path) {
+int ShortPath(wchar_t** arguments) {
     wchar_t buffer[MAX_PATH];
-    const DWORD length = GetShortPathNameW(path, buffer, MAX_PATH);
+    const DWORD length = GetShortPathNameW(arguments[0], buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return 3;
     Print("{\"path\":" + Json(std::wstring(buffer, length)) + "}");
     return 0;
 }
 
-// Loads a DLL by its bare name, as code inside the program might, after the
-// program's own first statement when safely is set.
-int Load(const wchar_t* name, bool safely) {
-    if (safely) win::RestrictLoadingAndEnterSystemDirectory();
+// The handle belongs to the process that set the cursor.
+int Cursor(wchar_t**) {
+    CURSORINFO shown{};
+    shown.cbSize = sizeof(shown);
+    if (!GetCursorInfo(&shown)) return 1;
+    Print("{\"cursor\":" + Number(reinterpret_cast<UINT_PTR>(shown.hCursor)) +
+          ",\"showing\":" + Bool(shown.flags & CURSOR_SHOWING) + "}");
+    return 0;
+}
+
+DWORD WINAPI QuitWhenInputEnds(void* thread) {
+    char buffer[64];
+    DWORD got = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof(buffer), &got, nullptr) && got) {
+    }
+    PostThreadMessageW(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(thread)), WM_QUIT, 0, 0);
+    return 0;
+}
+
+// A window whose class cursor is one of the system's: what this Wine and this
+// X server show for that cursor, whatever their cursor theme.
+int Sample(wchar_t** arguments) {
+    const std::wstring kind = arguments[0];
+    if (kind != L"arrow" && kind != L"hand") return kUsage;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, kind == L"hand" ? IDC_HAND : IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    windowClass.lpszClassName = L"TSU.CursorSample";
+    if (!RegisterClassW(&windowClass)) return 1;
+    const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass.lpszClassName,
+                                        L"cursor sample", WS_POPUP | WS_VISIBLE,
+                                        _wtoi(arguments[1]), _wtoi(arguments[2]), 64, 64, nullptr,
+                                        nullptr, windowClass.hInstance, nullptr);
+    if (!window) return 1;
+    UpdateWindow(window);
+    Print("{\"ready\":true,\"cursor\":" + Number(reinterpret_cast<UINT_PTR>(windowClass.hCursor)) +
+          "}");
+    const DWORD thread = GetCurrentThreadId();
+    CloseHandle(CreateThread(nullptr, 0, QuitWhenInputEnds,
+                             reinterpret_cast<void*>(static_cast<UINT_PTR>(thread)), 0, nullptr));
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    DestroyWindow(window);
+    return 0;
+}
+
+// Loads a DLL by its bare name, as code inside the program might.
+int LoadNow(const wchar_t* name) {
     const HMODULE module = LoadLibraryW(name);
     wchar_t path[MAX_PATH] = L"";
     if (module) GetModuleFileNameW(module, path, MAX_PATH);
@@ -172,20 +151,28 @@ int Load(const wchar_t* name, bool safely) {
     return 0;
 }
 
+int Load(wchar_t** arguments) { return LoadNow(arguments[0]); }
+
+// The same after the program's own first statement.
+int LoadSafely(wchar_t** arguments) {
+    win::RestrictLoadingAndEnterSystemDirectory();
+    return LoadNow(arguments[0]);
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
-    std::wstring command = argc > 1 ? argv[1] : L"";
-    if (command == L"windows") return Windows();
-    if (command == L"box" && argc > 2) return Boxes(argv[2]);
-    if (command == L"close" && argc > 2) return Close(argv[2]);
-    if (command == L"workarea") return WorkArea();
-    if (command == L"syscolor" && argc > 2) return SysColor(_wtoi(argv[2]));
-    if (command == L"run" && argc > 3) return Run(_wtoi(argv[2]), argv[3]);
-    if (command == L"focus" && argc > 2) return Focus(argv[2]);
-    if (command == L"shortpath" && argc > 2) return ShortPath(argv[2]);
-    if (command == L"load" && argc > 2) return Load(argv[2], false);
-    if (command == L"load-safely" && argc > 2) return Load(argv[2], true);
-    Print(
-        "usage: e2e-probe windows | box CAPTION | close CAPTION | workarea | syscolor INDEX"
-        " | run SHOW PROGRAM | focus CAPTION | shortpath PATH | load DLL | load-safely DLL");
-    return 2;
+    return Main(argc, argv,
+                {{L"close", 1, Close},
+                 {L"workarea", 0, WorkArea},
+                 {L"syscolor", 1, SysColor},
+                 {L"run", 2, Run},
+                 {L"focus", 1, Focus},
+                 {L"shortpath", 1, ShortPath},
+                 {L"cursor", 0, Cursor},
+                 {L"sample", 3, Sample},
+                 {L"load", 1, Load},
+                 {L"load-safely", 1, LoadSafely}},
+                "close CAPTION | workarea | syscolor INDEX | run SHOW PROGRAM | focus CAPTION | "
+                "shortpath PATH | cursor | sample arrow|hand X Y | load DLL | load-safely DLL");
 }

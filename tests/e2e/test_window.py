@@ -1,6 +1,7 @@
 """The main window as it shows: one borderless window in its place, its three
 screens by pixel, and the start without a form description."""
 
+import subprocess
 import time
 
 from e2ecase import BrowserLog, E2ETest, layout
@@ -110,8 +111,10 @@ class ShowState(E2ETest):
 class Cursors(E2ETest):
     """The pointer takes the cursor of the topmost visible control under it:
     the hand over the bare background, the close label and the bar; the
-    arrow over the pictures, the texts and the uncovered rows of Image1. The
-    cursor is read from the X server, where Wine shows it."""
+    arrow over the pictures, the texts and the uncovered rows of Image1.
+    Windows tells which cursor is shown (GetCursorInfo); the X server shows
+    it as this Wine draws the system's arrow and hand, which a sample window
+    of the probe's, outside the program's window, shows for comparison."""
 
     POINTS = (
         ("bare background", (700, 520), "hand"),
@@ -124,12 +127,13 @@ class Cursors(E2ETest):
         ("where the hidden link lies", (600, 320), "arrow"),
         ("bar", (500, 590), "hand"),
     )
+    SAMPLE_AT = (0, 0)  # the screen's corner, off the centred window
 
     def cursor_at(self, x, y):
-        """The cursor at a point: once it changes from the one shown before the
-        move, or, when it does not, as it stays."""
+        """The X cursor at a point of the screen: once it changes from the one
+        shown before the move, or, when it does not, as it stays."""
         before = self.xvfb.x.cursor_image()
-        self.xvfb.move(*self.at(x, y))
+        self.xvfb.move(x, y)
         deadline = time.monotonic() + 1.5
         image = self.xvfb.x.cursor_image()
         while image == before and time.monotonic() < deadline:
@@ -137,19 +141,45 @@ class Cursors(E2ETest):
             image = self.xvfb.x.cursor_image()
         return image
 
+    def sample(self, kind):
+        """The X cursor over a window whose class cursor is the system's KIND."""
+        left, top = self.SAMPLE_AT
+        process = subprocess.Popen(
+            ["wine", str(self.session.probe_exe), "sample", kind, str(left), str(top)],
+            env=self.session.prefix.env(), cwd=self.session.prefix.drive_c,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            if b"ready" not in process.stdout.readline():
+                raise AssertionError(f"the probe shows no {kind} sample window")
+            return self.cursor_at(left + 32, top + 32)
+        finally:
+            process.stdin.close()
+            process.wait(timeout=30)
+            process.stdout.close()
+
     def test_cursor_of_the_topmost_control(self):
         self.start_to_welcome()
-        seen = {"hand": set(), "arrow": set()}
+        shown = {"hand": set(), "arrow": set()}
+        images = {"hand": set(), "arrow": set()}
         for what, (x, y), expected in self.POINTS:
-            image = self.cursor_at(x, y)
-            self.note(f"{what}: hot spot {image[0]}, {expected} expected")
-            seen[expected].add(image)
-        self.assertEqual(len(seen["hand"]), 1, "the hand points show different cursors")
-        self.assertEqual(len(seen["arrow"]), 1, "the arrow points show different cursors")
-        (hand,), (arrow,) = seen["hand"], seen["arrow"]
-        self.assertNotEqual(hand, arrow, "one cursor everywhere")
-        # The arrow points from its top-left corner, the hand from a fingertip.
-        self.assertLess(arrow[0][0], hand[0][0], f"hot spots: arrow {arrow[0]}, hand {hand[0]}")
+            image = self.cursor_at(*self.at(x, y))
+            cursor = self.session.probe("cursor")[0]
+            self.note(f"{what}: cursor {cursor}, X hot spot {image[0]}, {expected} expected")
+            self.assertTrue(cursor["showing"], f"{what}: no cursor shown")
+            shown[expected].add(cursor["cursor"])
+            images[expected].add(image)
+        self.assertEqual(len(shown["hand"]), 1, f"the hand points show cursors {shown['hand']}")
+        self.assertEqual(len(shown["arrow"]), 1, f"the arrow points show cursors {shown['arrow']}")
+        self.assertNotEqual(shown["hand"], shown["arrow"], "one cursor everywhere")
+        for kind in ("hand", "arrow"):
+            with self.subTest(kind):
+                sample = self.sample(kind)
+                self.assertEqual(len(images[kind]), 1, f"the {kind} points look different")
+                image, = images[kind]
+                self.assertTrue(image == sample,
+                                f"the {kind} points show an X cursor (hot spot {image[0]}, size "
+                                f"{image[1]}) other than the system's {kind} (hot spot "
+                                f"{sample[0]}, size {sample[1]})")
         self.click(*layout.CLOSE_LABEL.centre)
         self.assert_exit_zero()
 

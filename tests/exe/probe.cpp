@@ -1,28 +1,21 @@
-// Looks at the typeface and the windows of a Wine session from inside it, for
-// the tests of the executable. It runs under the same wineserver as the program
-// and answers one JSON object a line, in UTF-8.
+// The probe of the tests of the executable: the kit's commands
+// (tests/support/Probe.h) and
 //
 //   exe-probe fonts            whether this process's font list holds "e-Ukraine",
-//                              and the screen's DPI
+//                              the face that stands in for it, and the screen's DPI
 //   exe-probe register TEXTS   registers its own FONT resource the way the program
 //                              does, then tells how the face maps: its names,
 //                              weight, code pages and the characters of the UTF-8
 //                              file TEXTS that it lacks
-//   exe-probe windows          the visible top-level windows
-//   exe-probe box CAPTION      the visible message boxes with that caption
-//   exe-probe press CAPTION    presses OK in those boxes
+//   exe-probe press CAPTION    presses OK in the visible message boxes with that caption
 //   exe-probe close CLASS      asks the visible windows of that class to close
-//   exe-probe hold             keeps the session's desktop up: says it is ready once
-//                              the desktop window exists, then runs until its input
-//                              ends
-//
-// Exit code: 0; 3 when no window matched; 2 for a wrong command line.
+
+#include "Probe.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "../support/ProbeOutput.h"
 #include "base/Exceptions.h"
 #include "vcl/Fonts.h"
 #include "vcl/FormText.h"
@@ -76,14 +69,49 @@ bool FaceListed(HDC dc, int* families) {
     return found;
 }
 
-int Fonts() {
+std::wstring OutlineText(const std::vector<char>& metrics, PSTR offset) {
+    const auto at = reinterpret_cast<std::uintptr_t>(offset);
+    return reinterpret_cast<const wchar_t*>(metrics.data() + at);
+}
+
+// A font made the way the component layer makes a label's: the face by
+// name, a pixel height, the Russian character set.
+vcl::TFont LabelFont() {
+    vcl::TFont font;
+    font.SetProperty("Name", {"Font.Name", Text(u"e-Ukraine"), 0});
+    font.SetProperty("Height", {"Font.Height", -15LL, 0});
+    font.SetProperty("Charset", {"Font.Charset", vcl::Identifier{"RUSSIAN_CHARSET"}, 0});
+    return font;
+}
+
+// The selected font's outline metrics; empty for a font without outlines.
+std::vector<char> OutlineMetrics(HDC dc) {
+    std::vector<char> metrics(GetOutlineTextMetricsW(dc, 0, nullptr));
+    if (!metrics.empty()) {
+        GetOutlineTextMetricsW(dc, UINT(metrics.size()),
+                               reinterpret_cast<OUTLINETEXTMETRICW*>(metrics.data()));
+    }
+    return metrics;
+}
+
+// The family of the font that the system gives for the label's font.
+std::wstring FamilyDrawn(HDC dc) {
+    vcl::TFont font = LabelFont();
+    const vcl::SelectScope selected(dc, font.Handle());
+    const std::vector<char> metrics = OutlineMetrics(dc);
+    if (metrics.empty()) return {};
+    return OutlineText(metrics,
+                       reinterpret_cast<const OUTLINETEXTMETRICW*>(metrics.data())->otmpFamilyName);
+}
+
+int Fonts(wchar_t**) {
     const ScreenDC dc;
     int families = 0;
     const bool listed = FaceListed(dc.get(), &families);
     const int dpiX = GetDeviceCaps(dc.get(), LOGPIXELSX);
     const int dpiY = GetDeviceCaps(dc.get(), LOGPIXELSY);
-    Print("{\"listed\":" + Bool(listed) + ",\"families\":" + Number(families) + ",\"dpi\":[" +
-          Number(dpiX) + "," + Number(dpiY) + "]}");
+    Print("{\"listed\":" + Bool(listed) + ",\"families\":" + Number(families) + ",\"drawnAs\":" +
+          Json(FamilyDrawn(dc.get())) + ",\"dpi\":[" + Number(dpiX) + "," + Number(dpiY) + "]}");
     return 0;
 }
 
@@ -107,15 +135,10 @@ std::wstring ReadUtf8(const std::wstring& path) {
     return text;
 }
 
-std::wstring OutlineText(const std::vector<char>& metrics, PSTR offset) {
-    const auto at = reinterpret_cast<std::uintptr_t>(offset);
-    return reinterpret_cast<const wchar_t*>(metrics.data() + at);
-}
-
-// Registers the face as the program does, then asks about it through a font
-// that the component layer makes the way it makes a label's: the face by
-// name, a pixel height, the Russian character set.
-int Register(const std::wstring& textsPath) {
+// Registers the face as the program does, then asks about it through a
+// label's font.
+int Register(wchar_t** arguments) {
+    const std::wstring textsPath = arguments[0];
     const ScreenDC dc;
     const bool before = FaceListed(dc.get(), nullptr);
     std::wstring error, missingError;
@@ -131,20 +154,16 @@ int Register(const std::wstring& textsPath) {
     }
     const bool after = FaceListed(dc.get(), nullptr);
 
-    vcl::TFont font;
-    font.SetProperty("Name", {"Font.Name", Text(u"e-Ukraine"), 0});
-    font.SetProperty("Height", {"Font.Height", -15LL, 0});
-    font.SetProperty("Charset", {"Font.Charset", vcl::Identifier{"RUSSIAN_CHARSET"}, 0});
+    vcl::TFont font = LabelFont();
     const vcl::SelectScope selected(dc.get(), font.Handle());
 
     wchar_t face[LF_FACESIZE] = {};
     GetTextFaceW(dc.get(), LF_FACESIZE, face);
-    std::vector<char> metrics(GetOutlineTextMetricsW(dc.get(), 0, nullptr));
+    const std::vector<char> metrics = OutlineMetrics(dc.get());
     std::wstring family, style, full;
     long long weight = 0;
     if (!metrics.empty()) {
-        auto* outline = reinterpret_cast<OUTLINETEXTMETRICW*>(metrics.data());
-        GetOutlineTextMetricsW(dc.get(), UINT(metrics.size()), outline);
+        const auto* outline = reinterpret_cast<const OUTLINETEXTMETRICW*>(metrics.data());
         family = OutlineText(metrics, outline->otmpFamilyName);
         style = OutlineText(metrics, outline->otmpStyleName);
         full = OutlineText(metrics, outline->otmpFaceName);
@@ -174,84 +193,24 @@ int Register(const std::wstring& textsPath) {
     return 0;
 }
 
-std::string Describe(HWND window) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    RECT frame{}, client{};
-    GetWindowRect(window, &frame);
-    GetClientRect(window, &client);
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    const RECT clientOnScreen{origin.x, origin.y, origin.x + client.right,
-                              origin.y + client.bottom};
-    return "{\"pid\":" + Number(pid) + ",\"class\":" + Json(ClassOf(window)) +
-           ",\"text\":" + Json(TextOf(window)) + ",\"rect\":" + Json(frame) +
-           ",\"client\":" + Json(clientOnScreen) + "}";
+int Press(wchar_t** arguments) {
+    return PostToWindows(IsBox, arguments[0], WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
 }
 
-int Windows() {
-    for (HWND window : VisibleTopLevelWindows()) Print(Describe(window));
-    return 0;
-}
-
-int Boxes(const std::wstring& caption) {
-    int found = 0;
-    for (HWND window : VisibleTopLevelWindows()) {
-        if (!IsBox(window, caption)) continue;
-        std::string description = Describe(window);
-        description.pop_back();
-        Print(description + ",\"message\":" + Json(BoxMessage(window)) + "}");
-        ++found;
-    }
-    return found ? 0 : 3;
-}
-
-int Press(const std::wstring& caption) {
-    int found = 0;
-    for (HWND window : VisibleTopLevelWindows()) {
-        if (!IsBox(window, caption)) continue;
-        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        ++found;
-    }
-    return found ? 0 : 3;
-}
-
-int Close(const std::wstring& className) {
-    int found = 0;
-    for (HWND window : VisibleTopLevelWindows()) {
-        if (ClassOf(window) != className) continue;
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        ++found;
-    }
-    return found ? 0 : 3;
-}
-
-// A process that lives as long as the test's session: programs and probes
-// started later find the prefix's desktop and services up, instead of racing
-// to start them.
-int Hold() {
-    if (!GetDesktopWindow()) return 1;
-    Print("{\"ready\":true}");
-    char buffer[64];
-    DWORD got = 0;
-    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof(buffer), &got, nullptr) && got) {
-    }
-    return 0;
+int Close(wchar_t** arguments) {
+    const auto ofClass = [](HWND window, const std::wstring& className) {
+        return ClassOf(window) == className;
+    };
+    return PostToWindows(ofClass, arguments[0], WM_CLOSE, 0);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    const std::wstring command = argc > 1 ? argv[1] : L"";
-    if (command == L"fonts") return Fonts();
-    if (command == L"register" && argc > 2) return Register(argv[2]);
-    if (command == L"windows") return Windows();
-    if (command == L"box" && argc > 2) return Boxes(argv[2]);
-    if (command == L"press" && argc > 2) return Press(argv[2]);
-    if (command == L"close" && argc > 2) return Close(argv[2]);
-    if (command == L"hold") return Hold();
-    Print(
-        "usage: exe-probe fonts | register TEXTS | windows | box CAPTION | press CAPTION | "
-        "close CLASS | hold");
-    return 2;
+    return Main(argc, argv,
+                {{L"fonts", 0, Fonts},
+                 {L"register", 1, Register},
+                 {L"press", 1, Press},
+                 {L"close", 1, Close}},
+                "fonts | register TEXTS | press CAPTION | close CLASS");
 }

@@ -7,23 +7,18 @@ configured, and says that it is unsigned when none is.
 Environment (set by ctest): TSU_SCRATCH.
 """
 
-import hashlib
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from test_signing import clean_environment, make_certificate, unsigned_copy, verify  # noqa: E402
-from winesession import SOURCE, setting  # noqa: E402
+from sources import sha256  # noqa: E402
+from winesession import SOURCE, scratch_folder, setting  # noqa: E402
 
 PASSWORD = "throwaway-build-Pa55"  # of a key made for this test and deleted after it
-
-
-def sha256(path):
-    return hashlib.sha256(Path(path).read_bytes()).hexdigest()
 
 
 def configure(source, build, *options, **env):
@@ -62,9 +57,8 @@ def sources_only(scratch):
 class ReproducibleBuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        cls.folder = scratch_folder("reproducible")
         scratch = Path(setting("TSU_SCRATCH"))
-        scratch.mkdir(parents=True, exist_ok=True)
-        cls.folder = Path(tempfile.mkdtemp(prefix="reproducible.", dir=scratch))
         # The copy lies at another depth under another name, and so do the builds.
         copy = cls.folder / "elsewhere" / "another-checkout"
         shutil.copytree(SOURCE, copy, symlinks=True, ignore=sources_only(scratch))

@@ -5,24 +5,19 @@ runs under Wine.
 Environment (set by ctest): TSU_EXE, TSU_PROBE, TSU_WINE_ROOT, TSU_SCRATCH.
 """
 
-import hashlib
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from winesession import SOURCE, WineSession, setting  # noqa: E402
+from sources import sha256  # noqa: E402
+from winesession import SOURCE, WineSession, scratch_folder, setting  # noqa: E402
 
 SIGN = SOURCE / "scripts" / "sign.sh"
 PASSWORD = "throwaway-Pa55word"  # of a key made for this test and deleted after it
-
-
-def sha256(path):
-    return hashlib.sha256(Path(path).read_bytes()).hexdigest()
 
 
 def clean_environment(**extra):
@@ -65,9 +60,7 @@ def unsigned_copy(signed, folder):
 class Signing(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        scratch = Path(setting("TSU_SCRATCH"))
-        scratch.mkdir(parents=True, exist_ok=True)
-        cls.folder = Path(tempfile.mkdtemp(prefix="signing.", dir=scratch))
+        cls.folder = scratch_folder("signing")
         cls.cert, cls.key = make_certificate(cls.folder, "signer", PASSWORD)
         cls.original = Path(setting("TSU_EXE"))
 

@@ -24,6 +24,10 @@ def shown_face_controls():
             if props.get("Visible", "True") != "False"]
 
 
+def same_pixels(one, other, box):
+    return one.crop(box).tobytes() == other.crop(box).tobytes()
+
+
 def window_picture(session, exe):
     """The client area of the program's window, once painted; the program is
     closed again and must end with exit code 0."""
@@ -122,14 +126,21 @@ class TypefaceInWine(unittest.TestCase):
 
         controls = shown_face_controls()
         self.assertGreaterEqual(len(controls), 4)
+        # What this machine can tell apart: the face that stands in for a
+        # missing "e-Ukraine" must draw the texts otherwise than "e-Ukraine".
+        alike = [name for name, box in controls if same_pixels(substitute, system_face, box)]
+        if alike:
+            _, (fonts,) = self.session.probe("fonts")
+            self.fail(f'the face that stands in for "e-Ukraine" here, {fonts["drawnAs"]!r}, draws '
+                      f'{", ".join(alike)} as "e-Ukraine" does, so the embedded face cannot be '
+                      f"told from it: the stand-in faces Wine looks for are missing (Debian package "
+                      f"fonts-liberation)")
         for name, box in controls:
             with self.subTest(name):
-                drawn = embedded.crop(box).tobytes()
-                self.assertEqual(drawn, system_face.crop(box).tobytes(),
-                                 "not drawn as with the face installed")
-                self.assertNotEqual(drawn, substitute.crop(box).tobytes(),
-                                    "drawn as in the substitute face")
-
+                self.assertTrue(same_pixels(embedded, system_face, box),
+                                "not drawn as with the face installed")
+                self.assertFalse(same_pixels(embedded, substitute, box),
+                                 "drawn as in the substitute face")
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,23 +1,21 @@
 """A Wine session for one test: a sealed prefix of its own below the build
-tree, a private X display, and the probe that looks at both from inside.
+tree, a private X display, and the probe that looks at both from inside;
+tsudrive's prefix and session underneath.
 
 Configured by the environment that ctest sets: TSU_WINE_ROOT (where prefixes
 live) and TSU_PROBE (the probe executable). TSU_KEEP_PREFIX=1 keeps the prefix
 for a look afterwards.
 """
 
-import json
 import os
-import select
-import shutil
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE / "scripts"))
-from tsudrive.prefix import SANDBOX, WINE_ENV, poll, template  # noqa: E402
+from tsudrive.prefix import Prefix, poll  # noqa: E402
+from tsudrive.session import PROGRAM_DIR, Program, Session, answers, hold, release  # noqa: E402
 from tsudrive.xdisplay import Xvfb  # noqa: E402
 
 FORM_CLASS = "TSU.Form"
@@ -34,20 +32,11 @@ def setting(name):
     return value
 
 
-class Program:
-    """A Windows program started in the session."""
-
-    def __init__(self, process):
-        self.process = process
-
-    def wait(self, timeout=60):
-        try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the program did not end within {timeout} s") from None
-
-    def running(self):
-        return self.process.poll() is None
+def scratch_folder(name):
+    """A new folder of its own below the tests' scratch folder (TSU_SCRATCH)."""
+    scratch = Path(setting("TSU_SCRATCH"))
+    scratch.mkdir(parents=True, exist_ok=True)
+    return Path(tempfile.mkdtemp(prefix=f"{name}.", dir=scratch))
 
 
 class WineSession:
@@ -57,39 +46,27 @@ class WineSession:
 
     def __init__(self, name, dpi=None, fonts=()):
         root = Path(setting("TSU_WINE_ROOT")).resolve()
-        base = template(root)
         (root / "prefixes").mkdir(parents=True, exist_ok=True)
-        self.prefix = Path(tempfile.mkdtemp(prefix=f"exe-{name}.", dir=root / "prefixes"))
-        self.prefix.rmdir()
-        subprocess.run([SANDBOX, "fresh", base, self.prefix], check=True)
-        self.folder = self.prefix / "drive_c" / "tsu"
-        self.folder.mkdir()
+        path = Path(tempfile.mkdtemp(prefix=f"exe-{name}.", dir=root / "prefixes"))
+        path.rmdir()
+        self.display = Xvfb(*SCREEN)
         self.programs = []
         self.holder = None
-        self.display = Xvfb(*SCREEN)
-        self.env = dict(os.environ, **WINE_ENV, WINEPREFIX=str(self.prefix),
-                        DISPLAY=self.display.display)
+        self.prefix = None
         try:
-            self.probe_path = self.copy_in(setting("TSU_PROBE"), "exe-probe.exe")
+            self.prefix = Prefix.fresh(root, path, display=self.display.display)
+            self.folder = self.prefix.unix(PROGRAM_DIR)
+            self.folder.mkdir()
+            self.session = Session(self.prefix, Path(setting("TSU_PROBE")))
+            self.probe_path = self.session.probe_exe
             if dpi is not None:
                 self._set_dpi(dpi)
             for font in fonts:
                 self._install_font(font)
-            self._hold()
+            self.holder = hold(self.prefix, self.probe_path)
         except BaseException:
             self.close()
             raise
-
-    def _hold(self, timeout=120):
-        """Starts the process that keeps the desktop up for the session. A
-        program and a probe that start together in an idle prefix can both
-        wait for the desktop that the other is starting."""
-        self.holder = subprocess.Popen(["wine", self.probe_path, "hold"], env=self.env,
-                                       cwd=self.folder, stdin=subprocess.PIPE,
-                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        ready, _, _ = select.select([self.holder.stdout], [], [], timeout)
-        if not ready or b"ready" not in self.holder.stdout.readline():
-            raise RuntimeError(f"the prefix's desktop did not come up within {timeout} s")
 
     def __enter__(self):
         return self
@@ -102,48 +79,30 @@ class WineSession:
             if program.running():
                 program.process.kill()
         if self.holder:
-            self.holder.stdin.close()
-            try:
-                self.holder.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.holder.kill()
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+            release(self.holder)
+        if self.prefix:
+            self.prefix.kill()
         for program in self.programs:
             program.process.wait()
-        if self.holder:
-            self.holder.wait()
-            self.holder.stdout.close()
         self.display.stop()
-        if not os.environ.get("TSU_KEEP_PREFIX"):
-            subprocess.run([SANDBOX, "check", self.prefix], check=True)
-            shutil.rmtree(self.prefix)
-
-    def copy_in(self, path, name=None):
-        """Copies a file into C:\\tsu and gives its Windows path."""
-        name = name or Path(path).name
-        shutil.copy(path, self.folder / name)
-        return "C:\\tsu\\" + name
-
-    def wine(self, *args, timeout=120):
-        return subprocess.run(["wine", *args], env=self.env, cwd=self.folder, timeout=timeout,
-                              capture_output=True)
+        if self.prefix and not os.environ.get("TSU_KEEP_PREFIX"):
+            self.prefix.remove()
 
     def start(self, exe):
-        process = subprocess.Popen(["wine", self.copy_in(exe)], env=self.env, cwd=self.folder,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        program = Program(process)
+        program = Program(self.prefix.start(self.prefix.install(exe, PROGRAM_DIR / Path(exe).name)))
         self.programs.append(program)
         return program
 
     def probe(self, *args):
         """The probe's answer: its exit code and its JSON lines."""
-        done = self.wine(self.probe_path, *args)
-        lines = done.stdout.decode("utf-8").splitlines()
-        return done.returncode, [json.loads(line) for line in lines if line.startswith("{")]
+        done = self.prefix.run(self.probe_path, *args, timeout=120)
+        return done.returncode, answers(done.stdout)
 
     def windows(self, class_name=None):
+        """The visible top-level windows, of that class."""
         _, windows = self.probe("windows")
-        return [w for w in windows if class_name is None or w["class"] == class_name]
+        return [w for w in windows
+                if w["visible"] and (class_name is None or w["class"] == class_name)]
 
     def boxes(self, caption=TITLE):
         _, boxes = self.probe("box", caption)
@@ -177,7 +136,8 @@ class WineSession:
         return poll(settled, timeout, interval=0.2, what="finished painting")
 
     def _set_registry(self, key, name, kind, value):
-        done = self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", str(value), "/f")
+        done = self.prefix.run("reg", "add", key, "/v", name, "/t", kind, "/d", str(value), "/f",
+                               timeout=120)
         if done.returncode != 0:
             raise RuntimeError(f"reg add {key}\\{name} failed: {done.stderr!r}")
 
@@ -189,7 +149,6 @@ class WineSession:
 
     def _install_font(self, path):
         path = Path(path)
-        shutil.copy(path, self.prefix / "drive_c" / "windows" / "Fonts" / path.name)
+        self.prefix.install(path, PROGRAM_DIR.parent / "windows" / "Fonts" / path.name)
         self._set_registry(r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts",
                            f"{path.stem} (TrueType)", "REG_SZ", path.name)
-

@@ -41,23 +41,6 @@ std::vector<Text> Split(const Text& path) {
 
 }  // namespace
 
-std::string Utf8(const Text& text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 void FakeWindow::SetVisible(Control control, bool visible) {
     log_.push_back(std::string(visible ? "show " : "hide ") + Name(control));
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Utf8.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
 #include "uninstall/Platform.h"
@@ -22,7 +23,7 @@ namespace fakes {
 
 using uninstall::Control;
 
-std::string Utf8(const Text& text);
+using testkit::Utf8;
 
 using Log = std::vector<std::string>;
 

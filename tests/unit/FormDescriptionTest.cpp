@@ -1,5 +1,7 @@
 // The committed form description against the window's design: the controls
-// in their order with their places, visibility, cursors, events and texts.
+// in their order, how their places relate, their visibility, cursors, events
+// and texts. The places themselves are the form's own (the end-to-end tests
+// read them from it).
 
 #include <gtest/gtest.h>
 
@@ -47,27 +49,52 @@ TEST(FormDescription, WindowSettings) {
     EXPECT_EQ(p["OldCreateOrder"], Ident("False"));
 }
 
-TEST(FormDescription, ControlsInTheirOrderAndPlaces) {
+struct Place {
+    long long left, top, width, height;
+    long long right() const { return left + width; }
+    long long bottom() const { return top + height; }
+};
+
+long long Number(const FormObject& object, const char* name) {
+    const auto properties = PropertiesOf(object);
+    const auto found = properties.find(name);
+    if (found == properties.end()) {
+        ADD_FAILURE() << object.name << " has no " << name;
+        return 0;
+    }
+    return std::get<long long>(found->second);
+}
+
+Place PlaceOf(const FormObject& control) {
+    return {Number(control, "Left"), Number(control, "Top"), Number(control, "Width"),
+            Number(control, "Height")};
+}
+
+bool Within(const Place& inner, const Place& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right() <= outer.right() &&
+           inner.bottom() <= outer.bottom();
+}
+
+TEST(FormDescription, ControlsInTheirOrder) {
     struct Row {
         const char* name;
         const char* className;
-        long long left, top, width, height;
         bool visible;
         bool hand;
         const char* event;
     };
     const Row rows[] = {
-        {"Background", "TImage", 0, 0, 1035, 565, true, true, nullptr},
-        {"Logo", "TImage", 384, 29, 257, 67, true, false, nullptr},
-        {"Image1", "TImage", 872, 41, 147, 44, true, false, nullptr},
-        {"Label1", "TLabel", 872, 41, 147, 40, true, true, "Label1Click"},
-        {"Image2", "TImage", 24, 142, 329, 331, true, false, nullptr},
-        {"Label2", "TLabel", 384, 168, 401, 25, true, false, nullptr},
-        {"Label3", "TLabel", 384, 223, 406, 38, true, false, nullptr},
-        {"Label4", "TLabel", 384, 279, 425, 82, true, false, nullptr},
-        {"tsLink", "TLabel", 535, 310, 170, 27, false, true, "tsLinkClick"},
-        {"ProgressBar1", "TProgressBar", 0, 592, 1035, 23, false, false, nullptr},
-        {"Panel1", "TPanel", 0, 565, 1035, 50, true, true, "Panel1Click"},
+        {"Background", "TImage", true, true, nullptr},
+        {"Logo", "TImage", true, false, nullptr},
+        {"Image1", "TImage", true, false, nullptr},
+        {"Label1", "TLabel", true, true, "Label1Click"},
+        {"Image2", "TImage", true, false, nullptr},
+        {"Label2", "TLabel", true, false, nullptr},
+        {"Label3", "TLabel", true, false, nullptr},
+        {"Label4", "TLabel", true, false, nullptr},
+        {"tsLink", "TLabel", false, true, "tsLinkClick"},
+        {"ProgressBar1", "TProgressBar", false, false, nullptr},
+        {"Panel1", "TPanel", true, true, "Panel1Click"},
     };
     const FormObject form = ReadForm();
     ASSERT_EQ(form.children.size(), std::size(rows) + 1);
@@ -78,19 +105,14 @@ TEST(FormDescription, ControlsInTheirOrderAndPlaces) {
         EXPECT_EQ(control.name, row.name);
         EXPECT_EQ(control.className, row.className);
         auto p = PropertiesOf(control);
-        EXPECT_EQ(p["Left"], PropertyValue(row.left));
-        EXPECT_EQ(p["Top"], PropertyValue(row.top));
-        EXPECT_EQ(p["Width"], PropertyValue(row.width));
-        EXPECT_EQ(p["Height"], PropertyValue(row.height));
         EXPECT_EQ(p.count("Visible") ? p["Visible"] : Ident("True"),
                   Ident(row.visible ? "True" : "False"));
         EXPECT_EQ(p.count("Cursor") ? p["Cursor"] : Ident("crDefault"),
                   Ident(row.hand ? "crHandPoint" : "crDefault"));
-        const char* eventName = row.className == std::string("TTimer") ? "OnTimer" : "OnClick";
         if (row.event) {
-            EXPECT_EQ(p[eventName], Ident(row.event));
+            EXPECT_EQ(p["OnClick"], Ident(row.event));
         } else {
-            EXPECT_EQ(p.count(eventName), 0u);
+            EXPECT_EQ(p.count("OnClick"), 0u);
         }
     }
     const FormObject& timer = form.children.back();
@@ -101,6 +123,42 @@ TEST(FormDescription, ControlsInTheirOrderAndPlaces) {
     EXPECT_EQ(t["OnTimer"], Ident("Timer1Timer"));
     EXPECT_EQ(PropertiesOf(form.children[0])["Align"], Ident("alClient"));
     EXPECT_EQ(PropertiesOf(form.children[10])["Align"], Ident("alBottom"));
+}
+
+// The design's relations: the bar and the progress bar span the bottom, the
+// background fills the rest, the close label lies on its plate, the link in
+// the completion text, and every control in the client area.
+TEST(FormDescription, PlacesRelateAsDesigned) {
+    const FormObject form = ReadForm();
+    std::map<std::string, Place> places;
+    for (const FormObject& control : form.children) {
+        if (control.className != "TTimer") places[control.name] = PlaceOf(control);
+    }
+    const Place client{0, 0, Number(form, "ClientWidth"), Number(form, "ClientHeight")};
+    for (const auto& [name, place] : places) {
+        EXPECT_TRUE(Within(place, client)) << name << " reaches out of the client area";
+    }
+    const Place& bar = places["Panel1"];
+    EXPECT_EQ(bar.left, 0);
+    EXPECT_EQ(bar.width, client.width);
+    EXPECT_EQ(bar.bottom(), client.height);
+    const Place& background = places["Background"];
+    EXPECT_EQ(background.left, 0);
+    EXPECT_EQ(background.top, 0);
+    EXPECT_EQ(background.width, client.width);
+    EXPECT_EQ(background.bottom(), bar.top);
+    const Place& progress = places["ProgressBar1"];
+    EXPECT_EQ(progress.left, 0);
+    EXPECT_EQ(progress.width, client.width);
+    EXPECT_EQ(progress.bottom(), client.height);
+    EXPECT_TRUE(Within(progress, bar)) << "the progress bar reaches above the bar";
+    const Place& label = places["Label1"];
+    const Place& plate = places["Image1"];
+    EXPECT_EQ(label.left, plate.left);
+    EXPECT_EQ(label.top, plate.top);
+    EXPECT_EQ(label.width, plate.width);
+    EXPECT_LT(label.height, plate.height) << "the plate's lowest rows are its own";
+    EXPECT_TRUE(Within(places["tsLink"], places["Label4"]));
 }
 
 TEST(FormDescription, TextsAndFonts) {

@@ -99,21 +99,15 @@ TEST_F(FilesTest, NamesCompareIgnoringCaseAsTheFileSystemDoes) {
 
 TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     const Text launcher = scratch_ / u"Tessarine.exe";
-    ASSERT_TRUE(::CopyFileW(win::W(wintest::ModulePath()), win::W(launcher), FALSE));
+    ASSERT_TRUE(::CopyFileW(win::W(wintest::StandInLauncher()), win::W(launcher), FALSE));
     ASSERT_TRUE(::SetFileAttributesW(win::W(launcher), FILE_ATTRIBUTE_READONLY));
-    const std::string id = std::to_string(::GetCurrentProcessId());
-    const std::string readyName = "tsu-launcher-ready-" + id;
-    const std::string quitName = "tsu-launcher-quit-" + id;
-    const wintest::UniqueWinHandle ready(::CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
-    const wintest::UniqueWinHandle quit(::CreateEventA(nullptr, TRUE, FALSE, quitName.c_str()));
-    ASSERT_TRUE(ready && quit);
-
-    const Text line = u"\"" + launcher + u"\" " + Text(u"--tsu-launcher ") +
-                      Text(readyName.begin(), readyName.end()) + u' ' +
-                      Text(quitName.begin(), quitName.end());
-    const auto process = wintest::StartProcess(launcher, line);
+    const Text markers = scratch_ / u"markers";
+    const auto process =
+        wintest::StartProcess(launcher, u"\"" + launcher + u"\" --hold \"" + markers + u"\"");
     ASSERT_TRUE(process);
-    ASSERT_EQ(::WaitForSingleObject(ready.get(), 120000), WAIT_OBJECT_0) << "launcher not up";
+    ASSERT_TRUE(
+        wintest::WaitUntil([&] { return Exists(markers + u"\\ready"); }, std::chrono::seconds(120)))
+        << "launcher not up";
 
     const auto running = Delete(launcher);
     EXPECT_FALSE(running.deleted);
@@ -124,7 +118,7 @@ TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     EXPECT_NE(AttributesOf(launcher) & FILE_ATTRIBUTE_READONLY, 0u)
         << "a failed deletion left the read-only attribute cleared";
 
-    ::SetEvent(quit.get());
+    wintest::MakeFolders(markers + u"\\stop");
     ASSERT_EQ(wintest::WaitForExit(process.get()), DWORD{0});
     EXPECT_TRUE(Delete(launcher).deleted);
     EXPECT_FALSE(Exists(launcher));

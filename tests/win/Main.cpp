@@ -1,5 +1,5 @@
-// The Windows tests' entry point. The same program also serves as a stand-in
-// launcher for the tests that need a running executable (kLauncherSwitch).
+// The Windows tests' entry point. The same program also reports what it was
+// started with, for the tests of starting processes (kReporterSwitch).
 
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -12,15 +12,6 @@
 #include "Support.h"
 
 namespace {
-
-int RunAsLauncher(const char* readyEvent, const char* quitEvent) {
-    const wintest::UniqueWinHandle ready(::OpenEventA(EVENT_MODIFY_STATE, FALSE, readyEvent));
-    const wintest::UniqueWinHandle quit(::OpenEventA(SYNCHRONIZE, FALSE, quitEvent));
-    if (!ready || !quit) return 2;
-    ::SetEvent(ready.get());
-    // Bounded, so that a failed test leaves no process behind for long.
-    return ::WaitForSingleObject(quit.get(), 300000) == WAIT_OBJECT_0 ? 0 : 3;
-}
 
 // What a started process was given: its command line, current directory and
 // show state, one per line; and each handle value named is set as an event,
@@ -44,9 +35,6 @@ int RunAsReporter(const char* reportFile, int count, char** handles) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], wintest::kLauncherSwitch) == 0) {
-        return RunAsLauncher(argv[2], argv[3]);
-    }
     if (argc >= 3 && std::strcmp(argv[1], wintest::kReporterSwitch) == 0) {
         return RunAsReporter(argv[2], argc - 3, argv + 3);
     }

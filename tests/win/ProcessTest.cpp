@@ -128,18 +128,17 @@ TEST_F(ProcessTest, OnlyTheNamedHandleIsInherited) {
 }
 
 TEST_F(ProcessTest, ReturnsWithoutWaitingForTheChild) {
-    const UniqueWinHandle ready(::CreateEventW(nullptr, TRUE, FALSE, L"tsu-process-ready"));
-    const UniqueWinHandle quit(::CreateEventW(nullptr, TRUE, FALSE, L"tsu-process-quit"));
+    // The stand-in launcher holds until its folder has "stop" in it.
+    const Text markers = scratch_ / u"held";
     ProcessStart start;
-    start.application = self_;
-    start.arguments = Ascii(wintest::kLauncherSwitch) + u" tsu-process-ready tsu-process-quit";
+    start.application = wintest::StandInLauncher();
+    start.arguments = u"--hold \"" + markers + u"\"";
     start.directory = scratch_.Path();
     const win32::UniqueProcess process = StartProcess(start);
     ASSERT_TRUE(process);
-    // The child waits for the quit event, which is set only now.
     EXPECT_EQ(::WaitForSingleObject(process.get(), 0), DWORD{WAIT_TIMEOUT});
-    EXPECT_EQ(::WaitForSingleObject(ready.get(), 60000), DWORD{WAIT_OBJECT_0});
-    ::SetEvent(quit.get());
+    EXPECT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(markers + u"\\ready"); }));
+    ::CreateDirectoryW(win::W(markers + u"\\stop"), nullptr);
     EXPECT_EQ(wintest::WaitForExit(process.get()), DWORD{0});
 }
 

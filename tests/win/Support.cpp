@@ -43,16 +43,6 @@ std::optional<std::string> UnixPathOf(const Text& path) {
 
 }  // namespace
 
-std::string Utf8(const Text& text) {
-    if (text.empty()) return std::string();
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, win::W(text), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, win::W(text), static_cast<int>(text.size()), result.data(),
-                          size, nullptr, nullptr);
-    return result;
-}
-
 Text Lower(Text text) {
     if (!text.empty()) ::CharLowerBuffW(win::W(text), static_cast<DWORD>(text.size()));
     return text;
@@ -165,6 +155,11 @@ Text ModulePath() {
         }
         path.resize(path.size() * 2);
     }
+}
+
+Text StandInLauncher() {
+    const Text module = ModulePath();
+    return module.substr(0, module.rfind(u'\\') + 1) + u"tsu-launcher.exe";
 }
 
 Text CurrentDirectory() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Utf8.h"
 #include "base/Text.h"
 #include "win/Handles.h"
 #include "win/Registry.h"
@@ -16,7 +17,7 @@
 
 namespace wintest {
 
-std::string Utf8(const Text& text);
+using testkit::Utf8;
 Text Lower(Text text);
 
 // Ends the process at once unless it runs in a sealed test prefix: no drive
@@ -84,10 +85,9 @@ private:
     Text path_;
 };
 
-// Command-line switch that makes a test program serve as a stand-in launcher:
-//   --tsu-launcher READY_EVENT QUIT_EVENT
-// it signals READY_EVENT, waits for QUIT_EVENT (bounded) and ends.
-inline constexpr char kLauncherSwitch[] = "--tsu-launcher";
+// The stand-in launcher (tests/support/launcher.cpp), which cmake/wine-run.sh
+// copies beside the test program.
+Text StandInLauncher();
 // Command-line switch that makes a test program report what it was started
 // with (Main.cpp):
 //   --tsu-report FILE [HANDLE...]

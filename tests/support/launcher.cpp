@@ -1,8 +1,8 @@
-// Stands in for the launcher in the end-to-end tests: its copy is the file
-// that the registration entry names.
+// Stands in for the launcher in the tests and the run command: its copy is
+// the file that the registration entry names.
 //
-//   e2e-launcher                 ends at once
-//   e2e-launcher --hold FOLDER   makes FOLDER\ready, then runs (its image held by
+//   tsu-launcher                 ends at once
+//   tsu-launcher --hold FOLDER   makes FOLDER\ready, then runs (its image held by
 //                                the system, so it cannot be deleted) until
 //                                FOLDER\stop appears
 //
