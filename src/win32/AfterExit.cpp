@@ -20,7 +20,7 @@ using LocalMemory = win::UniqueHandle<void*, &FreeLocal>;
 
 // The copy's own name, whatever the original was called.
 const Text kCopyName = u"TSUninstaller.exe";
-// Private folders are "<temporary folder>\<prefix><process><time><n>".
+// Private folders are "<temporary folder>\TSU-<process><time>-<n>", in hex.
 const Text kPrivatePrefix = u"TSU-";
 // How long the copy waits for the original to end.
 constexpr DWORD kOriginalWaitMs = 5 * 60 * 1000;
