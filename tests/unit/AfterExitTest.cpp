@@ -3,7 +3,6 @@
 
 #include "Fakes.h"
 #include "uninstall/AfterExit.h"
-#include "uninstall/Removal.h"
 
 namespace {
 
@@ -11,23 +10,6 @@ using testing::ElementsAreArray;
 using uninstall::AfterExitRequest;
 
 const Text kCopy = u"\"C:\\users\\me\\AppData\\Local\\Temp\\TSU-1\\TSUninstaller.exe\"";
-
-class FakeAfterExit : public uninstall::AfterExit {
-public:
-    explicit FakeAfterExit(fakes::Log& log) : log_(log) {}
-
-    std::optional<Text> OwnImage() override { return image; }
-    bool HandOver(const Text& folder) override {
-        log_.push_back("hand over " + fakes::Utf8(folder) + (starts ? "" : " (fails)"));
-        return starts;
-    }
-
-    std::optional<Text> image = u"C:\\Games\\Tessarine\\TSUninstaller.exe";
-    bool starts = true;
-
-private:
-    fakes::Log& log_;
-};
 
 TEST(AfterExitCommandLine, WhatTheOriginalWritesTheCopyReads) {
     const AfterExitRequest requests[] = {
@@ -127,83 +109,6 @@ TEST(PrivateFolderAccess, ProtectedListOfSystemAdministratorsAndTheGivenUser) {
         SCOPED_TRACE(fakes::Utf8(sid));
         EXPECT_EQ(uninstall::PrivateFolderAccess(sid), u"");
     }
-}
-
-const std::string kCmd = "start C:\\windows\\system32\\cmd.exe /d /v:off /c rd ";
-const std::string kGameData = kCmd + "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q";
-const std::string kShortcut = "delete file C:\\users\\root\\Desktop\\Tessarine.lnk";
-
-class HandOverTest : public testing::Test {
-protected:
-    void SetUp() override {
-        fakes::AddMachine(files);
-        files.AddFolder(u"C:\\Games\\Tessarine2");
-        files.AddLink(u"C:\\Games\\Shortcut", u"C:\\Games\\Tessarine");
-        machine = files.nodes;
-    }
-
-    fakes::Log CleanUp(const Text& location) {
-        files.nodes = machine;
-        log.clear();
-        actions.FinalCleanup(7, location);
-        return log;
-    }
-
-    fakes::Log log;
-    fakes::FakeFileSystem files{log};
-    fakes::FakeShell shell{log};
-    FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{files, shell, &afterExit};
-    std::map<Text, fakes::Node> machine;
-};
-
-// The folder as the guard judged it, resolved, goes to the copy when the
-// program's own image lies inside it; every other folder as before.
-TEST_F(HandOverTest, OnlyTheFolderThatHoldsTheImageGoesToTheCopy) {
-    struct Case {
-        std::optional<Text> image;
-        Text location;
-        std::vector<std::string> expected;
-    };
-    const std::string install = kCmd + "\"C:\\Games\\Tessarine\" /s /q";
-    const Case cases[] = {
-        {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
-         u"C:\\Games\\Tessarine",
-         {kGameData, "hand over C:\\Games\\Tessarine", kShortcut}},
-        {u"C:\\Games\\Tessarine\\bin\\TSUninstaller.exe",
-         u"c:/games/old/../TESSARINE",
-         {kGameData, "hand over C:\\Games\\Tessarine", kShortcut}},
-        {u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\TSUninstaller.exe",
-         u"C:\\Games\\Tessarine",
-         {"hand over C:\\users\\root\\AppData\\Roaming\\.minecraft", install, kShortcut}},
-        {u"C:\\users\\root\\Downloads\\TSUninstaller.exe",
-         u"C:\\Games\\Tessarine",
-         {kGameData, install, kShortcut}},
-        {u"C:\\Games\\Tessarine2\\TSUninstaller.exe",
-         u"C:\\Games\\Tessarine",
-         {kGameData, install, kShortcut}},
-        {std::nullopt, u"C:\\Games\\Tessarine", {kGameData, install, kShortcut}},
-        // The guard first: a refused folder goes nowhere, copy or not.
-        {u"C:\\users\\root\\TSUninstaller.exe", u"C:\\users\\root", {kGameData, kShortcut}},
-        {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
-         u"C:\\Games\\Shortcut",
-         {kGameData, kShortcut}},
-        {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
-         u"\\\\localhost\\C$\\Games\\Tessarine",
-         {kGameData, kShortcut}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(fakes::Utf8(c.location));
-        afterExit.image = c.image;
-        EXPECT_THAT(CleanUp(c.location), ElementsAreArray(c.expected));
-    }
-}
-
-TEST_F(HandOverTest, ACopyThatCannotStartLeavesTheRemovalAsBefore) {
-    afterExit.starts = false;
-    const fakes::Log expected{kGameData, "hand over C:\\Games\\Tessarine (fails)",
-                              kCmd + "\"C:\\Games\\Tessarine\" /s /q", kShortcut};
-    EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), ElementsAreArray(expected));
 }
 
 }  // namespace

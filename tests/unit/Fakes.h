@@ -15,6 +15,7 @@
 #include "Utf8.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
+#include "uninstall/AfterExit.h"
 #include "uninstall/Platform.h"
 #include "uninstall/Registration.h"
 #include "uninstall/WindowOps.h"
@@ -176,6 +177,25 @@ public:
     bool desktopAnswers = false;
     std::vector<uninstall::ProcessRequest> started;
     std::vector<uninstall::ShellRequest> requests;  // through the shell's associations
+
+private:
+    Log& log_;
+};
+
+// The hand-over of a folder that holds the program's image: logs each one.
+// No image by default, so nothing is handed over.
+class FakeAfterExit : public uninstall::AfterExit {
+public:
+    explicit FakeAfterExit(Log& log) : log_(log) {}
+
+    std::optional<Text> OwnImage() override { return image; }
+    bool HandOver(const Text& folder) override {
+        log_.push_back("hand over " + Utf8(folder) + (starts ? "" : " (fails)"));
+        return starts;
+    }
+
+    std::optional<Text> image;
+    bool starts = true;
 
 private:
     Log& log_;

@@ -31,6 +31,7 @@ protected:
         }
         files.AddLink(u"C:\\users\\root\\j", u"C:\\Program Files");
         files.AddLink(u"C:\\Games\\Shortcut", u"C:\\Games\\Tessarine");
+        files.AddFolder(u"C:\\Games\\Tessarine2");
         machine = files.nodes;
     }
 
@@ -45,7 +46,8 @@ protected:
     fakes::Log log;
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
-    uninstall::RemovalActions actions{files, shell};
+    fakes::FakeAfterExit afterExit{log};
+    uninstall::RemovalActions actions{files, shell, &afterExit};
     std::map<Text, fakes::Node> machine;
 };
 
@@ -277,6 +279,56 @@ TEST_F(RemovalActionsTest, EveryClickOnTheLinkOpensThePageWithoutTheElevatedToke
         }
     }
     EXPECT_EQ(uninstall::kCommunityAddress, u"https://" + uninstall::kCommunityShortAddress);
+}
+
+// The folder as the guard judged it, resolved, goes to the copy when the
+// program's own image lies inside it; every other folder as before.
+TEST_F(RemovalActionsTest, OnlyTheFolderThatHoldsTheImageGoesToTheCopy) {
+    struct Case {
+        std::optional<Text> image;
+        Text location;
+        std::vector<std::string> expected;
+    };
+    const std::string install = Removal("C:\\Games\\Tessarine");
+    const Case cases[] = {
+        {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
+         u"C:\\Games\\Tessarine",
+         {kGameData, "hand over C:\\Games\\Tessarine", kShortcut}},
+        {u"C:\\Games\\Tessarine\\bin\\TSUninstaller.exe",
+         u"c:/games/old/../TESSARINE",
+         {kGameData, "hand over C:\\Games\\Tessarine", kShortcut}},
+        {u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\TSUninstaller.exe",
+         u"C:\\Games\\Tessarine",
+         {"hand over C:\\users\\root\\AppData\\Roaming\\.minecraft", install, kShortcut}},
+        {u"C:\\users\\root\\Downloads\\TSUninstaller.exe",
+         u"C:\\Games\\Tessarine",
+         {kGameData, install, kShortcut}},
+        {u"C:\\Games\\Tessarine2\\TSUninstaller.exe",
+         u"C:\\Games\\Tessarine",
+         {kGameData, install, kShortcut}},
+        {std::nullopt, u"C:\\Games\\Tessarine", {kGameData, install, kShortcut}},
+        // The guard first: a refused folder goes nowhere, copy or not.
+        {u"C:\\users\\root\\TSUninstaller.exe", u"C:\\users\\root", {kGameData, kShortcut}},
+        {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
+         u"C:\\Games\\Shortcut",
+         {kGameData, kShortcut}},
+        {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
+         u"\\\\localhost\\C$\\Games\\Tessarine",
+         {kGameData, kShortcut}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fakes::Utf8(c.location));
+        afterExit.image = c.image;
+        EXPECT_THAT(CleanUp(c.location), ElementsAreArray(c.expected));
+    }
+}
+
+TEST_F(RemovalActionsTest, ACopyThatCannotStartLeavesTheRemovalAsBefore) {
+    afterExit.image = u"C:\\Games\\Tessarine\\TSUninstaller.exe";
+    afterExit.starts = false;
+    const fakes::Log expected{kGameData, "hand over C:\\Games\\Tessarine (fails)",
+                              Removal("C:\\Games\\Tessarine"), kShortcut};
+    EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), ElementsAreArray(expected));
 }
 
 }  // namespace
