@@ -74,7 +74,7 @@ void UninstallFlow::ShowWelcomeScreen() {
 
 void UninstallFlow::FinalCleanup() {
     const Text folder = installLocation;
-    actions_.FinalCleanup(window_.Handle(), folder);
+    actions_.FinalCleanup(folder);
     window_.Close();
 }
 

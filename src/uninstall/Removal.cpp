@@ -19,18 +19,18 @@ bool CannotPass(const Text& path, const DeleteResult& result) {
            result.error == kErrorInvalidName;
 }
 
-void RemovalActions::FinalCleanup(WindowHandle owner, const Text& installFolder) {
+void RemovalActions::FinalCleanup(const Text& installFolder) {
     const PathGuard guard = Guard();
     if (const auto roaming = OwnFolder(guard, KnownFolder::RoamingAppData)) {
-        StartFolderRemoval(guard, owner, *roaming + kGameDataFolder);
+        StartFolderRemoval(guard, *roaming + kGameDataFolder);
     }
-    StartFolderRemoval(guard, owner, installFolder);
+    StartFolderRemoval(guard, installFolder);
     if (const auto desktop = OwnFolder(guard, KnownFolder::Desktop)) {
         DeleteFile(files_, guard, *desktop + kDesktopShortcut);
     }
 }
 
-void RemovalActions::StartFolderRemoval(const PathGuard& guard, WindowHandle, const Text& folder) {
+void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& folder) {
     if (!IsUsableFolderPath(folder)) return;
     Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
     if (!resolved || !IsUsableFolderPath(resolved.path)) return;

@@ -42,13 +42,11 @@ public:
 
     // Hands the game data folder and the install folder to detached command
     // processors, then deletes the desktop shortcut. Nothing is reported.
-    void FinalCleanup(WindowHandle owner, const Text& installFolder);
+    void FinalCleanup(const Text& installFolder);
 
     // Hands a folder to a detached command processor, unless it is unusable
     // or a removal of it could reach beyond the launcher's own files.
-    void StartFolderRemoval(WindowHandle owner, const Text& folder) {
-        StartFolderRemoval(Guard(), owner, folder);
-    }
+    void StartFolderRemoval(const Text& folder) { StartFolderRemoval(Guard(), folder); }
 
     void OpenCommunityPage(WindowHandle owner);
 
@@ -58,7 +56,7 @@ private:
     std::optional<Text> AreaPath(const Text& folder);
     // A shell folder of the user's, used only when it resolves inside the profile.
     std::optional<Text> OwnFolder(const PathGuard& guard, KnownFolder folder);
-    void StartFolderRemoval(const PathGuard& guard, WindowHandle owner, const Text& folder);
+    void StartFolderRemoval(const PathGuard& guard, const Text& folder);
     bool HoldsOwnImage(const Text& folder);
 
     FileSystem& files_;

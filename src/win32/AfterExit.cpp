@@ -211,7 +211,7 @@ int RunAfterExit(const uninstall::AfterExitRequest& request) {
     if (::WaitForSingleObject(original.get(), kOriginalWaitMs) == WAIT_OBJECT_0) {
         Win32FileSystem files;
         Win32Shell shell;
-        uninstall::RemovalActions(files, shell).StartFolderRemoval(0, request.folder);
+        uninstall::RemovalActions(files, shell).StartFolderRemoval(request.folder);
     }
     ScheduleOwnRemoval();
     return 0;

@@ -39,7 +39,7 @@ protected:
     fakes::Log CleanUp(const Text& location) {
         files.nodes = machine;
         log.clear();
-        actions.FinalCleanup(7, location);
+        actions.FinalCleanup(location);
         return log;
     }
 
@@ -188,7 +188,7 @@ TEST_F(RemovalActionsTest, ShellFoldersAreUsedOnlyInsideTheOwnProfile) {
         c.change();
         const auto before = files.nodes;
         log.clear();
-        actions.FinalCleanup(7, u"C:\\Games\\Tessarine");
+        actions.FinalCleanup(u"C:\\Games\\Tessarine");
         fakes::Log expected;
         if (c.gameData) expected.push_back(kGameData);
         expected.push_back(Removal("C:\\Games\\Tessarine"));
@@ -231,7 +231,7 @@ TEST_F(RemovalActionsTest, FolderRemovalsNeverGoThroughTheShell) {
         SCOPED_TRACE(elevated ? "elevated" : "not elevated");
         shell.elevated = elevated;
         shell.started.clear();
-        actions.FinalCleanup(7, u"C:\\Games\\Tessarine");
+        actions.FinalCleanup(u"C:\\Games\\Tessarine");
         EXPECT_TRUE(shell.requests.empty());
         const uninstall::ProcessRequest expected[] = {
             {u"C:\\windows\\system32\\cmd.exe",

@@ -135,14 +135,14 @@ TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) 
     for (const Text& folder : allowed) {
         SCOPED_TRACE(Utf8(folder));
         shell.started.clear();
-        actions.StartFolderRemoval(0, folder);
+        actions.StartFolderRemoval(folder);
         ASSERT_EQ(shell.started.size(), 1u);
         EXPECT_EQ(shell.started[0].arguments, u"/d /v:off /c rd \"" + folder + u"\" /s /q");
     }
     for (const Text& folder : refused) {
         SCOPED_TRACE(Utf8(folder));
         shell.started.clear();
-        actions.StartFolderRemoval(0, folder);
+        actions.StartFolderRemoval(folder);
         EXPECT_TRUE(shell.started.empty());
     }
     for (const Text& folder :
@@ -207,7 +207,7 @@ TEST_F(ShellTest, AFolderRemovalRemovesTheFolderWithEverythingInItAndNothingBesi
         wintest::MakeFolders(beside);
         wintest::WriteTextFile(beside + u"\\save.dat", "keep");
 
-        actions.StartFolderRemoval(0, folder + u"\\");
+        actions.StartFolderRemoval(folder + u"\\");
 
         EXPECT_TRUE(wintest::WaitUntil([&] { return !wintest::Exists(folder); }))
             << "the folder is still there";
