@@ -129,19 +129,28 @@ class Cursors(E2ETest):
     )
     SAMPLE_AT = (0, 0)  # the screen's corner, off the centred window
 
-    def cursor_at(self, x, y):
-        """The X cursor at a point of the screen: once it changes from the one
-        shown before the move, or, when it does not, as it stays."""
+    def cursor_at(self, x, y, change_expected):
+        """The X cursor at a point of the screen, once it has settled. A change
+        from the cursor shown before the move is waited for longer when one is
+        expected, so that a loaded machine is not mistaken for a wrong cursor;
+        what is read is still only what the screen shows."""
         before = self.xvfb.x.cursor_image()
         self.xvfb.move(x, y)
-        deadline = time.monotonic() + 1.5
+        deadline = time.monotonic() + (10.0 if change_expected else 1.0)
         image = self.xvfb.x.cursor_image()
         while image == before and time.monotonic() < deadline:
             time.sleep(0.05)
             image = self.xvfb.x.cursor_image()
+        settled = time.monotonic() + 5.0
+        while time.monotonic() < settled:
+            time.sleep(0.25)
+            again = self.xvfb.x.cursor_image()
+            if again == image:
+                break
+            image = again
         return image
 
-    def sample(self, kind):
+    def sample(self, kind, change_expected):
         """The X cursor over a window whose class cursor is the system's KIND."""
         left, top = self.SAMPLE_AT
         process = subprocess.Popen(
@@ -151,7 +160,7 @@ class Cursors(E2ETest):
         try:
             if b"ready" not in process.stdout.readline():
                 raise AssertionError(f"the probe shows no {kind} sample window")
-            return self.cursor_at(left + 32, top + 32)
+            return self.cursor_at(left + 32, top + 32, change_expected)
         finally:
             process.stdin.close()
             process.wait(timeout=30)
@@ -161,8 +170,10 @@ class Cursors(E2ETest):
         self.start_to_welcome()
         shown = {"hand": set(), "arrow": set()}
         images = {"hand": set(), "arrow": set()}
+        previous = None
         for what, (x, y), expected in self.POINTS:
-            image = self.cursor_at(*self.at(x, y))
+            image = self.cursor_at(*self.at(x, y), expected != previous)
+            previous = expected
             cursor = self.session.probe("cursor")[0]
             self.note(f"{what}: cursor {cursor}, X hot spot {image[0]}, {expected} expected")
             self.assertTrue(cursor["showing"], f"{what}: no cursor shown")
@@ -173,7 +184,8 @@ class Cursors(E2ETest):
         self.assertNotEqual(shown["hand"], shown["arrow"], "one cursor everywhere")
         for kind in ("hand", "arrow"):
             with self.subTest(kind):
-                sample = self.sample(kind)
+                sample = self.sample(kind, kind != previous)
+                previous = kind
                 self.assertEqual(len(images[kind]), 1, f"the {kind} points look different")
                 image, = images[kind]
                 self.assertTrue(image == sample,
