@@ -4,6 +4,9 @@
 #include "uninstall/Resolution.h"
 
 namespace uninstall {
+
+const Text kAfterExitSwitch = u"/remove-after-exit";
+
 namespace {
 
 // A handle in decimal: digits only, no leading zero, not zero, 32 bits.

@@ -11,11 +11,11 @@
 
 namespace uninstall {
 
-inline const Text kGameDataFolder = u"\\.minecraft";
-inline const Text kDesktopShortcut = u"\\Tessarine.lnk";
-inline const Text kCommunityAddress = u"https://vk.com/tessarine";
+extern const Text kGameDataFolder;
+extern const Text kDesktopShortcut;
+extern const Text kCommunityAddress;
 // The link's text: the same address without its scheme.
-inline const Text kCommunityShortAddress = u"vk.com/tessarine";
+extern const Text kCommunityShortAddress;
 
 struct DeleteResult {
     bool deleted = false;
