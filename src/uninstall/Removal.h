@@ -58,6 +58,8 @@ private:
     std::optional<Text> OwnFolder(const PathGuard& guard, KnownFolder folder);
     void StartFolderRemoval(const PathGuard& guard, const Text& folder);
     bool HoldsOwnImage(const Text& folder);
+    // The file system's comparison of names.
+    SameName SameNames();
 
     FileSystem& files_;
     Shell& shell_;
