@@ -15,7 +15,7 @@ using uninstall::Control;
 template <typename T>
 void Bind(T*& field, vcl::TComponent& component) {
     field = dynamic_cast<T*>(&component);
-    if (!field) throw vcl::Exception(u"Form description: a control of the wrong class");
+    if (!field) vcl::Raise(u"Form description: a control of the wrong class");
 }
 
 // The form's fields by name: how to bind each, and whether it is bound.
@@ -105,7 +105,7 @@ vcl::TControl& TTessarineWindow::Find(Control control) {
         case Control::tsLink:
             return *form_.tsLink;
     }
-    throw vcl::Exception(u"Unknown control");
+    vcl::Raise(u"Unknown control");
 }
 
 TTessarine::TTessarine(vcl::TComponent* Owner)

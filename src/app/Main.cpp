@@ -10,7 +10,7 @@
 
 namespace {
 
-const Text kTitle = u"Tessarine Uninstaller";
+constexpr char16_t kTitle[] = u"Tessarine Uninstaller";
 
 }  // namespace
 

@@ -38,6 +38,13 @@ class EAbort : public Exception {
     using Exception::Exception;
 };
 
+// Raises E with that message. The places that raise make one call each; the
+// text, the exception object and the throw are made here.
+template <typename E = Exception>
+[[noreturn]] void Raise(const char16_t* message) {
+    throw E(message);
+}
+
 // Replaces the first "%s" of pattern with arg.
 inline Text Format(const Text& pattern, const Text& arg) {
     Text result = pattern;

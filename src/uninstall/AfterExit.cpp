@@ -4,6 +4,9 @@
 #include "uninstall/Resolution.h"
 
 namespace uninstall {
+
+const Text kAfterExitSwitch = u"/remove-after-exit";
+
 namespace {
 
 // A handle in decimal: digits only, no leading zero, not zero, 32 bits.
@@ -61,15 +64,19 @@ std::optional<AfterExitRequest> ParseAfterExitCommandLine(const Text& commandLin
 }
 
 Text PrivateFolderAccess(const Text& userSid) {
-    const Text full = u"(A;OICI;FA;;;";
-    Text access = u"D:P" + full + u"SY)" + full + u"BA)";
+    // Protected; full access, inherited by files and folders, for the system
+    // and the administrators, and then the user.
+    Text access = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
     if (userSid.empty()) return access;
     const bool digitsAndDashes = userSid.find_first_not_of(u"0123456789-", 2) == Text::npos;
     if (userSid.size() < 4 || userSid.compare(0, 2, u"S-") != 0 || !digitsAndDashes ||
         userSid.find(u"--") != Text::npos || userSid.back() == u'-') {
         return Text();
     }
-    return access + full + userSid + u")";
+    access += u"(A;OICI;FA;;;";
+    access += userSid;
+    access += u")";
+    return access;
 }
 
 bool LiesInside(const Text& path, const Text& folder,

@@ -15,7 +15,7 @@ namespace uninstall {
 
 // The copy's command line: this switch, the inherited handle of the original
 // process in decimal, the folder between double quotes.
-inline const Text kAfterExitSwitch = u"/remove-after-exit";
+extern const Text kAfterExitSwitch;
 
 struct AfterExitRequest {
     std::uint32_t original = 0;  // a handle the copy inherits, SYNCHRONIZE access

@@ -4,6 +4,19 @@
 
 namespace uninstall {
 
+// Defined once here rather than in the headers: each including file would
+// otherwise construct and destroy its own copy.
+const Text kEntryKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessarine";
+const Text kDisplayIcon = u"DisplayIcon";
+const Text kInstallLocation = u"InstallLocation";
+
+const Text kLauncherRunningMessage = u"У вас запущен лаунчер! Закройте приложение для его удаления";
+const Text kCompletedCaption = u"Удаление Tessarine завершено";
+const Text kThanksCaption =
+    u"Спасибо за использование нашей программы!\n"
+    u"По любым вопросам вы всегда можете обратится в нашу группу ВКонтакте -";
+const Text kCloseCaption = u"Закрыть";
+
 void UninstallFlow::Panel1Click() {
     if (completionShown) {
         FinalCleanup();

@@ -7,10 +7,11 @@
 
 namespace uninstall {
 
-// The launcher's uninstall registration under HKEY_CURRENT_USER.
-inline const Text kEntryKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessarine";
-inline const Text kDisplayIcon = u"DisplayIcon";
-inline const Text kInstallLocation = u"InstallLocation";
+// The launcher's uninstall registration under HKEY_CURRENT_USER (the names are
+// defined in Flow.cpp).
+extern const Text kEntryKey;
+extern const Text kDisplayIcon;
+extern const Text kInstallLocation;
 
 // A registry accessor for the current user's hive with full access. Failures
 // of ReadString are raised as vcl::ERegistryException.

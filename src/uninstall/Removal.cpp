@@ -4,6 +4,11 @@
 
 namespace uninstall {
 
+const Text kGameDataFolder = u"\\.minecraft";
+const Text kDesktopShortcut = u"\\Tessarine.lnk";
+const Text kCommunityAddress = u"https://vk.com/tessarine";
+const Text kCommunityShortAddress = u"vk.com/tessarine";
+
 DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path) {
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
     if (!file) return {false, file.error, file.refused};
@@ -49,9 +54,11 @@ void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& fold
 bool RemovalActions::HoldsOwnImage(const Text& folder) {
     if (!afterExit_) return false;
     const auto image = afterExit_->OwnImage();
-    return image && LiesInside(*image, folder, [this](const Text& a, const Text& b) {
-               return files_.SameName(a, b);
-           });
+    return image && LiesInside(*image, folder, SameNames());
+}
+
+SameName RemovalActions::SameNames() {
+    return [this](const Text& a, const Text& b) { return files_.SameName(a, b); };
 }
 
 void RemovalActions::OpenCommunityPage(WindowHandle owner) {
@@ -82,8 +89,7 @@ PathGuard RemovalActions::Guard() {
     for (const Text& folder : shell_.ProtectedFolders()) {
         if (auto path = AreaPath(folder)) areas.protectedFolders.push_back(std::move(*path));
     }
-    return PathGuard(std::move(areas),
-                     [this](const Text& a, const Text& b) { return files_.SameName(a, b); });
+    return PathGuard(std::move(areas), SameNames());
 }
 
 // A folder of the system as the file system names it; when it cannot be

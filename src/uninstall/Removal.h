@@ -11,11 +11,11 @@
 
 namespace uninstall {
 
-inline const Text kGameDataFolder = u"\\.minecraft";
-inline const Text kDesktopShortcut = u"\\Tessarine.lnk";
-inline const Text kCommunityAddress = u"https://vk.com/tessarine";
+extern const Text kGameDataFolder;
+extern const Text kDesktopShortcut;
+extern const Text kCommunityAddress;
 // The link's text: the same address without its scheme.
-inline const Text kCommunityShortAddress = u"vk.com/tessarine";
+extern const Text kCommunityShortAddress;
 
 struct DeleteResult {
     bool deleted = false;
@@ -58,6 +58,8 @@ private:
     std::optional<Text> OwnFolder(const PathGuard& guard, KnownFolder folder);
     void StartFolderRemoval(const PathGuard& guard, const Text& folder);
     bool HoldsOwnImage(const Text& folder);
+    // The file system's comparison of names.
+    SameName SameNames();
 
     FileSystem& files_;
     Shell& shell_;

@@ -1,6 +1,7 @@
 #include "uninstall/Resolution.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace uninstall {
@@ -53,9 +54,8 @@ bool IsLocalDrivePath(const Text& path) {
 }
 
 std::optional<Text> DriveLetterForm(const Text& finalPath) {
-    static const Text kLong = u"\\\\?\\";
-    const Text path =
-        finalPath.compare(0, kLong.size(), kLong) == 0 ? finalPath.substr(kLong.size()) : finalPath;
+    constexpr std::u16string_view kLong = u"\\\\?\\";
+    const Text path = finalPath.starts_with(kLong) ? finalPath.substr(kLong.size()) : finalPath;
     if (!HasDriveRoot(path) || path[2] != u'\\' || !IsLocalDrivePath(path)) return std::nullopt;
     return path;
 }

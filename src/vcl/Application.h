@@ -16,7 +16,7 @@ class TForm;
 
 // The application object: one per process. It owns the forms it creates,
 // runs the message loop and shows the errors that escape event methods.
-class TApplication : public TComponent, public TExceptionHandler {
+class TApplication : public TComponent {
 public:
     TApplication();
     ~TApplication() override;
@@ -43,7 +43,7 @@ public:
     // OK and the stop icon.
     void ShowException(const Text& message);
     // Shows any exception but the silent kind; never throws.
-    void HandleException(std::exception_ptr error) noexcept override;
+    void HandleException(std::exception_ptr error) noexcept;
 
     // The message box being shown: the window it is centred over, and
     // whether it has been.
@@ -54,8 +54,22 @@ public:
     BoxPlacement& MessageBoxPlacement() { return boxPlacement_; }
 
 private:
+    // The forms' way to HandleException (a member rather than a second base:
+    // one base keeps the run-time's multiple-inheritance type support out).
+    class Exceptions final : public TExceptionHandler {
+    public:
+        explicit Exceptions(TApplication& application) : application_(application) {}
+        void HandleException(std::exception_ptr error) noexcept override {
+            application_.HandleException(std::move(error));
+        }
+
+    private:
+        TApplication& application_;
+    };
+
     void ApplyStartupShowState();
 
+    Exceptions exceptions_{*this};
     BoxPlacement boxPlacement_;
 
     Text title_;
@@ -84,7 +98,7 @@ void TApplication::CreateForm(T*& reference) {
         mainForm_ = &created;
         terminate = [this] { Terminate(); };
     }
-    created.LinkApplication({this, std::move(terminate), mainFormOnTaskBar_});
+    created.LinkApplication({&exceptions_, std::move(terminate), mainFormOnTaskBar_});
     created.AfterConstruction();
 }
 

@@ -73,7 +73,7 @@ void TForm::ReadForm(const Text& resourceName) {
 }
 
 std::string_view TForm::FormFile(const std::string& name) const {
-    if (!reading_) throw Exception(u"Form description: files are read with it only");
+    if (!reading_) Raise(u"Form description: files are read with it only");
     return reading_->File(name);
 }
 
@@ -153,7 +153,7 @@ void TForm::CreateWindowHandle() {
     const int height = frame.bottom - frame.top;
     handle_.reset(CreateWindowExW(exStyle, kFormClass, win::W(look_.caption), style, 0, 0, width,
                                   height, nullptr, nullptr, instance, this));
-    if (!handle_) throw Exception(u"Error creating window");
+    if (!handle_) Raise(u"Error creating window");
 
     if (centred_) CentreInWorkArea(Handle(), Handle());
     if (icon) {

@@ -26,7 +26,7 @@ void TTimer::SetEnabled(bool enabled) {
                                       GetModuleHandleW(nullptr), this));
     }
     if (!window_ || !SetTimer(window_.get(), kTimerId, interval_, nullptr)) {
-        throw EOutOfResources(u"Not enough timers available");
+        Raise<EOutOfResources>(u"Not enough timers available");
     }
     enabled_ = true;
 }

@@ -9,8 +9,8 @@
 namespace win {
 namespace {
 
-const Text kInvalidDataType = u"Invalid data type for '%s'";
-const Text kFailedToGetData = u"Failed to get data for '%s'";
+constexpr char16_t kInvalidDataType[] = u"Invalid data type for '%s'";
+constexpr char16_t kFailedToGetData[] = u"Failed to get data for '%s'";
 
 using NtDeleteKeyFn = LONG(NTAPI*)(HANDLE);
 

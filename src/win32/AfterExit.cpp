@@ -19,9 +19,9 @@ void FreeLocal(void* memory) { ::LocalFree(memory); }
 using LocalMemory = win::UniqueHandle<void*, &FreeLocal>;
 
 // The copy's own name, whatever the original was called.
-const Text kCopyName = u"TSUninstaller.exe";
+constexpr char16_t kCopyName[] = u"TSUninstaller.exe";
 // Private folders are "<temporary folder>\TSU-<process><time>-<n>", in hex.
-const Text kPrivatePrefix = u"TSU-";
+constexpr char16_t kPrivatePrefix[] = u"TSU-";
 // How long the copy waits for the original to end.
 constexpr DWORD kOriginalWaitMs = 5 * 60 * 1000;
 
@@ -157,7 +157,7 @@ void ScheduleOwnRemoval() {
     if (!image || !temp) return;
     const Text folder = Parent(*image);
     const Text name = folder.substr(Parent(folder).size() + 1);
-    if (Parent(folder) != *temp || name.compare(0, kPrivatePrefix.size(), kPrivatePrefix) != 0) {
+    if (Parent(folder) != *temp || !name.starts_with(kPrivatePrefix)) {
         return;
     }
     if (::MoveFileExW(win::W(*image), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
