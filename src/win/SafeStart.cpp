@@ -1,5 +1,6 @@
 #include "win/SafeStart.h"
 
+#include "win/Folders.h"
 #include "win/Win.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
@@ -22,9 +23,7 @@ void RestrictLibrarySearch() {
 }
 
 void EnterSystemDirectory() {
-    wchar_t folder[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) ::SetCurrentDirectoryW(folder);
+    if (const auto folder = SystemDirectory()) ::SetCurrentDirectoryW(W(*folder));
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "win/SystemLibrary.h"
 
 #include "base/Text.h"
+#include "win/Folders.h"
 
 namespace win {
 
 SystemLibrary::SystemLibrary(const wchar_t* name) {
-    wchar_t folder[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return;
-    const Text path = FromW(folder, length) + u'\\' + FromW(name);
+    const auto folder = SystemDirectory();
+    if (!folder) return;
+    const Text path = *folder + u'\\' + FromW(name);
     // With a full path the loader searches nowhere; LOAD_WITH_ALTERED_SEARCH_PATH
     // makes the DLL's own imports come from its folder too.
     module_.reset(::LoadLibraryExW(W(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));

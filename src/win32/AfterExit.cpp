@@ -2,6 +2,7 @@
 
 #include "uninstall/Removal.h"
 #include "uninstall/Resolution.h"
+#include "win/Folders.h"
 #include "win/Handles.h"
 #include "win/Win.h"
 #include "win32/Process.h"
@@ -44,30 +45,12 @@ std::optional<Text> ModulePath() {
     return std::nullopt;
 }
 
-std::optional<Text> TempFolder() {
-    Text buffer(MAX_PATH + 1, u'\0');
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, win::W(buffer));
-    if (length == 0 || length > MAX_PATH) return std::nullopt;
-    buffer.resize(length);
-    while (buffer.size() > 3 && buffer.back() == u'\\') buffer.pop_back();
-    return buffer;
-}
-
 Text Hex(DWORD value) {
     Text digits;
     for (int shift = 28; shift >= 0; shift -= 4) {
         digits.push_back(u"0123456789abcdef"[(value >> shift) & 0xF]);
     }
     return digits;
-}
-
-std::optional<TOKEN_ELEVATION> Elevation(HANDLE token) {
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    if (!::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)) {
-        return std::nullopt;
-    }
-    return elevation;
 }
 
 // The user's SID as a string; empty when it cannot be read.
@@ -91,16 +74,11 @@ Text UserSid(HANDLE token) {
 // user's unelevated processes could otherwise replace the copy before it
 // starts, elevated.
 Text PrivateFolderAccess() {
+    if (win::TokenElevated()) return uninstall::PrivateFolderAccess(Text());
     UniqueKernelHandle token;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return Text();
-    const auto elevation = Elevation(token.get());
-    if (!elevation) return Text();
-    Text user;
-    if (!elevation->TokenIsElevated) {
-        user = UserSid(token.get());
-        if (user.empty()) return Text();
-    }
-    return uninstall::PrivateFolderAccess(user);
+    const Text user = UserSid(token.get());
+    return user.empty() ? Text() : uninstall::PrivateFolderAccess(user);
 }
 
 // A new folder of this run only, held open so that it cannot be renamed or
@@ -111,7 +89,7 @@ struct PrivateFolder {
 };
 
 std::optional<PrivateFolder> MakePrivateFolder() {
-    const auto temp = TempFolder();
+    const auto temp = win::TempFolder();
     const Text access = PrivateFolderAccess();
     if (!temp || access.empty()) return std::nullopt;
     LocalMemory descriptor;
@@ -153,7 +131,7 @@ Text Parent(const Text& path) {
 // in the temporary folder.
 void ScheduleOwnRemoval() {
     const auto image = ModulePath();
-    const auto temp = TempFolder();
+    const auto temp = win::TempFolder();
     if (!image || !temp) return;
     const Text folder = Parent(*image);
     const Text name = folder.substr(Parent(folder).size() + 1);
@@ -177,8 +155,8 @@ std::optional<Text> Win32AfterExit::OwnImage() {
 
 bool Win32AfterExit::HandOver(const Text& folder) {
     const auto image = ModulePath();
-    const Text system = Win32Shell().SystemDirectory();
-    if (!image || system.empty()) return false;
+    const auto system = win::SystemDirectory();
+    if (!image || !system) return false;
     auto made = MakePrivateFolder();
     if (!made) return false;
     const Text copy = made->path + u"\\" + kCopyName;
@@ -199,7 +177,7 @@ bool Win32AfterExit::HandOver(const Text& folder) {
     const auto handle =
         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(original.get()));
     const auto started = StartProcess(
-        {copy, uninstall::AfterExitArguments({handle, folder}), system, SW_HIDE, original.get()});
+        {copy, uninstall::AfterExitArguments({handle, folder}), *system, SW_HIDE, original.get()});
     return started ? true : discard();
 }
 

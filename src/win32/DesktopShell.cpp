@@ -64,17 +64,6 @@ win::ComPtr<IShellDispatch2> DesktopDispatch() {
 
 }  // namespace
 
-bool TokenElevated() {
-    win::UniqueKernelHandle token;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return true;
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) {
-        return true;
-    }
-    return elevation.TokenIsElevated != 0;
-}
-
 bool OpenThroughDesktopShell(const Text& address) {
     const auto dispatch = DesktopDispatch();
     if (!dispatch) return false;

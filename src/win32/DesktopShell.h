@@ -1,13 +1,10 @@
 #pragma once
 
-// The process's token, and the desktop shell of the user's own session.
+// The desktop shell of the user's own session.
 
 #include "base/Text.h"
 
 namespace win32 {
-
-// Whether this process's token is elevated; true when that cannot be read.
-bool TokenElevated();
 
 // Has the running desktop shell open address (its default verb), so that it
 // runs with the desktop's token, not ours. False when the desktop shell does

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "uninstall/Resolution.h"
+
 namespace win32 {
 namespace {
 
@@ -75,17 +77,14 @@ UniqueProcess Create(const ProcessStart& start, LPPROC_THREAD_ATTRIBUTE_LIST att
     return UniqueProcess(info.hProcess);
 }
 
-// A drive letter's full path: a relative one would resolve against the
-// current directory.
-bool IsFullPath(const Text& path) {
-    return path.size() >= 3 && path[1] == u':' && path[2] == u'\\' &&
-           ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
-}
-
 }  // namespace
 
 UniqueProcess StartProcess(const ProcessStart& start) {
-    if (!IsFullPath(start.application) || !IsFullPath(start.directory)) return UniqueProcess();
+    // A relative path would resolve against the current directory.
+    if (!uninstall::IsLocalDrivePath(start.application) ||
+        !uninstall::IsLocalDrivePath(start.directory)) {
+        return UniqueProcess();
+    }
     if (!start.inherit) return Create(start, nullptr);
     HANDLE listed = start.inherit;
     const HandleList list(&listed);

@@ -1,5 +1,6 @@
 #include "win32/Win32Shell.h"
 
+#include "win/Folders.h"
 #include "win/Handles.h"
 #include "win/SizedText.h"
 #include "win/Win.h"
@@ -27,13 +28,6 @@ std::optional<Text> Environment(const wchar_t* name) {
     return win::ReadSized([name](wchar_t* buffer, DWORD size) {
         return ::GetEnvironmentVariableW(name, buffer, size);
     });
-}
-
-std::optional<Text> TempFolder() {
-    auto path =
-        win::ReadSized([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); });
-    if (path && path->size() > 3 && path->back() == u'\\') path->pop_back();
-    return path;
 }
 
 const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : win::W(text); }
@@ -72,21 +66,17 @@ std::vector<Text> Win32Shell::ProtectedFolders() {
     for (const KNOWNFOLDERID* id : kFolders) add(KnownFolderPath(*id));
     // A 32-bit process sees the 64-bit Program Files only through this variable.
     add(Environment(L"ProgramW6432"));
-    add(TempFolder());
+    add(win::TempFolder());
     return folders;
 }
 
-Text Win32Shell::SystemDirectory() {
-    const auto folder = win::ReadSized(
-        [](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
-    return folder.value_or(Text());
-}
+Text Win32Shell::SystemDirectory() { return win::SystemDirectory().value_or(Text()); }
 
 void Win32Shell::Start(const uninstall::ProcessRequest& request) {
     StartProcess({request.application, request.arguments, request.directory, request.show});
 }
 
-bool Win32Shell::Elevated() { return TokenElevated(); }
+bool Win32Shell::Elevated() { return win::TokenElevated(); }
 
 bool Win32Shell::OpenOnDesktop(const Text& address) { return OpenThroughDesktopShell(address); }
 

@@ -1,0 +1,31 @@
+#include "win/Folders.h"
+
+#include "win/Handles.h"
+#include "win/SizedText.h"
+#include "win/Win.h"
+
+namespace win {
+
+std::optional<Text> SystemDirectory() {
+    return ReadSized(
+        [](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
+}
+
+std::optional<Text> TempFolder() {
+    auto path = ReadSized([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); });
+    if (path && path->size() > 3 && path->back() == u'\\') path->pop_back();
+    return path;
+}
+
+bool TokenElevated() {
+    UniqueKernelHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return true;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) {
+        return true;
+    }
+    return elevation.TokenIsElevated != 0;
+}
+
+}  // namespace win

@@ -1,0 +1,21 @@
+#pragma once
+
+// Folders and facts of this process that several layers ask for.
+
+#include <optional>
+
+#include "base/Text.h"
+
+namespace win {
+
+// The system directory (GetSystemDirectoryW); nullopt when it cannot be read.
+std::optional<Text> SystemDirectory();
+
+// The temporary folder without a trailing backslash; nullopt when it cannot
+// be read.
+std::optional<Text> TempFolder();
+
+// Whether this process's token is elevated; true when that cannot be read.
+bool TokenElevated();
+
+}  // namespace win
