@@ -63,6 +63,9 @@ public:
 
     vcl::TNotifyEvent MethodAddress(const std::string& name) override;
 
+    // The folders the final clean-up judged, removed once the window is gone.
+    void RemoveHeldFolders() { actions_.RemoveHeldFolders(); }
+
 protected:
     // Raises for a name that is no field of the form.
     void BindField(const std::string& name, vcl::TComponent& component) override;

@@ -7,6 +7,7 @@
 #include "win/SafeStart.h"
 #include "win/Win.h"
 #include "win32/AfterExit.h"
+#include "win32/OwnImage.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr char16_t kTitle[] = u"Tessarine Uninstaller";
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win::RestrictLoadingAndEnterSystemDirectory();
+    // Before anything could rename it: the image a copy is made from.
+    win32::HoldOwnImage();
     // The copy that removes the folder of the original's image; the
     // uninstaller itself reads no command line.
     if (const auto request =
@@ -29,6 +32,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         application.SetTitle(kTitle);
         application.CreateForm(Tessarine);
         application.Run();
+        // The window has closed; the folders go now, however large.
+        if (Tessarine) Tessarine->RemoveHeldFolders();
     } catch (...) {
         // The message loop's display: an error from outside the library shows
         // as an empty box, the silent kind as nothing.

@@ -1,8 +1,5 @@
 #include "uninstall/AfterExit.h"
 
-#include "uninstall/PathGuard.h"
-#include "uninstall/Resolution.h"
-
 namespace uninstall {
 
 const Text kAfterExitSwitch = u"/remove-after-exit";
@@ -21,16 +18,6 @@ std::optional<std::uint32_t> ParseHandle(const Text& digits) {
     return static_cast<std::uint32_t>(value);
 }
 
-// The quoted text at position at, without its quotes; end is set past the
-// closing quote.
-std::optional<Text> Quoted(const Text& line, std::size_t at, std::size_t& end) {
-    if (at >= line.size() || line[at] != u'"') return std::nullopt;
-    const auto close = line.find(u'"', at + 1);
-    if (close == Text::npos) return std::nullopt;
-    end = close + 1;
-    return line.substr(at + 1, close - at - 1);
-}
-
 Text Decimal(std::uint32_t value) {
     Text digits;
     do {
@@ -43,24 +30,23 @@ Text Decimal(std::uint32_t value) {
 }  // namespace
 
 Text AfterExitArguments(const AfterExitRequest& request) {
-    return kAfterExitSwitch + u" " + Decimal(request.original) + u" \"" + request.folder + u"\"";
+    return kAfterExitSwitch + u" " + Decimal(request.original) + u" " + Decimal(request.folder);
 }
 
 std::optional<AfterExitRequest> ParseAfterExitCommandLine(const Text& commandLine) {
-    std::size_t at = 0;
-    const auto program = Quoted(commandLine, 0, at);
-    if (!program || program->empty()) return std::nullopt;
+    if (commandLine.empty() || commandLine[0] != u'"') return std::nullopt;
+    const auto close = commandLine.find(u'"', 1);
+    if (close == Text::npos || close == 1) return std::nullopt;
     const Text lead = u" " + kAfterExitSwitch + u" ";
+    std::size_t at = close + 1;
     if (commandLine.compare(at, lead.size(), lead) != 0) return std::nullopt;
     at += lead.size();
     const auto space = commandLine.find(u' ', at);
     if (space == Text::npos) return std::nullopt;
-    const auto handle = ParseHandle(commandLine.substr(at, space - at));
-    std::size_t end = 0;
-    const auto folder = Quoted(commandLine, space + 1, end);
-    if (!handle || !folder || end != commandLine.size()) return std::nullopt;
-    if (!IsUsableFolderPath(*folder) || !IsLocalDrivePath(*folder)) return std::nullopt;
-    return AfterExitRequest{*handle, *folder};
+    const auto original = ParseHandle(commandLine.substr(at, space - at));
+    const auto folder = ParseHandle(commandLine.substr(space + 1));
+    if (!original || !folder || *original == *folder) return std::nullopt;
+    return AfterExitRequest{*original, *folder};
 }
 
 Text PrivateFolderAccess(const Text& userSid) {

@@ -3,23 +3,25 @@
 // A folder that holds the program's own running image cannot be removed
 // while the program runs. Its removal goes to a copy of the program in a
 // private folder, which waits for the original process to end and then
-// removes the folder as the original would have.
+// removes the folder through the handle the original judged.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "base/Text.h"
+#include "uninstall/Platform.h"
 
 namespace uninstall {
 
-// The copy's command line: this switch, the inherited handle of the original
-// process in decimal, the folder between double quotes.
+// The copy's command line: this switch, then the values of the two handles it
+// inherits, in decimal: the original process, then the judged folder.
 extern const Text kAfterExitSwitch;
 
 struct AfterExitRequest {
-    std::uint32_t original = 0;  // a handle the copy inherits, SYNCHRONIZE access
-    Text folder;
+    std::uint32_t original = 0;  // the original process: waiting and its image's name
+    std::uint32_t folder = 0;    // the folder, opened for removal
 
     bool operator==(const AfterExitRequest&) const = default;
 };
@@ -46,9 +48,9 @@ public:
     // The resolved full path of the program's own image; nullopt when it
     // cannot be read.
     virtual std::optional<Text> OwnImage() = 0;
-    // Starts the copy for the folder (resolved and judged already); false
-    // when it could not be started.
-    virtual bool HandOver(const Text& folder) = 0;
+    // Starts the copy with the folder's handle (resolved and judged already);
+    // false when it could not be started, with the folder still held.
+    virtual bool HandOver(OpenedFile& folder) = 0;
 };
 
 // Whether path lies below folder (both full and resolved, without trailing

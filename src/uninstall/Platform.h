@@ -21,6 +21,7 @@ inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 inline constexpr std::uint32_t kErrorFileNotFound = 2;
 inline constexpr std::uint32_t kErrorPathNotFound = 3;
 inline constexpr std::uint32_t kErrorInvalidName = 123;
+inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 
 inline constexpr int kShowMinNoActive = 7;
 inline constexpr int kShowDefault = 10;
@@ -29,17 +30,27 @@ inline constexpr int kShowDefault = 10;
 class OpenedFile {
 public:
     virtual ~OpenedFile() = default;
+    // The names of a folder's entries, "." and ".." left out; nullopt when
+    // it cannot be listed.
+    virtual std::optional<std::vector<Text>> List() = 0;
+    // An entry of this folder, opened relative to this handle for deletion
+    // (a folder also for listing), a link opened as itself; nullptr when it
+    // cannot be opened.
+    virtual std::unique_ptr<OpenedFile> OpenChild(const Text& name) = 0;
     // The attribute bits, reparse point included; nullopt when they cannot be read.
     virtual std::optional<std::uint32_t> Attributes() = 0;
     // The path the system gives for the handle: long names, exact case, as a
     // "\\?\" path; nullopt when it cannot be read.
     virtual std::optional<Text> FinalPath() = 0;
-    // Clears a read-only attribute, then deletes the file through this handle
-    // (gone once the handle closes). A failure puts the attributes back.
+    // Clears a read-only attribute, then deletes the file or the empty folder
+    // through this handle (gone once the handle closes). A failure puts the
+    // attributes back.
     virtual bool Delete() = 0;
 };
 
-enum class OpenFor { Inspection, Deletion };
+// Inspection reads attributes and the final path; Deletion adds the right to
+// delete; Removal, for a folder tree, also lists it.
+enum class OpenFor { Inspection, Deletion, Removal };
 
 class FileSystem {
 public:

@@ -1,6 +1,7 @@
 #include "uninstall/Removal.h"
 
 #include "uninstall/Resolution.h"
+#include "uninstall/Tree.h"
 
 namespace uninstall {
 
@@ -37,18 +38,28 @@ void RemovalActions::FinalCleanup(const Text& installFolder) {
 
 void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& folder) {
     if (!IsUsableFolderPath(folder)) return;
-    Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
+    Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Removal);
     if (!resolved || !IsUsableFolderPath(resolved.path)) return;
     if (!guard.MayRemoveFolder(resolved.path)) return;
-    const Text system = shell_.SystemDirectory();
-    if (system.empty()) return;
-    resolved.handle.reset();  // the command processor removes the folder, not this handle
     // The running image would keep its folder; a copy removes it after the exit.
-    if (HoldsOwnImage(resolved.path) && afterExit_->HandOver(resolved.path)) return;
-    // The system's own command processor, by its full path, with the resolved
-    // path; /d skips AutoRun, /v:off keeps "!" literal.
-    shell_.Start({system + u"\\cmd.exe", u"/d /v:off /c rd \"" + resolved.path + u"\" /s /q",
-                  system, kShowMinNoActive});
+    if (HoldsOwnImage(resolved.path) && afterExit_->HandOver(*resolved.handle)) return;
+    held_.push_back(std::move(resolved.handle));
+}
+
+void RemovalActions::RemoveHeldFolders() {
+    for (auto& folder : held_) RemoveTree(std::move(folder));
+    held_.clear();
+}
+
+void RemovalActions::RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder) {
+    if (!folder || IsLink(*folder)) return;
+    const auto attributes = folder->Attributes();
+    const auto reported = folder->FinalPath();
+    const auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
+    if (!attributes || !(*attributes & kAttributeDirectory) || !path) return;
+    if (!IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return;
+    if (!Guard().MayRemoveFolder(*path)) return;
+    RemoveTree(std::move(folder));
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {

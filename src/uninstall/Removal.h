@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/Text.h"
 #include "uninstall/AfterExit.h"
@@ -40,13 +42,22 @@ public:
 
     DeleteResult DeleteLauncher(const Text& path) { return DeleteFile(files_, Guard(), path); }
 
-    // Hands the game data folder and the install folder to detached command
-    // processors, then deletes the desktop shortcut. Nothing is reported.
+    // Judges the game data folder and the install folder and holds each one
+    // that may go, then deletes the desktop shortcut. Nothing is reported.
     void FinalCleanup(const Text& installFolder);
 
-    // Hands a folder to a detached command processor, unless it is unusable
-    // or a removal of it could reach beyond the launcher's own files.
+    // Judges a folder and holds it open for its removal, unless it is
+    // unusable or a removal of it could reach beyond the launcher's own
+    // files. A folder that holds the program's own image goes to the copy.
     void StartFolderRemoval(const Text& folder) { StartFolderRemoval(Guard(), folder); }
+
+    // Removes the held folders through their handles, once the window has
+    // closed: a large tree never holds the window open.
+    void RemoveHeldFolders();
+
+    // The copy's removal of the folder the original handed over: judged again
+    // by the path the system gives for the handle, then removed through it.
+    void RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder);
 
     void OpenCommunityPage(WindowHandle owner);
 
@@ -64,6 +75,7 @@ private:
     FileSystem& files_;
     Shell& shell_;
     AfterExit* afterExit_;
+    std::vector<std::unique_ptr<OpenedFile>> held_;
 };
 
 }  // namespace uninstall

@@ -53,6 +53,14 @@ bool IsLocalDrivePath(const Text& path) {
     return path.find(u':', 2) == Text::npos;
 }
 
+bool KeptAsNamed(FileSystem& files, const Text& path) {
+    for (const Text& part : Components(path)) {
+        if (part.back() == u'.' || part.back() == u' ') return false;
+    }
+    const auto normalised = files.FullPath(path);
+    return normalised && *normalised == path;
+}
+
 std::optional<Text> DriveLetterForm(const Text& finalPath) {
     constexpr std::u16string_view kLong = u"\\\\?\\";
     const Text path = finalPath.starts_with(kLong) ? finalPath.substr(kLong.size()) : finalPath;
@@ -91,6 +99,7 @@ Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor pur
         if (!final || !files.SameName(ParentOf(*final), *parent)) return Refused();
         parent = std::move(final);
     }
+    if (!KeptAsNamed(files, *parent)) return Refused();
     Resolved result;
     result.path = std::move(*parent);
     result.handle = std::move(handle);

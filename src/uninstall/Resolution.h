@@ -23,6 +23,12 @@ bool IsLocalDrivePath(const Text& path);
 // any other form (a UNC path, a volume GUID, a device).
 std::optional<Text> DriveLetterForm(const Text& finalPath);
 
+// Whether every name of a final path is kept as the system's own
+// normalisation writes it: no component ends in a dot or a space, and
+// normalising the path changes nothing. Anything that takes such a name by
+// path would reach another folder ("C:\ProgramData." as "C:\ProgramData").
+bool KeptAsNamed(FileSystem& files, const Text& path);
+
 enum class Expect { File, Folder };
 
 struct Resolved {
@@ -37,8 +43,10 @@ struct Resolved {
 // Resolves path: a local drive path, normalised, every component opened
 // without following links and refused when it is a reparse point, each
 // component's final path the child of the one before, the last of the
-// expected kind (a file: no directory). Only the last component is opened
-// for the purpose asked; the handle stays open in the result.
+// expected kind (a file: no directory), and the final path kept as the system
+// normalises names (no component ending in a dot or a space). Only the last
+// component is opened for the purpose asked; the handle stays open in the
+// result.
 Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor purpose);
 
 }  // namespace uninstall

@@ -1,10 +1,15 @@
 #include "win32/AfterExit.h"
 
+#include <vector>
+
 #include "uninstall/Removal.h"
 #include "uninstall/Resolution.h"
 #include "win/Folders.h"
 #include "win/Handles.h"
+#include "win/NtFile.h"
+#include "win/SizedText.h"
 #include "win/Win.h"
+#include "win32/OwnImage.h"
 #include "win32/Process.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
@@ -23,27 +28,8 @@ using LocalMemory = win::UniqueHandle<void*, &FreeLocal>;
 constexpr char16_t kCopyName[] = u"TSUninstaller.exe";
 // Private folders are "<temporary folder>\TSU-<process><time>-<n>", in hex.
 constexpr char16_t kPrivatePrefix[] = u"TSU-";
-// How long the copy waits for the original to end.
-constexpr DWORD kOriginalWaitMs = 5 * 60 * 1000;
-
-UniqueKernelHandle Open(const Text& path, DWORD access, DWORD share, DWORD flags) {
-    const HANDLE handle =
-        ::CreateFileW(win::W(path), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
-    return UniqueKernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
-
-std::optional<Text> ModulePath() {
-    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
-        Text buffer(size, u'\0');
-        const DWORD length = ::GetModuleFileNameW(nullptr, win::W(buffer), size);
-        if (length == 0) return std::nullopt;
-        if (length < size) {
-            buffer.resize(length);
-            return buffer;
-        }
-    }
-    return std::nullopt;
-}
+// The administrators' temporary folder, inside the Windows folder.
+constexpr char16_t kSystemTemp[] = u"\\Temp";
 
 Text Hex(DWORD value) {
     Text digits;
@@ -51,6 +37,14 @@ Text Hex(DWORD value) {
         digits.push_back(u"0123456789abcdef"[(value >> shift) & 0xF]);
     }
     return digits;
+}
+
+std::optional<Text> FinalPathOf(HANDLE handle) {
+    const auto final = win::ReadSized([handle](wchar_t* buffer, DWORD size) {
+        return ::GetFinalPathNameByHandleW(handle, buffer, size,
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+    return final ? uninstall::DriveLetterForm(*final) : std::nullopt;
 }
 
 // The user's SID as a string; empty when it cannot be read.
@@ -73,24 +67,47 @@ Text UserSid(HANDLE token) {
 // The private folder's access. An elevated token's own user is left out: the
 // user's unelevated processes could otherwise replace the copy before it
 // starts, elevated.
-Text PrivateFolderAccess() {
-    if (win::TokenElevated()) return uninstall::PrivateFolderAccess(Text());
+Text PrivateFolderAccess(bool elevated) {
+    if (elevated) return uninstall::PrivateFolderAccess(Text());
     UniqueKernelHandle token;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return Text();
     const Text user = UserSid(token.get());
     return user.empty() ? Text() : uninstall::PrivateFolderAccess(user);
 }
 
-// A new folder of this run only, held open so that it cannot be renamed or
-// replaced while the copy is made and started.
+// Where private folders are made: elevated, the Windows folder's Temp, which
+// only administrators may change, from the system's known folders; else the
+// user's own temporary folder, since nothing elevated runs from there.
+// Resolved as every other path.
+uninstall::Resolved TemporaryFolder(bool elevated) {
+    Win32FileSystem files;
+    std::optional<Text> path;
+    if (elevated) {
+        const auto windows = Win32Shell().Folder(uninstall::KnownFolder::Windows);
+        if (windows) path = *windows + kSystemTemp;
+    } else {
+        path = win::TempFolder();
+    }
+    if (!path) return {};
+    return uninstall::Resolve(files, *path, uninstall::Expect::Folder,
+                              uninstall::OpenFor::Inspection);
+}
+
+// Deletes what a handle holds: a copy or a private folder given up.
+void Discard(UniqueKernelHandle& handle) {
+    if (auto file = Adopt(std::move(handle))) file->Delete();
+}
+
+// A new folder of this run only, held open without delete sharing so that
+// it cannot be renamed or replaced while the copy is made and started.
 struct PrivateFolder {
     Text path;
     UniqueKernelHandle handle;
 };
 
-std::optional<PrivateFolder> MakePrivateFolder() {
-    const auto temp = win::TempFolder();
-    const Text access = PrivateFolderAccess();
+std::optional<PrivateFolder> MakePrivateFolder(bool elevated) {
+    const uninstall::Resolved temp = TemporaryFolder(elevated);
+    const Text access = PrivateFolderAccess(elevated);
     if (!temp || access.empty()) return std::nullopt;
     LocalMemory descriptor;
     PSECURITY_DESCRIPTOR made = nullptr;
@@ -99,43 +116,93 @@ std::optional<PrivateFolder> MakePrivateFolder() {
         return std::nullopt;
     }
     descriptor.reset(made);
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, made, FALSE};
-    const Text stem = *temp + u"\\" + kPrivatePrefix + Hex(::GetCurrentProcessId()) +
-                      Hex(::GetTickCount()) + u"-";
+    const Text stem = kPrivatePrefix + Hex(::GetCurrentProcessId()) + Hex(::GetTickCount()) + u"-";
+    constexpr DWORD kAccess =
+        FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | DELETE;
     for (DWORD n = 0; n < 100; ++n) {
-        Text path = stem + Hex(n).substr(6);
-        if (!::CreateDirectoryW(win::W(path), &attributes)) {
+        auto handle =
+            win::CreateRelative(HandleOf(*temp.handle), stem + Hex(n).substr(6), win::Kind::Folder,
+                                kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, made);
+        if (!handle) {
             if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
             return std::nullopt;
         }
-        auto handle =
-            Open(path, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-        if (!handle) {
-            ::RemoveDirectoryW(win::W(path));
+        auto path = FinalPathOf(handle.get());
+        if (!path) {
+            Discard(handle);
             return std::nullopt;
         }
-        return PrivateFolder{std::move(path), std::move(handle)};
+        return PrivateFolder{std::move(*path), std::move(handle)};
     }
     return std::nullopt;
 }
 
-// The folder part of a path.
-Text Parent(const Text& path) {
-    const auto separator = path.rfind(u'\\');
-    return separator == Text::npos ? Text() : path.substr(0, separator);
+// Writes the held image into a new file of the folder; gives the copy's
+// identity.
+std::optional<win::FileId> WriteCopy(HANDLE image, HANDLE folder) {
+    auto copy = win::CreateRelative(folder, kCopyName, win::Kind::File,
+                                    GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0);
+    if (!copy) return std::nullopt;
+    LARGE_INTEGER start{};
+    bool written = ::SetFilePointerEx(image, start, nullptr, FILE_BEGIN) != FALSE;
+    std::vector<BYTE> buffer(64 * 1024);
+    for (DWORD read = 0; written;) {
+        if (!::ReadFile(image, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+            written = false;
+        } else if (read == 0) {
+            break;
+        } else {
+            DWORD wrote = 0;
+            written =
+                ::WriteFile(copy.get(), buffer.data(), read, &wrote, nullptr) && wrote == read;
+        }
+    }
+    const auto id = written ? win::IdOf(copy.get()) : std::nullopt;
+    if (!id) Discard(copy);
+    return id;
 }
 
-// A copy that runs from a private folder schedules its image and that folder
-// for deletion at restart. Without the right to (a standard user), both stay
-// in the temporary folder.
+// The full path a process was started from, as the system gives it.
+std::optional<Text> ProcessImageName(HANDLE process) {
+    return win::ReadSized([process](wchar_t* buffer, DWORD size) {
+        DWORD length = size;
+        if (::QueryFullProcessImageNameW(process, 0, buffer, &length)) return length;
+        return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER ? size * 2 : DWORD{0};
+    });
+}
+
+// The identity of the file a process was started from.
+std::optional<win::FileId> ImageOf(HANDLE process) {
+    const auto path = ProcessImageName(process);
+    if (!path) return std::nullopt;
+    const HANDLE file = ::CreateFileW(win::W(*path), FILE_READ_ATTRIBUTES, win::kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const UniqueKernelHandle opened(file == INVALID_HANDLE_VALUE ? nullptr : file);
+    return opened ? win::IdOf(opened.get()) : std::nullopt;
+}
+
+std::uint32_t HandleValue(HANDLE handle) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+HANDLE FromValue(std::uint32_t value) {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
+}
+
+// A copy that runs from a private folder in the administrators' temporary
+// folder schedules its image and that folder for deletion at restart. Only
+// there: restart-time deletion goes by name, and no other process may have
+// changed what these names mean.
 void ScheduleOwnRemoval() {
-    const auto image = ModulePath();
-    const auto temp = win::TempFolder();
+    const auto image = OwnImagePath();
+    const uninstall::Resolved temp = TemporaryFolder(true);
     if (!image || !temp) return;
-    const Text folder = Parent(*image);
-    const Text name = folder.substr(Parent(folder).size() + 1);
-    if (Parent(folder) != *temp || !name.starts_with(kPrivatePrefix)) {
+    const auto separator = image->rfind(u'\\');
+    const Text folder = image->substr(0, separator);
+    const auto parentEnd = folder.rfind(u'\\');
+    const Text name = folder.substr(parentEnd + 1);
+    if (!Win32FileSystem().SameName(folder.substr(0, parentEnd), temp.path) ||
+        !name.starts_with(kPrivatePrefix)) {
         return;
     }
     if (::MoveFileExW(win::W(*image), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
@@ -145,51 +212,67 @@ void ScheduleOwnRemoval() {
 
 }  // namespace
 
-std::optional<Text> Win32AfterExit::OwnImage() {
-    const auto path = ModulePath();
-    if (!path) return std::nullopt;
-    const auto file = Win32FileSystem().Open(*path, uninstall::OpenFor::Inspection);
-    const auto final = file ? file->FinalPath() : std::nullopt;
-    return final ? uninstall::DriveLetterForm(*final) : std::nullopt;
-}
+std::optional<Text> Win32AfterExit::OwnImage() { return OwnImagePath(); }
 
-bool Win32AfterExit::HandOver(const Text& folder) {
-    const auto image = ModulePath();
+bool Win32AfterExit::HandOver(uninstall::OpenedFile& folder) {
+    const HANDLE image = HeldOwnImage();
+    const HANDLE judged = HandleOf(folder);
     const auto system = win::SystemDirectory();
-    if (!image || !system) return false;
-    auto made = MakePrivateFolder();
+    if (!image || !judged || !system) return false;
+    const bool elevated = win::TokenElevated();
+    auto made = MakePrivateFolder(elevated);
     if (!made) return false;
-    const Text copy = made->path + u"\\" + kCopyName;
-    UniqueKernelHandle held;  // the copy, open with no sharing but reading until it runs
+    const auto written = WriteCopy(image, made->handle.get());
+    // The copy, open for reading only and without write or delete sharing
+    // until it runs.
+    auto held = written ? win::OpenRelative(made->handle.get(), kCopyName, GENERIC_READ | DELETE,
+                                            FILE_SHARE_READ)
+                        : UniqueKernelHandle();
     const auto discard = [&] {
-        held.reset();
-        ::DeleteFileW(win::W(copy));
-        made->handle.reset();
-        ::RemoveDirectoryW(win::W(made->path));
+        Discard(held);
+        Discard(made->handle);
         return false;
     };
-    if (!::CopyFileW(win::W(*image), win::W(copy), TRUE)) return discard();
-    // The original's read-only attribute would keep the copy at restart.
-    ::SetFileAttributesW(win::W(copy), FILE_ATTRIBUTE_NORMAL);
-    held = Open(copy, GENERIC_READ, FILE_SHARE_READ, 0);
-    UniqueKernelHandle original(::OpenProcess(SYNCHRONIZE, FALSE, ::GetCurrentProcessId()));
-    if (!held || !original) return discard();
-    const auto handle =
-        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(original.get()));
-    const auto started = StartProcess(
-        {copy, uninstall::AfterExitArguments({handle, folder}), *system, SW_HIDE, original.get()});
-    return started ? true : discard();
+    if (!held || win::IdOf(held.get()) != written) return discard();
+    UniqueKernelHandle original(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                              FALSE, ::GetCurrentProcessId()));
+    if (!original) return discard();
+    const Text copy = made->path + u"\\" + kCopyName;
+    const auto arguments =
+        uninstall::AfterExitArguments({HandleValue(original.get()), HandleValue(judged)});
+    auto started = StartSuspended({copy, arguments, *system, SW_HIDE, {original.get(), judged}});
+    if (!started.process) return discard();
+    if (ImageOf(started.process.get()) != written) {
+        ::TerminateProcess(started.process.get(), 1);
+        ::WaitForSingleObject(started.process.get(), INFINITE);
+        return discard();
+    }
+    ::ResumeThread(started.thread.get());
+    return true;
 }
 
 int RunAfterExit(const uninstall::AfterExitRequest& request) {
-    const UniqueKernelHandle original(
-        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(request.original)));
-    // Only once the original has ended; a handle that cannot be waited for, or
-    // that names this process, removes nothing.
-    if (::WaitForSingleObject(original.get(), kOriginalWaitMs) == WAIT_OBJECT_0) {
-        Win32FileSystem files;
+    const HANDLE original = FromValue(request.original);
+    const HANDLE folder = FromValue(request.folder);
+    // Only a process other than this one, whose image lies inside the folder
+    // handed over, a folder on a disk; anything else removes nothing.
+    const DWORD process = ::GetProcessId(original);
+    if (process == 0 || process == ::GetCurrentProcessId()) return 0;
+    if (::GetFileType(folder) != FILE_TYPE_DISK) return 0;
+    const auto name = ProcessImageName(original);
+    const auto image = name ? uninstall::DriveLetterForm(*name) : std::nullopt;
+    const auto path = FinalPathOf(folder);
+    Win32FileSystem files;
+    if (!image || !path || !uninstall::LiesInside(*image, *path, [&files](auto& a, auto& b) {
+            return files.SameName(a, b);
+        })) {
+        return 0;
+    }
+    const UniqueKernelHandle ended(original);
+    auto judged = Adopt(UniqueKernelHandle(folder));
+    if (::WaitForSingleObject(original, INFINITE) == WAIT_OBJECT_0) {
         Win32Shell shell;
-        uninstall::RemovalActions(files, shell).StartFolderRemoval(request.folder);
+        uninstall::RemovalActions(files, shell).RemoveHandedOverFolder(std::move(judged));
     }
     ScheduleOwnRemoval();
     return 0;

@@ -11,14 +11,17 @@ namespace win32 {
 class Win32AfterExit : public uninstall::AfterExit {
 public:
     std::optional<Text> OwnImage() override;
-    // Copies the image into a new private folder under the temporary folder
-    // and starts the copy there, hidden, with this process's handle.
-    bool HandOver(const Text& folder) override;
+    // Writes the held image into a new private folder of the temporary
+    // folder and starts the copy there, hidden, with this process's handle
+    // and the folder's.
+    bool HandOver(uninstall::OpenedFile& folder) override;
 };
 
-// The copy's whole run: waits for the original, judges and hands over the
-// folder as the original does, schedules its own image and private folder
-// for deletion at restart. Gives the exit code.
+// The copy's whole run: takes the two handles only when the first is another
+// process whose image lies inside the second, a folder; waits for that
+// process to end, judges the folder again and removes it through its handle;
+// schedules its own image and private folder for deletion at restart. Gives
+// the exit code.
 int RunAfterExit(const uninstall::AfterExitRequest& request);
 
 }  // namespace win32

@@ -1,5 +1,6 @@
 #include "win32/Process.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -8,18 +9,19 @@
 namespace win32 {
 namespace {
 
-// The attribute that limits inheritance to one handle.
+// The attribute that limits inheritance to the handles listed.
 class HandleList {
 public:
-    explicit HandleList(HANDLE* handle) {
+    explicit HandleList(std::vector<HANDLE>& handles) {
         SIZE_T size = 0;
         ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
         storage_.resize(size);
         auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
         if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
         list_ = list;
-        if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handle,
-                                         sizeof(HANDLE), nullptr, nullptr)) {
+        if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                         handles.data(), handles.size() * sizeof(HANDLE), nullptr,
+                                         nullptr)) {
             ::DeleteProcThreadAttributeList(std::exchange(list_, nullptr));
         }
     }
@@ -56,7 +58,8 @@ private:
     bool restore_ = false;
 };
 
-UniqueProcess Create(const ProcessStart& start, LPPROC_THREAD_ATTRIBUTE_LIST attributes) {
+SuspendedProcess Create(const ProcessStart& start, LPPROC_THREAD_ATTRIBUTE_LIST attributes,
+                        DWORD creation) {
     Text line = u'"' + start.application + u'"';
     if (!start.arguments.empty()) line += u' ' + start.arguments;
 
@@ -65,32 +68,38 @@ UniqueProcess Create(const ProcessStart& start, LPPROC_THREAD_ATTRIBUTE_LIST att
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(start.show);
     startup.lpAttributeList = attributes;
-    const DWORD flags = attributes ? EXTENDED_STARTUPINFO_PRESENT : 0;
+    const DWORD flags = creation | (attributes ? EXTENDED_STARTUPINFO_PRESENT : 0);
 
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(win::W(start.application), win::W(line), nullptr, nullptr,
                           attributes ? TRUE : FALSE, flags, nullptr, win::W(start.directory),
                           &startup.StartupInfo, &info)) {
-        return UniqueProcess();
+        return {};
     }
-    ::CloseHandle(info.hThread);
-    return UniqueProcess(info.hProcess);
+    return {UniqueProcess(info.hProcess), win::UniqueKernelHandle(info.hThread)};
+}
+
+SuspendedProcess Start(const ProcessStart& start, DWORD creation) {
+    // A relative path would resolve against the current directory.
+    if (!uninstall::IsLocalDrivePath(start.application) ||
+        !uninstall::IsLocalDrivePath(start.directory)) {
+        return {};
+    }
+    if (start.inherit.empty()) return Create(start, nullptr, creation);
+    std::vector<HANDLE> listed = start.inherit;
+    const HandleList list(listed);
+    if (!list.get()) return {};
+    std::vector<std::unique_ptr<InheritableForNow>> inheritable;
+    for (HANDLE handle : listed) inheritable.push_back(std::make_unique<InheritableForNow>(handle));
+    return Create(start, list.get(), creation);
 }
 
 }  // namespace
 
-UniqueProcess StartProcess(const ProcessStart& start) {
-    // A relative path would resolve against the current directory.
-    if (!uninstall::IsLocalDrivePath(start.application) ||
-        !uninstall::IsLocalDrivePath(start.directory)) {
-        return UniqueProcess();
-    }
-    if (!start.inherit) return Create(start, nullptr);
-    HANDLE listed = start.inherit;
-    const HandleList list(&listed);
-    if (!list.get()) return UniqueProcess();
-    const InheritableForNow inheritable(listed);
-    return Create(start, list.get());
+UniqueProcess StartProcess(const ProcessStart& start) { return Start(start, 0).process; }
+
+SuspendedProcess StartSuspended(const ProcessStart& start) {
+    return Start(start, CREATE_SUSPENDED);
 }
 
 }  // namespace win32

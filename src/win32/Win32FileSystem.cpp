@@ -1,6 +1,10 @@
 #include "win32/Win32FileSystem.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "win/Handles.h"
+#include "win/NtFile.h"
 #include "win/SizedText.h"
 #include "win/Win.h"
 
@@ -13,12 +17,68 @@ static_assert(uninstall::kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT)
 static_assert(uninstall::kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
 static_assert(uninstall::kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
 static_assert(uninstall::kErrorInvalidName == ERROR_INVALID_NAME);
+static_assert(uninstall::kErrorDirNotEmpty == ERROR_DIR_NOT_EMPTY);
 
 namespace {
 
+constexpr DWORD kDeletionAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+constexpr DWORD kRemovalAccess = kDeletionAccess | FILE_LIST_DIRECTORY;
+
+// FileDispositionInfoEx (Windows 10 1607 and later) with POSIX semantics: the
+// name goes at once, even while another program holds the file open, so its
+// folder can go right after it. Restated: older headers lack them.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosix = 0x2;
+constexpr DWORD kDispositionIgnoreReadOnly = 0x10;
+
+DWORD AccessFor(uninstall::OpenFor purpose) {
+    switch (purpose) {
+        case uninstall::OpenFor::Inspection:
+            return FILE_READ_ATTRIBUTES;
+        case uninstall::OpenFor::Deletion:
+            return kDeletionAccess;
+        case uninstall::OpenFor::Removal:
+            return kRemovalAccess;
+    }
+    return FILE_READ_ATTRIBUTES;
+}
+
 class Win32OpenedFile final : public uninstall::OpenedFile {
 public:
-    explicit Win32OpenedFile(HANDLE file) : file_(file) {}
+    explicit Win32OpenedFile(win::UniqueKernelHandle file) : file_(std::move(file)) {}
+
+    HANDLE Handle() const { return file_.get(); }
+
+    std::optional<std::vector<Text>> List() override {
+        std::vector<Text> names;
+        std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+        const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
+        for (auto kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
+            if (!::GetFileInformationByHandleEx(file_.get(), kind, buffer.data(), size)) {
+                if (::GetLastError() == ERROR_NO_MORE_FILES) return names;
+                return std::nullopt;
+            }
+            const auto* at = reinterpret_cast<const BYTE*>(buffer.data());
+            for (;;) {
+                const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+                Text name = win::FromW(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+                if (name != u"." && name != u"..") names.push_back(std::move(name));
+                if (entry->NextEntryOffset == 0) break;
+                at += entry->NextEntryOffset;
+            }
+        }
+    }
+
+    std::unique_ptr<uninstall::OpenedFile> OpenChild(const Text& name) override {
+        auto child = win::OpenRelative(file_.get(), name, kRemovalAccess);
+        // A file that may be deleted but not read: deletion needs no listing.
+        if (!child && ::GetLastError() == ERROR_ACCESS_DENIED) {
+            child = win::OpenRelative(file_.get(), name, kDeletionAccess);
+        }
+        if (!child) return nullptr;
+        return std::make_unique<Win32OpenedFile>(std::move(child));
+    }
 
     std::optional<std::uint32_t> Attributes() override {
         FILE_ATTRIBUTE_TAG_INFO info{};
@@ -37,6 +97,19 @@ public:
     }
 
     bool Delete() override {
+        struct {
+            DWORD flags;
+        } posix{kDispositionDelete | kDispositionPosix | kDispositionIgnoreReadOnly};
+        if (::SetFileInformationByHandle(file_.get(), kFileDispositionInfoEx, &posix,
+                                         sizeof posix)) {
+            return true;
+        }
+        return DeleteOnClose();
+    }
+
+private:
+    // The disposition every version has; a read-only attribute must go first.
+    bool DeleteOnClose() {
         FILE_BASIC_INFO basic{};
         if (!::GetFileInformationByHandleEx(file_.get(), FileBasicInfo, &basic, sizeof basic)) {
             return false;
@@ -55,7 +128,6 @@ public:
         return false;
     }
 
-private:
     bool SetAttributes(DWORD attributes) {
         FILE_BASIC_INFO basic{};  // times of zero stay as they are
         // No attribute at all reads as "unchanged": normal says none.
@@ -80,14 +152,11 @@ std::optional<Text> Win32FileSystem::FullPath(const Text& path) {
 
 std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
                                                              uninstall::OpenFor purpose) {
-    const DWORD access = purpose == uninstall::OpenFor::Deletion
-                             ? DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES
-                             : FILE_READ_ATTRIBUTES;
-    const HANDLE file = ::CreateFileW(
-        win::W(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file =
+        ::CreateFileW(win::W(path), AccessFor(purpose), win::kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32OpenedFile>(file);
+    return std::make_unique<Win32OpenedFile>(win::UniqueKernelHandle(file));
 }
 
 std::uint32_t Win32FileSystem::LastError() { return ::GetLastError(); }
@@ -95,6 +164,16 @@ std::uint32_t Win32FileSystem::LastError() { return ::GetLastError(); }
 bool Win32FileSystem::SameName(const Text& a, const Text& b) {
     return ::CompareStringOrdinal(win::W(a), static_cast<int>(a.size()), win::W(b),
                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+HANDLE HandleOf(uninstall::OpenedFile& file) {
+    auto* opened = dynamic_cast<Win32OpenedFile*>(&file);
+    return opened ? opened->Handle() : nullptr;
+}
+
+std::unique_ptr<uninstall::OpenedFile> Adopt(win::UniqueKernelHandle file) {
+    if (!file) return nullptr;
+    return std::make_unique<Win32OpenedFile>(std::move(file));
 }
 
 }  // namespace win32

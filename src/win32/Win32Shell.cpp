@@ -73,7 +73,7 @@ std::vector<Text> Win32Shell::ProtectedFolders() {
 Text Win32Shell::SystemDirectory() { return win::SystemDirectory().value_or(Text()); }
 
 void Win32Shell::Start(const uninstall::ProcessRequest& request) {
-    StartProcess({request.application, request.arguments, request.directory, request.show});
+    StartProcess({request.application, request.arguments, request.directory, request.show, {}});
 }
 
 bool Win32Shell::Elevated() { return win::TokenElevated(); }

@@ -11,19 +11,19 @@ using uninstall::AfterExitRequest;
 
 const Text kCopy = u"\"C:\\users\\me\\AppData\\Local\\Temp\\TSU-1\\TSUninstaller.exe\"";
 
+// The copy receives two inherited handles, never a path.
 TEST(AfterExitCommandLine, WhatTheOriginalWritesTheCopyReads) {
     const AfterExitRequest requests[] = {
-        {0x1C, u"C:\\Games\\Tessarine"},
-        {4294967295u, u"C:\\Игры\\Tessarine & Co (1)!^"},
-        {1, u"C:\\users\\me\\Games\\Tessarine"},
+        {0x1C, 0x20},
+        {4294967295u, 1},
+        {1, 4294967294u},
     };
     for (const AfterExitRequest& request : requests) {
         const Text line = kCopy + u" " + uninstall::AfterExitArguments(request);
         SCOPED_TRACE(fakes::Utf8(line));
         EXPECT_EQ(uninstall::ParseAfterExitCommandLine(line), request);
     }
-    EXPECT_EQ(uninstall::AfterExitArguments({28, u"C:\\Games\\Tessarine"}),
-              u"/remove-after-exit 28 \"C:\\Games\\Tessarine\"");
+    EXPECT_EQ(uninstall::AfterExitArguments({28, 36}), u"/remove-after-exit 28 36");
 }
 
 TEST(AfterExitCommandLine, AnythingElseIsNoRequest) {
@@ -32,37 +32,30 @@ TEST(AfterExitCommandLine, AnythingElseIsNoRequest) {
         u" ",
         u"/remove-after-exit",
         u"/remove-after-exit 28",
+        u"/remove-after-exit 28 ",
+        u"/remove-after-exit 28 36 ",
+        u"/remove-after-exit 28 36 40",
+        u"/remove-after-exit  28 36",
+        u"/remove-after-exit 28  36",
+        u"/REMOVE-AFTER-EXIT 28 36",
+        u"-remove-after-exit 28 36",
+        u"/remove-after-exit 0 36",
+        u"/remove-after-exit 28 0",
+        u"/remove-after-exit 28 28",
+        u"/remove-after-exit 028 36",
+        u"/remove-after-exit -28 36",
+        u"/remove-after-exit 0x1C 36",
+        u"/remove-after-exit 4294967296 36",
+        u"/remove-after-exit 28 99999999999",
+        u"/remove-after-exit 28 \"C:\\Games\\Tessarine\"",
         u"/remove-after-exit 28 C:\\Games\\Tessarine",
-        u"/remove-after-exit 28 \"C:\\Games\\Tessarine",
-        u"/remove-after-exit 28 \"C:\\Games\\Tessarine\" ",
-        u"/remove-after-exit 28 \"C:\\Games\\Tessarine\" /s",
-        u"/remove-after-exit 28 \"C:\\Games\\Tessarine\"\"\"",
-        u"/remove-after-exit  28 \"C:\\Games\\Tessarine\"",
-        u"/remove-after-exit 28  \"C:\\Games\\Tessarine\"",
-        u"/REMOVE-AFTER-EXIT 28 \"C:\\Games\\Tessarine\"",
-        u"-remove-after-exit 28 \"C:\\Games\\Tessarine\"",
-        u"/remove-after-exit 0 \"C:\\Games\\Tessarine\"",
-        u"/remove-after-exit 028 \"C:\\Games\\Tessarine\"",
-        u"/remove-after-exit -28 \"C:\\Games\\Tessarine\"",
-        u"/remove-after-exit 0x1C \"C:\\Games\\Tessarine\"",
-        u"/remove-after-exit 4294967296 \"C:\\Games\\Tessarine\"",
-        u"/remove-after-exit 99999999999 \"C:\\Games\\Tessarine\"",
-        u"/remove-after-exit 28 \"\"",
-        u"/remove-after-exit 28 \"C:\\Games\\%TEMP%\"",
-        u"/remove-after-exit 28 \"Tessarine\"",
-        u"/remove-after-exit 28 \"..\\Tessarine\"",
-        u"/remove-after-exit 28 \"C:Tessarine\"",
-        u"/remove-after-exit 28 \"\\Games\\Tessarine\"",
-        u"/remove-after-exit 28 \"\\\\server\\share\\Tessarine\"",
-        u"/remove-after-exit 28 \"\\\\?\\C:\\Games\\Tessarine\"",
-        u"/remove-after-exit 28 \"C:\\Games\\Tessarine::$INDEX_ALLOCATION\"",
     };
     for (const Text& rest : arguments) {
         SCOPED_TRACE(fakes::Utf8(rest));
         EXPECT_EQ(uninstall::ParseAfterExitCommandLine(kCopy + u" " + rest), std::nullopt);
     }
     // The program's own name must stand first, quoted, as the process start writes it.
-    const Text valid = u"/remove-after-exit 28 \"C:\\Games\\Tessarine\"";
+    const Text valid = u"/remove-after-exit 28 36";
     for (const Text& program : {Text(u"TSUninstaller.exe"), Text(u"\"TSUninstaller.exe"),
                                 Text(u"\"\""), Text(u" \"TSUninstaller.exe\"")}) {
         SCOPED_TRACE(fakes::Utf8(program));

@@ -157,34 +157,72 @@ Text ParentKey(const Text& key) {
 
 }  // namespace
 
-// A handle of the fake: deletion takes effect when it closes.
+// A handle of the fake: it names its node by id, so it follows renames, and
+// a deletion takes effect when it closes.
 class FakeOpenedFile : public uninstall::OpenedFile {
 public:
-    FakeOpenedFile(FakeFileSystem& files, Text key, uninstall::OpenFor purpose)
-        : files_(files), key_(std::move(key)), purpose_(purpose) {}
+    FakeOpenedFile(FakeFileSystem& files, const Text& key, uninstall::OpenFor purpose)
+        : files_(files), id_(key.size() == 2 ? 0 : files.nodes.at(key).id), purpose_(purpose) {}
     ~FakeOpenedFile() override {
-        if (deleting_) files_.nodes.erase(key_);
+        const auto key = Key();
+        if (deleting_ && key && files_.Below(*key).empty()) files_.nodes.erase(*key);
+    }
+
+    std::optional<std::vector<Text>> List() override {
+        const auto key = Key();
+        if (!key || purpose_ != uninstall::OpenFor::Removal) return std::nullopt;
+        std::vector<Text> names;
+        for (const auto& [path, node] : files_.nodes) {
+            if (ParentKey(path) == *key) names.push_back(path.substr(key->size() + 1));
+        }
+        return names;
+    }
+
+    std::unique_ptr<uninstall::OpenedFile> OpenChild(const Text& name) override {
+        const auto key = Key();
+        if (!key) return nullptr;
+        if (files_.onOpen) files_.onOpen(*key + u"\\" + name);
+        const auto again = Key();  // the hook may have moved this folder
+        if (!again) return nullptr;
+        for (const auto& [path, node] : files_.nodes) {
+            if (ParentKey(path) == *again &&
+                files_.SameName(path.substr(again->size() + 1), name)) {
+                return std::make_unique<FakeOpenedFile>(files_, path, uninstall::OpenFor::Removal);
+            }
+        }
+        files_.lastError = uninstall::kErrorFileNotFound;
+        return nullptr;
     }
 
     std::optional<std::uint32_t> Attributes() override {
-        if (key_.size() == 2) return uninstall::kAttributeDirectory;
-        const Node& node = files_.nodes.at(key_);
+        const auto key = Key();
+        if (!key) return std::nullopt;
+        if (key->size() == 2) return uninstall::kAttributeDirectory;
+        const Node& node = files_.nodes.at(*key);
         return node.attributes | (node.target ? uninstall::kAttributeReparsePoint : 0);
     }
 
     std::optional<Text> FinalPath() override {
-        return u"\\\\?\\" + key_ + (key_.size() == 2 ? u"\\" : u"");
+        const auto key = Key();
+        if (!key) return std::nullopt;
+        return u"\\\\?\\" + *key + (key->size() == 2 ? u"\\" : u"");
     }
 
     bool Delete() override {
-        if (purpose_ != uninstall::OpenFor::Deletion || key_.size() == 2) {
+        const auto key = Key();
+        if (purpose_ == uninstall::OpenFor::Inspection || !key || key->size() == 2) {
             files_.lastError = 5;
             return false;
         }
-        Node& node = files_.nodes.at(key_);
-        files_.log_.push_back("delete file " + Utf8(key_));
-        if (node.held || (node.attributes & uninstall::kAttributeDirectory)) {
+        Node& node = files_.nodes.at(*key);
+        const bool folder = (node.attributes & uninstall::kAttributeDirectory) != 0;
+        files_.log_.push_back((folder ? "delete folder " : "delete file ") + Utf8(*key));
+        if (node.held) {
             files_.lastError = 5;  // access denied; the attributes stay as they were
+            return false;
+        }
+        if (folder && !node.target && !files_.Below(*key).empty()) {
+            files_.lastError = uninstall::kErrorDirNotEmpty;
             return false;
         }
         node.attributes &= ~uninstall::kAttributeReadOnly;
@@ -193,11 +231,51 @@ public:
     }
 
 private:
+    std::optional<Text> Key() const {
+        if (id_ == 0) return Text(u"C:");
+        return files_.PathOf(id_);
+    }
+
     FakeFileSystem& files_;
-    Text key_;
+    std::uint64_t id_;
     uninstall::OpenFor purpose_;
     bool deleting_ = false;
 };
+
+std::uint64_t NextNodeId() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+
+std::optional<Text> FakeFileSystem::PathOf(std::uint64_t id) const {
+    for (const auto& [path, node] : nodes) {
+        if (node.id == id) return path;
+    }
+    return std::nullopt;
+}
+
+std::vector<Text> FakeFileSystem::Below(const Text& folder) const {
+    std::vector<Text> paths;
+    for (const auto& [path, node] : nodes) {
+        if (path.size() > folder.size() + 1 && path.rfind(folder + u"\\", 0) == 0) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+void FakeFileSystem::Rename(const Text& from, const Text& to) {
+    std::map<Text, Node> moved;
+    for (auto it = nodes.begin(); it != nodes.end();) {
+        if (it->first == from || it->first.rfind(from + u"\\", 0) == 0) {
+            moved[to + it->first.substr(from.size())] = std::move(it->second);
+            it = nodes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [path, node] : moved) Add(path, std::move(node));
+}
 
 bool FakeFileSystem::SameName(const Text& a, const Text& b) {
     if (a.size() != b.size()) return false;

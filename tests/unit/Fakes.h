@@ -77,8 +77,13 @@ private:
     std::optional<Text> current_;
 };
 
-// One entry of the fake volume, keyed by its full long path as stored.
+// Each node's identity, which a handle keeps across renames.
+std::uint64_t NextNodeId();
+
+// One entry of the fake volume, keyed by its full long path as stored; a
+// handle names it by its id, so a rename moves it under the handle too.
 struct Node {
+    std::uint64_t id = NextNodeId();
     std::uint32_t attributes = 0x20;  // kAttributeDirectory for a folder
     Text shortName;                   // its 8.3 alias, when it has one
     std::optional<Text> target;       // a link (junction or symbolic link) to this path
@@ -119,11 +124,17 @@ public:
     void AddFolder(const Text& path) { Add(path, FolderNode()); }
     void AddLink(const Text& path, const Text& target, bool folder = true);
     bool Has(const Text& path) const { return nodes.count(path) != 0; }
+    // Moves an entry and everything below it, as another process's rename
+    // does: handles open on them follow.
+    void Rename(const Text& from, const Text& to);
+    // The paths below folder (not folder itself), as they are now.
+    std::vector<Text> Below(const Text& folder) const;
 
     std::map<Text, Node> nodes;
     std::uint32_t lastError = 0;
-    // Called with each path just before it is opened: a test changes the
-    // volume there, as another process could between two steps.
+    // Called with each path just before it is opened, by path or relative
+    // to a folder's handle: a test changes the volume there, as another
+    // process could between two steps.
     std::function<void(const Text&)> onOpen;
     Text currentDirectory = u"C:\\windows\\system32";
 
@@ -131,6 +142,8 @@ private:
     friend class FakeOpenedFile;
     // The long path the system reaches; nullopt with lastError set.
     std::optional<Text> Find(const Text& path, int depth = 0);
+    // Where the node with this id is now; nullopt once it is gone.
+    std::optional<Text> PathOf(std::uint64_t id) const;
 
     Log& log_;
 };
@@ -189,8 +202,9 @@ public:
     explicit FakeAfterExit(Log& log) : log_(log) {}
 
     std::optional<Text> OwnImage() override { return image; }
-    bool HandOver(const Text& folder) override {
-        log_.push_back("hand over " + Utf8(folder) + (starts ? "" : " (fails)"));
+    bool HandOver(uninstall::OpenedFile& folder) override {
+        const Text path = folder.FinalPath().value_or(u"?");
+        log_.push_back("hand over " + Utf8(path.substr(4)) + (starts ? "" : " (fails)"));
         return starts;
     }
 

@@ -231,20 +231,21 @@ TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
     Take();
 
     flow.Panel1Click();
+    // The window closes before any folder goes: a large tree never holds it open.
     EXPECT_THAT(Take(), ElementsAreArray(Log{
-                            "start C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
-                            "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q",
-                            "start C:\\windows\\system32\\cmd.exe /d /v:off /c rd "
-                            "\"C:\\Games\\Tessarine\" /s /q",
                             "delete file C:\\users\\root\\Desktop\\Tessarine.lnk",
                             "close",
                         }));
     EXPECT_FALSE(files.Has(u"C:\\users\\root\\Desktop\\Tessarine.lnk"));
+    const Text gameData = u"C:\\users\\root\\AppData\\Roaming\\.minecraft";
+    EXPECT_TRUE(files.Has(kInstall) && files.Has(gameData));
+
+    actions.RemoveHeldFolders();
+    EXPECT_FALSE(files.Has(kInstall));
+    EXPECT_FALSE(files.Has(gameData));
+    EXPECT_TRUE(files.Has(u"C:\\users\\root\\AppData\\Roaming"));
     EXPECT_TRUE(shell.requests.empty()) << "a folder removal went through the shell";
-    for (const auto& request : shell.started) {
-        EXPECT_EQ(request.directory, u"C:\\windows\\system32");
-        EXPECT_EQ(request.show, uninstall::kShowMinNoActive);
-    }
+    EXPECT_TRUE(shell.started.empty()) << "a folder removal started a process";
 }
 
 TEST_F(FlowTest, FinalCleanupAlwaysClosesTheWindow) {

@@ -7,13 +7,15 @@
 namespace {
 
 using testing::ElementsAreArray;
+using testing::UnorderedElementsAreArray;
 using uninstall::KnownFolder;
 
-const std::string kCmd = "start C:\\windows\\system32\\cmd.exe /d /v:off /c rd ";
-const std::string kGameData = kCmd + "\"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q";
-const std::string kShortcut = "delete file C:\\users\\root\\Desktop\\Tessarine.lnk";
+// What a final clean-up leaves done: each topmost path that is gone.
+std::string Removal(const std::string& path) { return "gone " + path; }
+const std::string kGameData = Removal("C:\\users\\root\\AppData\\Roaming\\.minecraft");
+const std::string kShortcut = Removal("C:\\users\\root\\Desktop\\Tessarine.lnk");
 
-std::string Removal(const std::string& folder) { return kCmd + "\"" + folder + "\" /s /q"; }
+using Volume = std::map<Text, fakes::Node>;
 
 class RemovalActionsTest : public testing::Test {
 protected:
@@ -35,12 +37,35 @@ protected:
         machine = files.nodes;
     }
 
-    // Runs a final clean-up with the install folder given; gives what it did.
-    fakes::Log CleanUp(const Text& location) {
+    // Runs a final clean-up with the install folder given, and the removals
+    // after the window has closed; gives what they did.
+    std::vector<std::string> CleanUp(const Text& location) {
         files.nodes = machine;
+        return CleanUpAsIs(location);
+    }
+
+    std::vector<std::string> CleanUpAsIs(const Text& location) {
+        const Volume before = files.nodes;
         log.clear();
         actions.FinalCleanup(location);
-        return log;
+        actions.RemoveHeldFolders();
+        return Done(before);
+    }
+
+    // The hand-overs, then every path of before that is gone while its
+    // folder is still there.
+    std::vector<std::string> Done(const Volume& before) const {
+        std::vector<std::string> done;
+        for (const std::string& line : log) {
+            if (line.starts_with("hand over")) done.push_back(line);
+        }
+        for (const auto& [path, node] : before) {
+            const Text parent = path.substr(0, path.rfind(u'\\'));
+            if (!files.Has(path) && (parent.size() == 2 || files.Has(parent))) {
+                done.push_back(Removal(fakes::Utf8(path)));
+            }
+        }
+        return done;
     }
 
     fakes::Log log;
@@ -48,11 +73,11 @@ protected:
     fakes::FakeShell shell{log};
     fakes::FakeAfterExit afterExit{log};
     uninstall::RemovalActions actions{files, shell, &afterExit};
-    std::map<Text, fakes::Node> machine;
+    Volume machine;
 };
 
-// Folders are judged by the path the file system gives for them, and that
-// resolved path is what the command processor gets.
+// Folders are judged by the path the file system gives for them, and what is
+// removed is what was judged.
 TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
     struct Case {
         Text location;
@@ -115,10 +140,9 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fakes::Utf8(c.location));
-        fakes::Log expected{kGameData};
+        std::vector<std::string> expected{kGameData, kShortcut};
         if (c.removed) expected.push_back(Removal(*c.removed));
-        expected.push_back(kShortcut);
-        EXPECT_THAT(CleanUp(c.location), ElementsAreArray(expected));
+        EXPECT_THAT(CleanUp(c.location), UnorderedElementsAreArray(expected));
     }
 }
 
@@ -186,15 +210,10 @@ TEST_F(RemovalActionsTest, ShellFoldersAreUsedOnlyInsideTheOwnProfile) {
         files.nodes = machine;
         files.nodes[u"C:\\users\\root\\AppData"].shortName = u"APPDAT~1";
         c.change();
-        const auto before = files.nodes;
-        log.clear();
-        actions.FinalCleanup(u"C:\\Games\\Tessarine");
-        fakes::Log expected;
+        std::vector<std::string> expected{Removal("C:\\Games\\Tessarine")};
         if (c.gameData) expected.push_back(kGameData);
-        expected.push_back(Removal("C:\\Games\\Tessarine"));
         if (c.shortcut) expected.push_back(kShortcut);
-        EXPECT_THAT(log, ElementsAreArray(expected));
-        EXPECT_EQ(files.nodes.size(), before.size() - (c.shortcut ? 1 : 0));
+        EXPECT_THAT(CleanUpAsIs(u"C:\\Games\\Tessarine"), UnorderedElementsAreArray(expected));
         shell.folders = folders;
     }
 }
@@ -212,12 +231,12 @@ TEST_F(RemovalActionsTest, WithoutTheSystemsFoldersNothingIsHandedOver) {
 TEST_F(RemovalActionsTest, FailedFolderLookupsSkipOnlyWhatNeedsThem) {
     shell.folders.erase(KnownFolder::RoamingAppData);
     EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"),
-                ElementsAreArray({Removal("C:\\Games\\Tessarine"), kShortcut}));
+                UnorderedElementsAreArray({Removal("C:\\Games\\Tessarine"), kShortcut}));
 
     shell.folders.erase(KnownFolder::Desktop);
     shell.folders[KnownFolder::RoamingAppData] = u"C:\\users\\root\\AppData\\Roaming";
     EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"),
-                ElementsAreArray({kGameData, Removal("C:\\Games\\Tessarine")}));
+                UnorderedElementsAreArray({kGameData, Removal("C:\\Games\\Tessarine")}));
 }
 
 TEST_F(RemovalActionsTest, MissingShortcutIsNotAnError) {
@@ -226,21 +245,16 @@ TEST_F(RemovalActionsTest, MissingShortcutIsNotAnError) {
     EXPECT_THAT(CleanUp(u""), ElementsAreArray({kGameData}));
 }
 
-TEST_F(RemovalActionsTest, FolderRemovalsNeverGoThroughTheShell) {
+// The program removes the folders itself: no command processor, no shell.
+TEST_F(RemovalActionsTest, FolderRemovalsStartNothing) {
     for (const bool elevated : {true, false}) {
         SCOPED_TRACE(elevated ? "elevated" : "not elevated");
         shell.elevated = elevated;
-        shell.started.clear();
-        actions.FinalCleanup(u"C:\\Games\\Tessarine");
+        EXPECT_THAT(
+            CleanUp(u"C:\\Games\\Tessarine"),
+            UnorderedElementsAreArray({kGameData, Removal("C:\\Games\\Tessarine"), kShortcut}));
         EXPECT_TRUE(shell.requests.empty());
-        const uninstall::ProcessRequest expected[] = {
-            {u"C:\\windows\\system32\\cmd.exe",
-             u"/d /v:off /c rd \"C:\\users\\root\\AppData\\Roaming\\.minecraft\" /s /q",
-             u"C:\\windows\\system32", uninstall::kShowMinNoActive},
-            {u"C:\\windows\\system32\\cmd.exe", u"/d /v:off /c rd \"C:\\Games\\Tessarine\" /s /q",
-             u"C:\\windows\\system32", uninstall::kShowMinNoActive},
-        };
-        EXPECT_THAT(shell.started, ElementsAreArray(expected));
+        EXPECT_TRUE(shell.started.empty());
     }
 }
 
@@ -319,7 +333,7 @@ TEST_F(RemovalActionsTest, OnlyTheFolderThatHoldsTheImageGoesToTheCopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(fakes::Utf8(c.location));
         afterExit.image = c.image;
-        EXPECT_THAT(CleanUp(c.location), ElementsAreArray(c.expected));
+        EXPECT_THAT(CleanUp(c.location), UnorderedElementsAreArray(c.expected));
     }
 }
 
@@ -328,7 +342,7 @@ TEST_F(RemovalActionsTest, ACopyThatCannotStartLeavesTheRemovalAsBefore) {
     afterExit.starts = false;
     const fakes::Log expected{kGameData, "hand over C:\\Games\\Tessarine (fails)",
                               Removal("C:\\Games\\Tessarine"), kShortcut};
-    EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), ElementsAreArray(expected));
+    EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), UnorderedElementsAreArray(expected));
 }
 
 }  // namespace

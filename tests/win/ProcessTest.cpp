@@ -117,7 +117,7 @@ TEST_F(ProcessTest, OnlyTheNamedHandleIsInherited) {
         ProcessStart start;
         start.application = self_;
         start.directory = scratch_.Path();
-        if (c.nameIt) start.inherit = named.get();
+        if (c.nameIt) start.inherit = {named.get()};
         const auto lines =
             RunReporter(start, HandleValue(named.get()) + u' ' + HandleValue(other.get()));
         ASSERT_EQ(lines.size(), 3u);

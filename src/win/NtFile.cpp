@@ -1,0 +1,87 @@
+#include "win/NtFile.h"
+
+// After the Windows headers.
+#include <winternl.h>
+
+namespace win {
+namespace {
+
+// Options of NtCreateFile (ntifs.h), restated.
+constexpr ULONG kFileDirectoryFile = 0x00000001;
+constexpr ULONG kFileSynchronousIo = 0x00000020;
+constexpr ULONG kFileNonDirectoryFile = 0x00000040;
+constexpr ULONG kFileOpenForBackupIntent = 0x00004000;
+constexpr ULONG kFileOpenReparsePoint = 0x00200000;
+constexpr ULONG kDispositionOpen = 1;    // FILE_OPEN
+constexpr ULONG kDispositionCreate = 2;  // FILE_CREATE
+constexpr ULONG kObjCaseInsensitive = 0x40;
+
+using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                    PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using StatusToErrorFn = ULONG(NTAPI*)(LONG);
+
+// Looked up once; ntdll is in every process.
+template <typename Fn>
+Fn FromNtdll(const char* name) {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const FARPROC proc = ntdll ? ::GetProcAddress(ntdll, name) : nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
+}
+
+UniqueKernelHandle Create(HANDLE root, const Text& name, ACCESS_MASK access, ULONG attributes,
+                          ULONG share, ULONG disposition, ULONG options, void* descriptor) {
+    static const auto create = FromNtdll<NtCreateFileFn>("NtCreateFile");
+    static const auto toError = FromNtdll<StatusToErrorFn>("RtlNtStatusToDosError");
+    const auto bytes = name.size() * sizeof(char16_t);
+    if (!create || !toError || name.empty() || bytes > 0xFFFE) {
+        ::SetLastError(ERROR_INVALID_FUNCTION);
+        return UniqueKernelHandle();
+    }
+    UNICODE_STRING text{static_cast<USHORT>(bytes), static_cast<USHORT>(bytes),
+                        const_cast<PWSTR>(W(name))};
+    OBJECT_ATTRIBUTES object{sizeof object, root, &text, kObjCaseInsensitive, descriptor, nullptr};
+    IO_STATUS_BLOCK status{};
+    HANDLE handle = nullptr;
+    const LONG result =
+        create(&handle, access | SYNCHRONIZE, &object, &status, nullptr, attributes, share,
+               disposition, options | kFileSynchronousIo | kFileOpenForBackupIntent, nullptr, 0);
+    if (result < 0) {
+        ::SetLastError(toError(result));
+        return UniqueKernelHandle();
+    }
+    return UniqueKernelHandle(handle);
+}
+
+}  // namespace
+
+UniqueKernelHandle OpenRelative(HANDLE folder, const Text& name, ACCESS_MASK access, DWORD share) {
+    if (!folder) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return UniqueKernelHandle();
+    }
+    return Create(folder, name, access, 0, share, kDispositionOpen, kFileOpenReparsePoint, nullptr);
+}
+
+UniqueKernelHandle CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MASK access,
+                                  DWORD share, void* descriptor) {
+    if (!folder) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return UniqueKernelHandle();
+    }
+    const ULONG options =
+        kFileOpenReparsePoint | (kind == Kind::Folder ? kFileDirectoryFile : kFileNonDirectoryFile);
+    return Create(folder, name, access, FILE_ATTRIBUTE_NORMAL, share, kDispositionCreate, options,
+                  descriptor);
+}
+
+UniqueKernelHandle OpenSystemPath(const Text& path, ACCESS_MASK access) {
+    return Create(nullptr, path, access, 0, kShareAll, kDispositionOpen, 0, nullptr);
+}
+
+std::optional<FileId> IdOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
+    return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+}  // namespace win

@@ -1,0 +1,71 @@
+#include "win32/OwnImage.h"
+
+#include "uninstall/Resolution.h"
+#include "win/Handles.h"
+#include "win/NtFile.h"
+#include "win/SizedText.h"
+
+namespace win32 {
+namespace {
+
+win::UniqueKernelHandle& Held() {
+    static win::UniqueKernelHandle held;
+    return held;
+}
+
+std::optional<Text> ModulePath() {
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        Text buffer(size, u'\0');
+        const DWORD length = ::GetModuleFileNameW(nullptr, win::W(buffer), size);
+        if (length == 0) return std::nullopt;
+        if (length < size) {
+            buffer.resize(length);
+            return buffer;
+        }
+    }
+    return std::nullopt;
+}
+
+// The name the system gives for the file mapped as this image: it follows
+// the file, whatever was put under the module's path since.
+std::optional<Text> MappedImageName() {
+    using MappedNameFn = DWORD(WINAPI*)(HANDLE, LPVOID, LPWSTR, DWORD);
+    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    const auto mappedName = reinterpret_cast<MappedNameFn>(reinterpret_cast<void*>(
+        kernel ? ::GetProcAddress(kernel, "K32GetMappedFileNameW") : nullptr));
+    if (!mappedName) return std::nullopt;
+    return win::ReadSized([mappedName](wchar_t* buffer, DWORD size) {
+        const DWORD length =
+            mappedName(::GetCurrentProcess(), ::GetModuleHandleW(nullptr), buffer, size);
+        return length + 1 >= size ? size * 2 : length;  // a cut name fills the buffer
+    });
+}
+
+}  // namespace
+
+void HoldOwnImage() {
+    const auto path = ModulePath();
+    const auto mapped = MappedImageName();
+    if (!path || !mapped) return;
+    const HANDLE opened = ::CreateFileW(win::W(*path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    win::UniqueKernelHandle image(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    const auto backing = win::OpenSystemPath(*mapped, FILE_READ_ATTRIBUTES);
+    if (!image || !backing) return;
+    const auto id = win::IdOf(image.get());
+    if (id && id == win::IdOf(backing.get())) Held() = std::move(image);
+}
+
+HANDLE HeldOwnImage() { return Held().get(); }
+
+std::optional<Text> OwnImagePath() {
+    const HANDLE image = HeldOwnImage();
+    if (!image) return std::nullopt;
+    const auto final = win::ReadSized([image](wchar_t* buffer, DWORD size) {
+        return ::GetFinalPathNameByHandleW(image, buffer, size,
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+    return final ? uninstall::DriveLetterForm(*final) : std::nullopt;
+}
+
+}  // namespace win32

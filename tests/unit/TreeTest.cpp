@@ -1,0 +1,168 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+#include "uninstall/Removal.h"
+#include "uninstall/Resolution.h"
+#include "uninstall/Tree.h"
+
+namespace {
+
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+using uninstall::OpenFor;
+
+const Text kInstall = u"C:\\Games\\Tessarine";
+
+class TreeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fakes::AddMachine(files);
+        files.Add(kInstall + u"\\runtime\\bin\\java.exe");
+        files.Add(kInstall + u"\\runtime\\lib\\модули.jar", fakes::FileNode(0x21));  // read-only
+        files.Add(kInstall + u"\\logs\\latest.log");
+        files.Add(kInstall + u"\\config", fakes::FolderNode());
+        files.Add(kInstall + u"\\config\\read-only folder", fakes::FileNode(0x11));
+    }
+
+    std::unique_ptr<uninstall::OpenedFile> Judged(const Text& path) {
+        auto resolved =
+            uninstall::Resolve(files, path, uninstall::Expect::Folder, OpenFor::Removal);
+        return std::move(resolved.handle);
+    }
+
+    // Every path of the volume at or below folder.
+    std::vector<Text> Tree(const Text& folder) const {
+        auto paths = files.Below(folder);
+        if (files.Has(folder)) paths.insert(paths.begin(), folder);
+        return paths;
+    }
+
+    fakes::Log log;
+    fakes::FakeFileSystem files{log};
+};
+
+TEST_F(TreeTest, EverythingGoesThroughTheHandlesReadOnlyEntriesToo) {
+    uninstall::RemoveTree(Judged(kInstall));
+    EXPECT_THAT(Tree(kInstall), IsEmpty());
+    EXPECT_TRUE(files.Has(u"C:\\Games"));
+    EXPECT_TRUE(files.Has(u"C:\\Program Files\\Tessarine\\Tessarine.exe"));
+}
+
+// A junction or symbolic link inside the tree is deleted itself; where it
+// points is never entered.
+TEST_F(TreeTest, LinksInsideAreDeletedNeverFollowed) {
+    files.AddLink(kInstall + u"\\saves", u"C:\\users\\root\\Documents");
+    files.AddLink(kInstall + u"\\runtime\\system", u"C:\\windows\\system32");
+    files.AddLink(kInstall + u"\\hosts", u"C:\\windows\\system32\\drivers\\etc\\hosts", false);
+    files.Add(u"C:\\users\\root\\Documents\\letter.txt");
+    const auto outside = files.Below(u"C:\\windows");
+    uninstall::RemoveTree(Judged(kInstall));
+    EXPECT_THAT(Tree(kInstall), IsEmpty());
+    EXPECT_EQ(files.Below(u"C:\\windows"), outside);
+    EXPECT_TRUE(files.Has(u"C:\\users\\root\\Documents\\letter.txt"));
+}
+
+// As rd /s /q: a file in use stays with the folders above it, the rest goes.
+TEST_F(TreeTest, WhatCannotBeDeletedStaysWithItsFolders) {
+    files.nodes[kInstall + u"\\runtime\\bin\\java.exe"].held = true;
+    uninstall::RemoveTree(Judged(kInstall));
+    EXPECT_THAT(Tree(kInstall),
+                ElementsAreArray({kInstall, kInstall + u"\\runtime", kInstall + u"\\runtime\\bin",
+                                  kInstall + u"\\runtime\\bin\\java.exe"}));
+}
+
+TEST_F(TreeTest, ADeepTreeGoesWithoutRecursion) {
+    Text deep = kInstall;
+    for (int i = 0; i < 400; ++i) deep += u"\\d";
+    files.Add(deep + u"\\file.txt");
+    uninstall::RemoveTree(Judged(kInstall));
+    EXPECT_THAT(Tree(kInstall), IsEmpty());
+}
+
+// Another process renames and swaps while the tree is removed: what goes is
+// exactly the tree that was judged, wherever it has been moved, and nothing
+// that a link swapped in leads to.
+TEST_F(TreeTest, SwapsDuringTheRemovalCostNothingOutsideTheJudgedTree) {
+    const auto system = files.Below(u"C:\\windows");
+    const struct {
+        const char* what;
+        std::function<void()> beforeRemoval;
+        std::function<void(const Text&)> onOpen;
+        Text judgedTreeNow;
+        std::vector<Text> kept;
+    } cases[] = {
+        {"an ancestor swapped for a link after the judgement",
+         [&] {
+             files.Rename(u"C:\\Games", u"C:\\Old Games");
+             files.AddLink(u"C:\\Games", u"C:\\ProgramData");
+         },
+         nullptr,
+         u"C:\\Old Games\\Tessarine",
+         {u"C:\\ProgramData\\Tessarine\\keep.dat"}},
+        {"the folder itself renamed after the judgement",
+         [&] { files.Rename(kInstall, u"C:\\Games\\Moved"); },
+         nullptr,
+         u"C:\\Games\\Moved",
+         {}},
+        {"a sub-folder swapped for a link during the walk",
+         nullptr,
+         [&](const Text& path) {
+             if (path != kInstall + u"\\runtime" || files.Has(u"C:\\Games\\runtime-away")) return;
+             files.Rename(kInstall + u"\\runtime", u"C:\\Games\\runtime-away");
+             files.AddLink(kInstall + u"\\runtime", u"C:\\windows\\system32");
+         },
+         kInstall,
+         {u"C:\\Games\\runtime-away\\bin\\java.exe"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.nodes.clear();
+        SetUp();
+        files.Add(u"C:\\ProgramData\\Tessarine\\keep.dat");
+        auto judged = Judged(kInstall);
+        ASSERT_TRUE(judged);
+        if (c.beforeRemoval) c.beforeRemoval();
+        files.onOpen = c.onOpen;
+        uninstall::RemoveTree(std::move(judged));
+        files.onOpen = nullptr;
+        EXPECT_THAT(Tree(c.judgedTreeNow), IsEmpty());
+        EXPECT_EQ(files.Below(u"C:\\windows"), system);
+        for (const Text& kept : c.kept) EXPECT_TRUE(files.Has(kept)) << fakes::Utf8(kept);
+    }
+}
+
+// The copy trusts the handle it inherits no more than the original trusts
+// the registration: it judges the handle's path again.
+TEST_F(TreeTest, TheCopyJudgesTheHandedOverFolderAgain) {
+    fakes::FakeShell shell{log};
+    uninstall::RemovalActions actions{files, shell};
+    const struct {
+        Text folder;
+        OpenFor purpose;
+        bool removed;
+    } cases[] = {
+        {kInstall, OpenFor::Removal, true},
+        {u"C:\\users\\root\\AppData\\Local\\Programs\\Tessarine", OpenFor::Removal, true},
+        {u"C:\\users\\root", OpenFor::Removal, false},
+        {u"C:\\users\\Other\\Desktop", OpenFor::Removal, false},
+        {u"C:\\windows\\system32\\drivers", OpenFor::Removal, false},
+        {u"C:\\ProgramData\\Microsoft", OpenFor::Removal, false},
+        {u"C:\\Games\\Link", OpenFor::Removal, false},
+        {u"C:\\Games\\Tessarine\\Tessarine.exe", OpenFor::Deletion, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fakes::Utf8(c.folder));
+        files.nodes.clear();
+        SetUp();
+        files.AddLink(u"C:\\Games\\Link", u"C:\\Program Files");
+        const auto before = files.nodes.size();
+        actions.RemoveHandedOverFolder(files.Open(c.folder, c.purpose));
+        EXPECT_EQ(files.Has(c.folder), !c.removed);
+        if (!c.removed) {
+            EXPECT_EQ(files.nodes.size(), before);
+        }
+    }
+}
+
+}  // namespace
