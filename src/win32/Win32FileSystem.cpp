@@ -32,6 +32,16 @@ constexpr DWORD kDispositionDelete = 0x1;
 constexpr DWORD kDispositionPosix = 0x2;
 constexpr DWORD kDispositionIgnoreReadOnly = 0x10;
 
+// What may still be had when the removal's access is refused: a file that
+// may be deleted but not read needs no listing; a folder that another
+// process has as its current directory cannot be deleted, but what is in it
+// can, as with rd.
+DWORD FallbackAccess(DWORD error) {
+    if (error == ERROR_ACCESS_DENIED) return kDeletionAccess;
+    if (error == ERROR_SHARING_VIOLATION) return kRemovalAccess & ~DWORD{DELETE};
+    return 0;
+}
+
 DWORD AccessFor(uninstall::OpenFor purpose) {
     switch (purpose) {
         case uninstall::OpenFor::Inspection:
@@ -72,10 +82,8 @@ public:
 
     std::unique_ptr<uninstall::OpenedFile> OpenChild(const Text& name) override {
         auto child = win::OpenRelative(file_.get(), name, kRemovalAccess);
-        // A file that may be deleted but not read: deletion needs no listing.
-        if (!child && ::GetLastError() == ERROR_ACCESS_DENIED) {
-            child = win::OpenRelative(file_.get(), name, kDeletionAccess);
-        }
+        const DWORD fallback = child ? 0 : FallbackAccess(::GetLastError());
+        if (fallback) child = win::OpenRelative(file_.get(), name, fallback);
         if (!child) return nullptr;
         return std::make_unique<Win32OpenedFile>(std::move(child));
     }

@@ -1,6 +1,8 @@
 """The uninstaller inside the folder it removes, and a current folder inside it:
 after the exit nothing of the folder is left but what is scheduled for deletion
-at restart, whether the program ends at once or slowly."""
+at restart, whether the program ends at once or slowly. The copy that removes
+the folder is made in the administrators' temporary folder, whatever the
+user's environment names."""
 
 import time
 from pathlib import PureWindowsPath
@@ -15,16 +17,30 @@ OUTLIVES_S = 10          # from both folders gone to the last process of the pre
 PROGRAM_CAPTIONS = (MAIN_CAPTION, BOX_CAPTION)
 
 
+SYSTEM_TEMP = PureWindowsPath("C:/windows/temp")
+
+
 class AfterExit(FlowTest):
-    def temp_entries(self) -> set[str]:
-        temp = self.prefix.unix(self.prefix.profile / "Temp")
+    def temp_entries(self, folder=SYSTEM_TEMP) -> set[str]:
+        temp = self.prefix.unix(folder)
         return {str(p.relative_to(temp)) for p in temp.rglob("*")} if temp.exists() else set()
+
+    def user_temp_entries(self) -> set[str]:
+        return self.temp_entries(self.prefix.profile / "Temp")
 
     def whole_run(self, exe, inside: bool):
         """The whole flow by mouse: the program in the install folder and started
         there (inside), or in C:\\tsu and started in a folder of the install folder."""
         staged = self.stage()
+        # The user's environment names a temporary folder of the user's own:
+        # the elevated copy must not go there.
+        own_temp = self.prefix.profile / "own temp"
+        self.prefix.unix(own_temp).mkdir()
+        for name in ("TEMP", "TMP"):
+            self.prefix.run("reg", "add", "HKCU\\Environment", "/v", name, "/t", "REG_SZ",
+                            "/d", str(own_temp), "/f")
         temp_before = self.temp_entries()
+        user_temp_before = self.user_temp_entries()
         where = ({"folder": staged.install_dir} if inside else
                  {"cwd": staged.install_dir / "runtime" / "bin"})
         self.start(exe, **where)
@@ -53,6 +69,8 @@ class AfterExit(FlowTest):
         self.note(f"every process ended {time.monotonic() - gone:.2f} s after the removal")
         self.assertEqual(staged.still_there(), [])
         self.assertEqual(shown, set(), "the program's windows after its exit")
+        self.assertEqual(self.user_temp_entries() - user_temp_before, set())
+        self.assertEqual(self.temp_entries(own_temp), set(), "the copy went to the user's folder")
         return staged, self.temp_entries() - temp_before
 
     def assert_restart_clears(self, staged, left: set[str]):
@@ -61,7 +79,7 @@ class AfterExit(FlowTest):
         (folder,) = {entry for entry in left if "\\" not in entry and "/" not in entry}
         self.assertTrue(folder.startswith("TSU-"), f"left in the temporary folder: {left}")
         self.assertEqual(left, {folder, folder + "/TSUninstaller.exe"})
-        private = self.prefix.profile / "Temp" / folder
+        private = SYSTEM_TEMP / folder
         # Read before anything else starts Wine: a new session carries the list out.
         pending = self.prefix.pending_renames()
         self.note(f"pending at restart: {pending}")
@@ -102,20 +120,25 @@ class AfterExitCommandLine(FlowTest):
     itself would remove, only once the process it was given has ended, and
     schedules nothing outside a private folder of its own."""
 
-    def start_copy_mode(self, folder, handle=None):
+    def start_copy_mode(self, folder, starter_in=None, numbers=()):
+        """The starter, put in starter_in (its image must lie in the folder),
+        hands folder to the program's copy mode, or only the numbers given."""
         program = self.prefix.install(self.config.exe, "C:/tsu/TSUninstaller.exe")
-        starter = self.prefix.install(self.config.copy_starter, "C:/e2e/e2e-copy-starter.exe")
-        args = [program, folder] + ([handle] if handle else [])
+        where = PureWindowsPath(starter_in or "C:/e2e")
+        starter = self.prefix.install(self.config.copy_starter, where / "e2e-copy-starter.exe")
+        args = [program, folder] if not numbers else [program, "-", *numbers]
         result = self.prefix.run(starter, *args)
         self.assertEqual(result.returncode, 0, f"e2e-copy-starter {args}")
-        self.note(f"copy mode for {folder}" + (f", handle {handle}" if handle else ""))
+        self.note(f"copy mode for {folder}, the starter in {where}" +
+                  (f", numbers {numbers}" if numbers else ""))
         self.prefix.wait_idle(OUTLIVES_S)
         self.assertTrue(self.prefix.unix(program).is_file(), "the program removed itself")
         self.assertEqual(self.prefix.pending_renames(), [])
+        return starter
 
     def test_removes_what_the_uninstaller_would(self):
         staged = self.stage()
-        self.start_copy_mode(staged.install_dir)
+        self.start_copy_mode(staged.install_dir, starter_in=staged.install_dir)
         self.assertFalse(staged.exists(staged.install_dir))
         self.assertEqual(staged.damaged_sentinels(), [])
 
@@ -123,14 +146,20 @@ class AfterExitCommandLine(FlowTest):
         staged = self.stage()
         system = PureWindowsPath("C:/windows/system32")
         for folder in (system, "C:/windows", self.prefix.profile,
-                       self.prefix.profile / "AppData" / "Roaming", "C:/", "C:/tsu/.."):
-            self.start_copy_mode(folder)
+                       self.prefix.profile / "AppData" / "Roaming", "C:/"):
+            starter = self.start_copy_mode(folder, starter_in=folder)
             self.assertTrue(self.prefix.unix(system / "cmd.exe").is_file())
+            self.prefix.unix(starter).unlink()
         self.assertEqual(staged.untouched(), [])
         self.assertEqual(staged.damaged_sentinels(), [])
 
-    def test_a_handle_it_cannot_wait_for_removes_nothing(self):
+    def test_a_folder_that_does_not_hold_the_starter_removes_nothing(self):
         staged = self.stage()
-        for handle in ("4000", "4", "1"):
-            self.start_copy_mode(staged.install_dir, handle)
+        self.start_copy_mode(staged.install_dir, starter_in="C:/e2e")
+        self.assertEqual(staged.untouched(), [])
+
+    def test_numbers_without_handles_remove_nothing(self):
+        staged = self.stage()
+        for numbers in (("4000", "4004"), ("4", "8"), ("8", "12"), ("56", "60"), ("12", "4")):
+            self.start_copy_mode(staged.install_dir, numbers=numbers)
         self.assertEqual(staged.untouched(), [])

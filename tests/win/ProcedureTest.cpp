@@ -166,7 +166,7 @@ protected:
         SetText(other, u"DisplayName", u"Other");
     }
 
-    // First press, tick, second press; then waits for the command processors.
+    // First press, tick, second press; then the removals once the window is gone.
     void RunUninstall() {
         uninstall::UninstallFlow flow(window_, win32::MakeRegistryFactory(), actions_);
         ASSERT_NO_THROW(flow.Panel1Click());
@@ -177,11 +177,7 @@ protected:
         ASSERT_TRUE(flow.completionShown);
         ASSERT_NO_THROW(flow.Panel1Click());
         ASSERT_EQ(window_.log.back(), "close");
-        // Every process the shell started exists by now: when none is left,
-        // the removals are over.
-        ASSERT_TRUE(wintest::WaitUntil([] { return wintest::CountProcesses(u"cmd.exe") == 0; },
-                                       std::chrono::seconds(120)))
-            << "the command processors did not end";
+        actions_.RemoveHeldFolders();
     }
 
     void ExpectSentinelsUntouched() {

@@ -128,22 +128,17 @@ TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) 
         u"C:\\Config.Msi\\Tessarine",
         programFiles,
     };
-    for (const Text& folder : allowed) wintest::MakeFolders(folder);
-    for (const Text& folder : refused) wintest::MakeFolders(folder);
+    for (const Text& folder : allowed) wintest::MakeFolders(folder + u"\\sub");
+    for (const Text& folder : refused) wintest::MakeFolders(folder + u"\\sub");
     RecordingShell shell(shell_);
     uninstall::RemovalActions actions(files_, shell);
-    for (const Text& folder : allowed) {
-        SCOPED_TRACE(Utf8(folder));
-        shell.started.clear();
-        actions.StartFolderRemoval(folder);
-        ASSERT_EQ(shell.started.size(), 1u);
-        EXPECT_EQ(shell.started[0].arguments, u"/d /v:off /c rd \"" + folder + u"\" /s /q");
-    }
+    for (const Text& folder : allowed) actions.StartFolderRemoval(folder);
+    for (const Text& folder : refused) actions.StartFolderRemoval(folder);
+    actions.RemoveHeldFolders();
+    EXPECT_TRUE(shell.started.empty()) << "a removal started a process";
+    for (const Text& folder : allowed) EXPECT_FALSE(wintest::Exists(folder)) << Utf8(folder);
     for (const Text& folder : refused) {
-        SCOPED_TRACE(Utf8(folder));
-        shell.started.clear();
-        actions.StartFolderRemoval(folder);
-        EXPECT_TRUE(shell.started.empty());
+        EXPECT_TRUE(wintest::Exists(folder + u"\\sub")) << Utf8(folder);
     }
     for (const Text& folder :
          {Text(u"C:\\Games"), profile + u"\\AppData\\Local\\Programs",
@@ -208,9 +203,10 @@ TEST_F(ShellTest, AFolderRemovalRemovesTheFolderWithEverythingInItAndNothingBesi
         wintest::WriteTextFile(beside + u"\\save.dat", "keep");
 
         actions.StartFolderRemoval(folder + u"\\");
+        EXPECT_TRUE(wintest::Exists(folder)) << "removed before the window closed";
+        actions.RemoveHeldFolders();
 
-        EXPECT_TRUE(wintest::WaitUntil([&] { return !wintest::Exists(folder); }))
-            << "the folder is still there";
+        EXPECT_FALSE(wintest::Exists(folder)) << "the folder is still there";
         EXPECT_EQ(wintest::ReadTextFile(beside + u"\\save.dat"), "keep");
     }
 }
