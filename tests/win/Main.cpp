@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Support.h"
+#include "win32/OwnImage.h"
 
 namespace {
 
@@ -32,11 +33,34 @@ int RunAsReporter(const char* reportFile, int count, char** handles) {
     return 0;
 }
 
+// Whether the program's way of holding its own image holds it here, and
+// whether the image can be renamed afterwards. With a folder named, first
+// says "ready" there and waits for "go", so that a test can change the image
+// in between.
+int RunAsImageHolder(const char* reportFile, const char* folder) {
+    if (folder) {
+        const Text markers(folder, folder + std::strlen(folder));
+        wintest::MakeFolders(markers + u"\\ready");
+        wintest::WaitUntil([&] { return wintest::Exists(markers + u"\\go"); });
+    }
+    win32::HoldOwnImage();
+    std::string report = win32::HeldOwnImage() ? "held\n" : "not held\n";
+    Text image(MAX_PATH, u'\0');
+    image.resize(::GetModuleFileNameW(nullptr, win::W(image), MAX_PATH));
+    const Text moved = image + u".moved";
+    report += ::MoveFileW(win::W(image), win::W(moved)) ? "renamed\n" : "not renamed\n";
+    wintest::WriteTextFile(Text(reportFile, reportFile + std::strlen(reportFile)), report);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], wintest::kReporterSwitch) == 0) {
         return RunAsReporter(argv[2], argc - 3, argv + 3);
+    }
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], wintest::kImageHolderSwitch) == 0) {
+        return RunAsImageHolder(argv[2], argc == 4 ? argv[3] : nullptr);
     }
     // As on the program's user-interface thread.
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -92,5 +92,8 @@ Text StandInLauncher();
 // with (Main.cpp):
 //   --tsu-report FILE [HANDLE...]
 inline constexpr char kReporterSwitch[] = "--tsu-report";
+// Holds its own image as the program does, tries to rename it, and writes
+// what happened to the file named after the switch.
+inline constexpr char kImageHolderSwitch[] = "--tsu-hold-image";
 
 }  // namespace wintest
