@@ -340,6 +340,7 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth) {
 std::unique_ptr<uninstall::OpenedFile> FakeFileSystem::Open(const Text& path,
                                                             uninstall::OpenFor purpose) {
     if (onOpen) onOpen(path);
+    purposes.push_back(purpose);
     const auto key = Find(path);
     if (!key) return nullptr;
     return std::make_unique<FakeOpenedFile>(*this, *key, purpose);

@@ -137,6 +137,8 @@ public:
     // process could between two steps.
     std::function<void(const Text&)> onOpen;
     Text currentDirectory = u"C:\\windows\\system32";
+    // The purpose of every open by path, in order.
+    std::vector<uninstall::OpenFor> purposes;
 
 private:
     friend class FakeOpenedFile;

@@ -34,6 +34,13 @@ protected:
         files.AddLink(u"C:\\users\\root\\j", u"C:\\Program Files");
         files.AddLink(u"C:\\Games\\Shortcut", u"C:\\Games\\Tessarine");
         files.AddFolder(u"C:\\Games\\Tessarine2");
+        // Twins of refused folders that only a name ending in a dot or a
+        // space tells apart; a program that takes them by path reaches the
+        // real ones.
+        files.Add(u"C:\\ProgramData.", fakes::FolderNode(u"PROGRA~3"));
+        files.Add(u"C:\\ProgramData.\\Microsoft\\x.dat");
+        files.Add(u"C:\\users\\root ", fakes::FolderNode(u"ROOT~1"));
+        files.Add(u"C:\\users\\root \\Documents\\y.dat");
         machine = files.nodes;
     }
 
@@ -136,6 +143,11 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         {u"C:\\users\\All Users\\Microsoft", std::nullopt},
         {u"C:\\Games\\Shortcut", std::nullopt},
         {u"\\\\?\\C:\\Games\\Tessarine", std::nullopt},
+        // names the system's normalisation would change (R4)
+        {u"C:\\PROGRA~3", std::nullopt},
+        {u"C:\\PROGRA~3\\Microsoft", std::nullopt},
+        {u"C:\\users\\ROOT~1", std::nullopt},
+        {u"C:\\users\\ROOT~1\\Documents", std::nullopt},
         {u"\\\\.\\C:\\Games", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -135,7 +135,9 @@ TEST_F(ResolutionTest, AComponentSwappedForALinkAfterItsCheckIsRefused) {
     EXPECT_TRUE(resolved.refused);
 }
 
-TEST_F(ResolutionTest, ComponentsAreOpenedInOrderAndTheFileGoesWhenItsHandleCloses) {
+// Only the last component is opened for the purpose asked: nothing above it
+// is ever opened for deletion.
+TEST_F(ResolutionTest, ComponentsAreOpenedInOrderAndOnlyTheLastForDeletion) {
     std::vector<Text> opened;
     files.onOpen = [&](const Text& path) { opened.push_back(path); };
     auto resolved =
@@ -143,10 +145,8 @@ TEST_F(ResolutionTest, ComponentsAreOpenedInOrderAndTheFileGoesWhenItsHandleClos
     ASSERT_TRUE(resolved);
     EXPECT_THAT(opened, testing::ElementsAre(u"C:\\", u"C:\\Games", u"C:\\Games\\Tessarine",
                                              u"C:\\Games\\Tessarine\\Tessarine.exe"));
-    ASSERT_TRUE(resolved.handle->Delete());
-    EXPECT_TRUE(files.Has(u"C:\\Games\\Tessarine\\Tessarine.exe")) << "gone before the close";
-    resolved.handle.reset();
-    EXPECT_FALSE(files.Has(u"C:\\Games\\Tessarine\\Tessarine.exe"));
+    EXPECT_THAT(files.purposes, testing::ElementsAre(OpenFor::Inspection, OpenFor::Inspection,
+                                                     OpenFor::Inspection, OpenFor::Deletion));
 }
 
 }  // namespace

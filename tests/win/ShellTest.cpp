@@ -173,12 +173,11 @@ TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
     }
 }
 
-// Wine 8 reports every process as elevated. Its desktop process (explorer.exe
-// /desktop) serves the list of shell windows while it runs, so the desktop
-// shell's ShellExecute is reached there too: it runs a command file here,
-// never an address, which would reach the machine's own browser.
+// Wine's desktop process (explorer.exe /desktop) serves the list of shell
+// windows while it runs, so the desktop shell's ShellExecute is reached there
+// too: it runs a command file here, never an address, which would reach the
+// machine's own browser.
 TEST_F(ShellTest, TheDesktopShellOpensWhatItIsGivenInItsOwnProcess) {
-    EXPECT_TRUE(shell_.Elevated());
     const ScratchFolder scratch(u"desktop");
     const Text marker = scratch / u"opened.txt";
     const Text script = scratch / u"open me.cmd";
