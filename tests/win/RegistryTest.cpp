@@ -394,8 +394,10 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
 
 }  // namespace
 
-// Registry links: a key of the entry that is a link to another key (made by
-// any program of the user) is deleted itself; what it points to stays.
+// Registry links, which any program of the user can make: the entry, or a key
+// above it, that is a link to another key reads as no entry and deletes
+// nothing there; a key of the entry that is a link is deleted itself. What a
+// link points to stays.
 class RegistryLinkTest : public RegistryTest {
 protected:
     // The key's name in the system's own namespace: \REGISTRY\USER\<sid>\...
