@@ -41,7 +41,7 @@ void UninstallFlow::Timer1Timer() {
 UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
     ShowWorkingScreen();
     auto registry = registries_();  // released on every way out, exceptions included
-    registry->OpenKey(kEntryKey, true);
+    registry->OpenKey(kEntryKey, false);
     const Text displayIcon = registry->ReadString(kDisplayIcon);
     const Text location = registry->ReadString(kInstallLocation);
     installLocation = location;

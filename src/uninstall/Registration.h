@@ -18,6 +18,9 @@ extern const Text kInstallLocation;
 class Registry {
 public:
     virtual ~Registry() = default;
+    // Opens key as the current key, creating it when canCreate is true.
+    // Without creation a registry link anywhere in its path fails the opening:
+    // there is then no current key and every value reads as the empty text.
     virtual bool OpenKey(const Text& key, bool canCreate) = 0;
     // The empty text when the value is missing or empty.
     virtual Text ReadString(const Text& name) = 0;

@@ -13,17 +13,59 @@ constexpr char16_t kInvalidDataType[] = u"Invalid data type for '%s'";
 constexpr char16_t kFailedToGetData[] = u"Failed to get data for '%s'";
 
 using NtDeleteKeyFn = LONG(NTAPI*)(HANDLE);
+using NtQueryKeyFn = LONG(NTAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+
+constexpr int kKeyNameInformation = 3;
+constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005);
+constexpr LONG kBufferTooSmall = static_cast<LONG>(0xC0000023);
+
+// A function of ntdll, which is in every process; looked up by each caller once.
+template <typename Fn>
+Fn NtFunction(const char* name) {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const FARPROC proc = ntdll ? ::GetProcAddress(ntdll, name) : nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
+}
 
 // The system's deletion of an open key, which deletes a registry link itself:
 // RegDeleteKeyExW opens the key by its name, and so would follow the link.
-// Looked up once; ntdll is in every process.
 NtDeleteKeyFn NtDeleteKey() {
-    static const NtDeleteKeyFn fn = [] {
-        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-        const FARPROC proc = ntdll ? ::GetProcAddress(ntdll, "NtDeleteKey") : nullptr;
-        return reinterpret_cast<NtDeleteKeyFn>(reinterpret_cast<void*>(proc));
-    }();
+    static const auto fn = NtFunction<NtDeleteKeyFn>("NtDeleteKey");
     return fn;
+}
+
+// The key's full name in the system's namespace (\REGISTRY\USER\<sid>\...),
+// which names where the key is, whatever link led to it. Needs no access
+// right; empty when it cannot be read, as for a predefined key.
+Text NameOf(HKEY key) {
+    static const auto query = NtFunction<NtQueryKeyFn>("NtQueryKey");
+    if (!query) return Text();
+    std::vector<BYTE> buffer(512);
+    ULONG size = 0;
+    LONG status = query(key, kKeyNameInformation, buffer.data(), buffer.size(), &size);
+    if (status == kBufferOverflow || status == kBufferTooSmall) {
+        buffer.resize(size);
+        status = query(key, kKeyNameInformation, buffer.data(), buffer.size(), &size);
+    }
+    ULONG length = 0;  // in bytes, followed by the name without a null
+    if (status != 0 || size < sizeof length || size > buffer.size()) return Text();
+    std::memcpy(&length, buffer.data(), sizeof length);
+    if (length > size - sizeof length) return Text();
+    Text name(length / sizeof(char16_t), u'\0');
+    std::memcpy(name.data(), buffer.data() + sizeof length, name.size() * sizeof(char16_t));
+    return name;
+}
+
+bool SameName(const Text& a, const Text& b) {
+    return ::CompareStringOrdinal(W(a), static_cast<int>(a.size()), W(b),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether a key opened as itself is a registry link: a link keeps its target
+// in this value. Taken as one unless the value is seen to be missing.
+bool IsLink(HKEY key) {
+    return ::RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, nullptr, nullptr, nullptr) !=
+           ERROR_FILE_NOT_FOUND;
 }
 
 // The key at path below base as it is: a link is opened, not followed. When
@@ -37,28 +79,76 @@ UniqueKey OpenItself(HKEY base, const Text& path, REGSAM access) {
     return UniqueKey();
 }
 
-// Deletes the key with its sub-keys, the deepest first, each sub-key from the
-// highest index down. A link has no sub-keys of its own: it is deleted, and
-// what it points to is never reached.
-bool DeleteTree(HKEY base, const Text& path, REGSAM access) {
-    const UniqueKey key = OpenItself(base, path, access);
-    if (!key) return false;
+// The sub-key named component of parent (whose name is parentName; empty for
+// the hive's root, which is no link), opened as itself with access, and its
+// own name. Null when the key found is not parent's own sub-key: a parent
+// that became a link after it was checked (a link gets its target after it is
+// made) leads the opening to a key that bears the target's name.
+UniqueKey OpenBelow(HKEY parent, const Text& parentName, const Text& component, REGSAM access,
+                    Text& name) {
+    HKEY opened = nullptr;
+    if (component.empty() || ::RegOpenKeyExW(parent, W(component), REG_OPTION_OPEN_LINK, access,
+                                             &opened) != ERROR_SUCCESS) {
+        return UniqueKey();
+    }
+    UniqueKey key(opened);
+    name = NameOf(opened);
+    if (name.empty() || (!parentName.empty() && !SameName(name, parentName + u'\\' + component))) {
+        return UniqueKey();
+    }
+    return key;
+}
+
+// The key at path below base (named baseName), each component opened as itself
+// relative to the one before, the last with access; baseName becomes the key's
+// name. Null when any component is a registry link or was reached through one.
+UniqueKey OpenWithoutLinks(HKEY base, Text& baseName, const Text& path, REGSAM access) {
+    UniqueKey key;
+    HKEY parent = base;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = path.find(u'\\', start);
+        const bool last = end == Text::npos;
+        Text name;
+        UniqueKey next = OpenBelow(parent, baseName, path.substr(start, end - start),
+                                   last ? access : KEY_QUERY_VALUE, name);
+        if (!next || IsLink(next.get())) return UniqueKey();
+        key = std::move(next);  // the parent is closed once its sub-key is open
+        parent = key.get();
+        baseName = std::move(name);
+        if (last) return key;
+        start = end + 1;
+    }
+}
+
+// The name of the key that a path starts from, for OpenBelow: empty for the
+// hive's root. False when an open key's name cannot be read.
+bool NameOfBase(HKEY base, HKEY root, Text& name) {
+    name = base == root ? Text() : NameOf(base);
+    return base == root || !name.empty();
+}
+
+// Deletes the open key with its sub-keys, the deepest first, each sub-key from
+// the highest index down. A link has no sub-keys of its own: it is deleted,
+// and what it points to is never reached.
+bool DeleteTree(HKEY key, REGSAM access) {
     DWORD count = 0;
     DWORD longest = 0;
-    if (::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
         std::vector<wchar_t> name(longest + 1);
         // Deleting a sub-key shifts only those after it.
         for (DWORD index = count; index-- > 0;) {
             DWORD length = static_cast<DWORD>(name.size());
-            if (::RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr,
+            if (::RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr,
                                 nullptr) == ERROR_SUCCESS) {
-                DeleteTree(key.get(), FromW(name.data(), length), access);
+                if (const UniqueKey sub = OpenItself(key, FromW(name.data(), length), access)) {
+                    DeleteTree(sub.get(), access);
+                }
             }
         }
     }
     const NtDeleteKeyFn deleteKey = NtDeleteKey();
-    return deleteKey && deleteKey(key.get()) == 0;
+    return deleteKey && deleteKey(key) == 0;
 }
 
 }  // namespace
@@ -75,13 +165,18 @@ HKEY TRegistry::BaseKey(const Text& key, Text& path) const {
 bool TRegistry::OpenKey(const Text& key, bool canCreate) {
     Text path;
     const HKEY base = BaseKey(key, path);
-    HKEY opened = nullptr;
-    const LONG result = canCreate
-                            ? ::RegCreateKeyExW(base, W(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                access_, nullptr, &opened, nullptr)
-                            : ::RegOpenKeyExW(base, W(path), 0, access_, &opened);
-    if (result != ERROR_SUCCESS) return false;
-    UniqueKey owned(opened);
+    UniqueKey owned;
+    if (canCreate) {
+        if (::RegCreateKeyExW(base, W(path), 0, nullptr, REG_OPTION_NON_VOLATILE, access_, nullptr,
+                              owned.put(), nullptr) != ERROR_SUCCESS) {
+            return false;
+        }
+    } else {
+        Text name;
+        if (!NameOfBase(base, root_, name)) return false;
+        owned = OpenWithoutLinks(base, name, path, access_);
+        if (!owned) return false;
+    }
     CloseKey();  // base may be the current key: closed only once the new key is open
     current_ = std::move(owned);
     return true;
@@ -114,7 +209,21 @@ void TRegistry::CloseKey() noexcept { current_.reset(); }
 bool TRegistry::DeleteKey(const Text& key) {
     Text path;
     const HKEY base = BaseKey(key, path);
-    return DeleteTree(base, path, access_);
+    Text name;
+    if (!NameOfBase(base, root_, name)) return false;
+    const std::size_t split = path.rfind(u'\\');
+    UniqueKey parent;
+    if (split != Text::npos) {
+        parent = OpenWithoutLinks(base, name, path.substr(0, split), KEY_QUERY_VALUE);
+        if (!parent) return false;
+    }
+    const HKEY above = parent ? parent.get() : base;
+    const Text leaf = split == Text::npos ? path : path.substr(split + 1);
+    // The key itself is opened as itself: a link is deleted, not followed.
+    Text own;
+    UniqueKey target = OpenBelow(above, name, leaf, access_, own);
+    if (!target) target = OpenBelow(above, name, leaf, DELETE, own);
+    return target && DeleteTree(target.get(), access_);
 }
 
 }  // namespace win

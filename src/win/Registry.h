@@ -20,8 +20,11 @@ public:
     // Null when no key is open.
     HKEY CurrentKey() const { return current_.get(); }
 
-    // Opens key, creating it and any missing key above it when canCreate is
-    // true; on success it becomes the current key. Reports no failure.
+    // Opens key; on success it becomes the current key. Without creation each
+    // component is opened as itself, relative to the one before, and a
+    // registry link among them, or one that a component was reached through,
+    // fails the opening. With canCreate the key and any missing key above it
+    // are created by their path, which follows links. Reports no failure.
     bool OpenKey(const Text& key, bool canCreate);
     // A text value of the current key, as stored (unexpanded), up to its first
     // null character; the empty text when the value is missing or empty.
@@ -29,8 +32,10 @@ public:
     Text ReadString(const Text& name);
     void CloseKey() noexcept;
     // Deletes key with all its sub-keys and values, the deepest first;
-    // returns whether key itself was deleted. A registry link among them is
-    // deleted itself, never followed. Reports no failure.
+    // returns whether key itself was deleted. The keys above it are opened as
+    // OpenKey does without creation: a link among them deletes nothing. Key
+    // itself and its sub-keys are opened as themselves: a registry link among
+    // them is deleted itself, never followed. Reports no failure.
     bool DeleteKey(const Text& key);
 
 private:

@@ -125,6 +125,33 @@ class LauncherRunning(FlowTest):
         self.assertEqual(staged.damaged_sentinels(), [])
 
 
+class NoRegistration(FlowTest):
+    def test_with_no_registration_no_key_is_created(self):
+        """A fresh prefix has the keys down to CurrentVersion and no Uninstall key;
+        the press reads no entry, says so once and leaves the registry as it was."""
+        current_version = staging.UNINSTALL.rsplit("\\", 1)[0]
+        before = self.prefix.reg_query(current_version)
+        self.assertIsNotNone(before, "the prefix has no CurrentVersion key")
+        self.assertIsNone(self.prefix.reg_query(staging.UNINSTALL),
+                          "the prefix has an Uninstall key")
+        self.start_to_welcome()
+        self.assert_sandboxed()
+        self.click_bar()
+        box = self.session.wait_box()
+        self.note(f"box {box}")
+        self.assertEqual(box.message, LAUNCHER_RUNNING)
+        self.dismiss(box)
+        self.wait_screen("welcome", label="welcome-again")
+        self.assertEqual(self.session.boxes(), [], "the message came back")
+        self.click(*layout.CLOSE_LABEL.centre)
+        self.assert_exit_zero()
+        self.prefix.wait_idle()
+        self.assertIsNone(self.prefix.reg_query(staging.KEY), "the entry's key was created")
+        self.assertIsNone(self.prefix.reg_query(staging.UNINSTALL),
+                          "the Uninstall key was created")
+        self.assertEqual(self.prefix.reg_query(current_version), before)
+
+
 class Closing(FlowTest):
     def test_close_label_touches_nothing(self):
         staged = self.stage()

@@ -17,7 +17,7 @@ const std::string kMessage = "message У вас запущен лаунчер! �
 
 const Log kWorkingScreen = {"hide Panel1",       "hide Label1", "hide Image1",
                             "show ProgressBar1", "hide Label3", "hide Label4"};
-const Log kReadEntry = {"registry created", "open " + kKey + " (create)", "read DisplayIcon",
+const Log kReadEntry = {"registry created", "open " + kKey, "read DisplayIcon",
                         "read InstallLocation", "close key"};
 const Log kWelcomeScreen = {"show Panel1",       "show Label1", "show Image1",
                             "hide ProgressBar1", "show Label3", "show Label4"};
@@ -149,15 +149,14 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
     }
 }
 
-TEST_F(FlowTest, NoEntryCreatesTheKeyEmptyAndGivesUpAfterOneMessage) {
+TEST_F(FlowTest, NoEntryCreatesNoKeyAndGivesUpAfterOneMessage) {
     hive.keys.clear();
     flow.Panel1Click();
     EXPECT_THAT(
         Take(),
         ElementsAreArray(
             Join({kWorkingScreen, kReadEntry, {"registry released", kMessage}, kWelcomeScreen})));
-    ASSERT_TRUE(hive.Has(kEntryKey));
-    EXPECT_TRUE(hive.keys[kEntryKey].empty());
+    EXPECT_TRUE(hive.keys.empty());
     EXPECT_EQ(flow.installLocation, u"");
 
     // The welcome screen works again: a second press tries afresh.
@@ -203,11 +202,10 @@ TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
         } catch (const vcl::ERegistryException& e) {
             EXPECT_EQ(e.Message(), message);
         }
-        EXPECT_THAT(Take(),
-                    ElementsAreArray(Join({kWorkingScreen,
-                                           {"registry created", "open " + kKey + " (create)"},
-                                           c.reads,
-                                           {"registry released"}})));
+        EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
+                                                   {"registry created", "open " + kKey},
+                                                   c.reads,
+                                                   {"registry released"}})));
         EXPECT_EQ(flow.installLocation, c.locationAfter);
         EXPECT_TRUE(files.Has(kExe));
         EXPECT_TRUE(hive.Has(kEntryKey));

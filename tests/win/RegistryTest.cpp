@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include "Support.h"
 #include "base/Exceptions.h"
+#include "base/ScopeExit.h"
 #include "uninstall/Registration.h"
 #include "win/Registry.h"
 #include "win32/RegistryEntry.h"
@@ -22,6 +25,7 @@ using wintest::ReadRawValue;
 const Text kTestRoot = u"Software\\TsuTests";
 const Text kSeeded = kTestRoot + u"\\Seeded";
 const Text kScratch = kTestRoot + u"\\Scratch";
+const Text kUninstallKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 const Text kEmbeddedNull = Text(u"C:\\Games\\Tessarine.exe") + u'\0' + u"garbage" + u'\0';
 const Text kExpandable = u"%SystemDrive%\\Games\\Tessarine.exe";
@@ -293,22 +297,46 @@ TEST_F(RegistryTest, DeleteKeyPutsTheCurrentKeyBack) {
 }
 
 TEST_F(RegistryTest, TheEntryDeletedByItsFullPathLeavesTheUninstallKey) {
-    const Text uninstallKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    const bool hadUninstallKey = KeyExists(HKEY_CURRENT_USER, kUninstallKey);
+    const ScopeExit restore([&] {
+        if (!hadUninstallKey) wintest::DeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+    });
+    wintest::ImportRegistryFile(
+        u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" + uninstall::kEntryKey +
+        u"]\r\n\"InstallLocation\"=" + RegText(kCyrillic) + u"\r\n\r\n");
     const auto registries = win32::MakeRegistryFactory();
     {
         auto registry = registries();
-        ASSERT_TRUE(registry->OpenKey(uninstall::kEntryKey, true));
-        EXPECT_EQ(registry->ReadString(uninstall::kInstallLocation), u"");
+        ASSERT_TRUE(registry->OpenKey(uninstall::kEntryKey, false));
+        EXPECT_EQ(registry->ReadString(uninstall::kInstallLocation), kCyrillic);
         registry->CloseKey();
     }
-    ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, uninstall::kEntryKey));
     {
         auto registry = registries();
-        ASSERT_TRUE(registry->OpenKey(uninstallKey, false));  // a key open elsewhere
+        ASSERT_TRUE(registry->OpenKey(kUninstallKey, false));  // a key open elsewhere
         EXPECT_TRUE(registry->DeleteKey(uninstall::kEntryKey));
     }
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, uninstall::kEntryKey));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, uninstallKey));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kUninstallKey));
+}
+
+// A fresh prefix has the keys down to CurrentVersion but no Uninstall key: a
+// run without the registration must leave it so.
+TEST_F(RegistryTest, NoRegistrationCreatesNeitherTheEntryNorAMissingKeyAboveIt) {
+    const Text currentVersion = u"Software\\Microsoft\\Windows\\CurrentVersion";
+    ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, currentVersion));
+    ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey)) << "the prefix has an Uninstall key";
+    const auto before = InfoOf(currentVersion);
+    {
+        auto registry = win32::MakeRegistryFactory()();
+        EXPECT_FALSE(registry->OpenKey(uninstall::kEntryKey, false));
+        EXPECT_EQ(registry->ReadString(uninstall::kDisplayIcon), u"");
+        EXPECT_EQ(registry->ReadString(uninstall::kInstallLocation), u"");
+        registry->CloseKey();
+        EXPECT_FALSE(registry->DeleteKey(uninstall::kEntryKey));
+    }
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey));
+    EXPECT_EQ(InfoOf(currentVersion)->subKeys, before->subKeys);
 }
 
 TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
@@ -366,8 +394,10 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
 
 }  // namespace
 
-// Registry links: a key of the entry that is a link to another key (made by
-// any program of the user) is deleted itself; what it points to stays.
+// Registry links, which any program of the user can make: the entry, or a key
+// above it, that is a link to another key reads as no entry and deletes
+// nothing there; a key of the entry that is a link is deleted itself. What a
+// link points to stays.
 class RegistryLinkTest : public RegistryTest {
 protected:
     // The key's name in the system's own namespace: \REGISTRY\USER\<sid>\...
@@ -411,6 +441,53 @@ protected:
                   ERROR_SUCCESS);
     }
 
+    // A value of key opened in one call with the given options, as a single
+    // RegOpenKeyExW of the whole path would read it.
+    static Text ReadInOneOpen(const Text& key, const Text& name, DWORD options) {
+        HKEY opened = nullptr;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, win::W(key), options, KEY_READ, &opened) !=
+            ERROR_SUCCESS) {
+            return Text();
+        }
+        const win::UniqueKey owned(opened);
+        std::vector<wchar_t> data(512);
+        DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+        if (::RegQueryValueExW(opened, win::W(name), nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS) {
+            return Text();
+        }
+        return win::FromW(data.data());
+    }
+
+    // The status of NtQueryKey(KeyFlagsInformation), which is reserved for the
+    // system: what a link check by the key's flags would meet.
+    static LONG QueryKeyFlags(HKEY key) {
+        using QueryKeyFn = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+        const auto query = reinterpret_cast<QueryKeyFn>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
+        ULONG flags[4] = {};
+        ULONG size = 0;
+        return query ? query(key, 5, flags, sizeof flags, &size) : -1;
+    }
+
+    // Gives a link its target and takes it away, until stopped.
+    struct Flipper {
+        HKEY link;
+        Text target;
+        std::atomic<bool> stop{false};
+
+        static DWORD WINAPI Run(void* self) {
+            auto& f = *static_cast<Flipper*>(self);
+            while (!f.stop) {
+                ::RegSetValueExW(f.link, L"SymbolicLinkValue", 0, REG_LINK,
+                                 reinterpret_cast<const BYTE*>(f.target.data()),
+                                 static_cast<DWORD>(f.target.size() * sizeof(char16_t)));
+                ::RegDeleteValueW(f.link, L"SymbolicLinkValue");
+            }
+            return 0;
+        }
+    };
+
     void SetUp() override {
         RegistryTest::SetUp();
         wintest::ImportRegistryFile(
@@ -438,26 +515,174 @@ protected:
     const Text kEntry = kScratch + u"\\Uninstall\\Tessarine";
 };
 
-TEST_F(RegistryLinkTest, ALinkBelowTheEntryIsDeletedNotFollowed) {
+TEST_F(RegistryLinkTest, ALinkBelowTheEntryChangesNothingForReadingAndIsDeletedNotFollowed) {
     wintest::ImportRegistryFile(TreeRegFile(kEntry));
     MakeLink(kEntry + u"\\Sub2\\Linked", kTarget);
     ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, kEntry + u"\\Sub2\\Linked\\Deep"))
         << "the link is not followed: this system makes no registry links";
 
     win::TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(kEntry, false));
+    EXPECT_EQ(registry.ReadString(u"Value"), u"C:\\Games\\Tessarine\\Tessarine.exe");
+    registry.CloseKey();
     EXPECT_TRUE(registry.DeleteKey(kEntry));
 
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kEntry));
     ExpectTargetIntact();
 }
 
-TEST_F(RegistryLinkTest, AnEntryThatIsALinkIsDeletedItself) {
+TEST_F(RegistryLinkTest, AnEntryThatIsALinkReadsAsNoEntryAndIsDeletedItself) {
     MakeLink(kEntry, kTarget);
-    ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, kEntry + u"\\Deep"));
+    ASSERT_EQ(ReadInOneOpen(kEntry, u"Value", 0), u"kept") << "the link is not followed";
+    // What tells a link from a key: opened as itself, it holds its target.
+    HKEY itself = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, win::W(kEntry), REG_OPTION_OPEN_LINK,
+                              KEY_QUERY_VALUE, &itself),
+              ERROR_SUCCESS);
+    {
+        const win::UniqueKey owned(itself);
+        DWORD type = REG_NONE;
+        EXPECT_EQ(
+            ::RegQueryValueExW(itself, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr),
+            ERROR_SUCCESS);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_LINK));
+        std::printf("[ note ] the key's flags (NtQueryKey KeyFlagsInformation): status 0x%08lx\n",
+                    static_cast<unsigned long>(QueryKeyFlags(itself)));
+    }
 
     win::TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey(kEntry, false));
+    EXPECT_EQ(registry.CurrentKey(), nullptr);
+    EXPECT_EQ(registry.ReadString(u"Value"), u"");
     EXPECT_TRUE(registry.DeleteKey(kEntry));
 
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kEntry));
     ExpectTargetIntact();
+}
+
+// Another program's entry where a link above the entry leads.
+class LinkAboveTest : public RegistryLinkTest {
+protected:
+    void SetUp() override {
+        RegistryLinkTest::SetUp();
+        Text reg = u"Windows Registry Editor Version 5.00\r\n\r\n";
+        for (const Text& key : {kTarget + u"\\Uninstall\\Tessarine", kTarget + u"\\Tessarine"}) {
+            reg += u"[HKEY_CURRENT_USER\\" + key + u"]\r\n\"DisplayIcon\"=" + RegText(kOther) +
+                   u"\r\n\r\n[HKEY_CURRENT_USER\\" + key + u"\\Deep]\r\n\r\n";
+        }
+        wintest::ImportRegistryFile(reg);
+    }
+
+    void ExpectOthersIntact() {
+        for (const Text& key : {kTarget + u"\\Uninstall\\Tessarine", kTarget + u"\\Tessarine"}) {
+            EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key + u"\\Deep")) << wintest::Utf8(key);
+            const auto value = ReadRawValue(HKEY_CURRENT_USER, key, uninstall::kDisplayIcon);
+            EXPECT_TRUE(value && value->type == REG_SZ) << wintest::Utf8(key);
+        }
+    }
+
+    const Text kOther = u"C:\\Other\\other.exe";
+    const Text kAbove = kScratch + u"\\Up\\Uninstall\\Tessarine";
+};
+
+TEST_F(LinkAboveTest, ALinkAboveTheEntryReadsAsNoEntryAndDeletesNothing) {
+    const struct {
+        const char* where;
+        Text link;
+        Text target;
+        Text openedFrom;  // the current key the path starts from, or the root
+        Text path;
+    } cases[] = {
+        {"the entry's parent", kScratch + u"\\Up\\Uninstall", kTarget, Text(), kAbove},
+        {"two keys above", kScratch + u"\\Up", kTarget, Text(), kAbove},
+        {"the first key below the current one", kScratch + u"\\Up", kTarget, kScratch,
+         u"Up\\Uninstall\\Tessarine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        win::TRegistry().DeleteKey(kScratch + u"\\Up");
+        if (c.link != kScratch + u"\\Up") {
+            HKEY up = nullptr;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(kScratch + u"\\Up"), 0, nullptr,
+                                        0, KEY_ALL_ACCESS, nullptr, &up, nullptr),
+                      ERROR_SUCCESS);
+            ::RegCloseKey(up);
+        }
+        MakeLink(c.link, c.target);
+        // Opened in one call, even as itself, the path goes through the link.
+        ASSERT_EQ(ReadInOneOpen(kAbove, uninstall::kDisplayIcon, REG_OPTION_OPEN_LINK), kOther);
+
+        win::TRegistry registry;
+        if (!c.openedFrom.empty()) {
+            ASSERT_TRUE(registry.OpenKey(c.openedFrom, false));
+        }
+        EXPECT_FALSE(registry.OpenKey(c.path, false));
+        EXPECT_EQ(registry.ReadString(uninstall::kDisplayIcon), u"");
+        EXPECT_FALSE(registry.DeleteKey(c.path));
+        registry.CloseKey();
+        EXPECT_FALSE(registry.DeleteKey(kAbove));
+
+        ExpectOthersIntact();
+        win::TRegistry().DeleteKey(c.link);  // the link itself
+        ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, c.link));
+    }
+}
+
+// A link gets its target after it is made: a key above the entry that is a
+// link with no target when it is checked, and gains one before the key below
+// it is opened, is followed unless the key found is checked for where it is.
+// Here another thread gives the link its target and takes it away as fast as
+// it can, while the entry is opened and deleted over and over.
+TEST_F(LinkAboveTest, AKeyAboveThatBecomesALinkMidwayIsNotFollowed) {
+    HKEY created = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(kScratch + u"\\Up"), 0, nullptr,
+                                REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr,
+                                &created, nullptr),
+              ERROR_SUCCESS);
+    const win::UniqueKey link(created);
+    const Text target = NativeName(kTarget);
+    ASSERT_FALSE(target.empty());
+
+    Flipper flipper{link.get(), target};
+    const wintest::UniqueWinHandle thread(
+        ::CreateThread(nullptr, 0, &Flipper::Run, &flipper, 0, nullptr));
+    ASSERT_TRUE(thread);
+    // The same walk without that check, to show that the race is met here.
+    const auto naiveReachesTarget = [&] {
+        HKEY parent = nullptr;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, win::W(kScratch + u"\\Up"), REG_OPTION_OPEN_LINK,
+                            KEY_QUERY_VALUE, &parent) != ERROR_SUCCESS) {
+            return false;
+        }
+        const win::UniqueKey owned(parent);
+        if (::RegQueryValueExW(parent, L"SymbolicLinkValue", nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_FILE_NOT_FOUND) {
+            return false;  // seen as a link
+        }
+        HKEY below = nullptr;
+        if (::RegOpenKeyExW(parent, L"Uninstall", REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, &below) !=
+            ERROR_SUCCESS) {
+            return false;
+        }
+        ::RegCloseKey(below);
+        return true;
+    };
+    int naive = 0;
+    int opened = 0;
+    int deleted = 0;
+    constexpr int kRounds = 1000;
+    for (int round = 0; round < kRounds; ++round) {
+        naive += naiveReachesTarget();
+        win::TRegistry registry;
+        opened += registry.OpenKey(kAbove, false);
+        registry.CloseKey();
+        deleted += registry.DeleteKey(kAbove);
+    }
+    flipper.stop = true;
+    ASSERT_EQ(::WaitForSingleObject(thread.get(), 60000), WAIT_OBJECT_0);
+    std::printf("[ note ] %d of %d unchecked walks went through the link\n", naive, kRounds);
+    ASSERT_GT(naive, 0) << "the race was never met: this run shows nothing";
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(deleted, 0);
+    ExpectOthersIntact();
 }
