@@ -21,6 +21,9 @@ inline void TaskMemory(PWSTR memory) { ::CoTaskMemFree(memory); }
 inline void Module(HMODULE module) { ::FreeLibrary(module); }
 }  // namespace release
 
+// What CreateFileW and its kin give when they open nothing.
+inline HANDLE NoFile() { return INVALID_HANDLE_VALUE; }
+
 using UniqueWindow = UniqueHandle<HWND, release::Window>;
 using UniqueFont = UniqueHandle<HFONT, release::GdiObject>;
 using UniqueBitmap = UniqueHandle<HBITMAP, release::GdiObject>;
@@ -28,8 +31,9 @@ using UniqueBrush = UniqueHandle<HBRUSH, release::GdiObject>;
 using UniqueDC = UniqueHandle<HDC, release::MemoryDC>;  // a memory DC, not a window's
 using UniqueKey = UniqueHandle<HKEY, release::Key>;
 using UniqueHook = UniqueHandle<HHOOK, release::Hook>;
-using UniqueKernelHandle = UniqueHandle<HANDLE, release::KernelObject>;  // not INVALID_HANDLE_VALUE
-using UniqueTaskText = UniqueHandle<PWSTR, release::TaskMemory>;         // text the shell allocated
-using UniqueModule = UniqueHandle<HMODULE, release::Module>;  // a DLL this process loaded
+using UniqueKernelHandle = UniqueHandle<HANDLE, release::KernelObject>;   // null when none
+using UniqueFile = UniqueHandle<HANDLE, release::KernelObject, &NoFile>;  // a file or a folder
+using UniqueTaskText = UniqueHandle<PWSTR, release::TaskMemory>;  // text the shell allocated
+using UniqueModule = UniqueHandle<HMODULE, release::Module>;      // a DLL this process loaded
 
 }  // namespace win

@@ -28,14 +28,14 @@ Fn FromNtdll(const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
 }
 
-UniqueKernelHandle Create(HANDLE root, const Text& name, ACCESS_MASK access, ULONG attributes,
-                          ULONG share, ULONG disposition, ULONG options, void* descriptor) {
+UniqueFile Create(HANDLE root, const Text& name, ACCESS_MASK access, ULONG attributes, ULONG share,
+                  ULONG disposition, ULONG options, void* descriptor) {
     static const auto create = FromNtdll<NtCreateFileFn>("NtCreateFile");
     static const auto toError = FromNtdll<StatusToErrorFn>("RtlNtStatusToDosError");
     const auto bytes = name.size() * sizeof(char16_t);
     if (!create || !toError || name.empty() || bytes > 0xFFFE) {
         ::SetLastError(ERROR_INVALID_FUNCTION);
-        return UniqueKernelHandle();
+        return UniqueFile();
     }
     UNICODE_STRING text{static_cast<USHORT>(bytes), static_cast<USHORT>(bytes),
                         const_cast<PWSTR>(W(name))};
@@ -47,26 +47,26 @@ UniqueKernelHandle Create(HANDLE root, const Text& name, ACCESS_MASK access, ULO
                disposition, options | kFileSynchronousIo | kFileOpenForBackupIntent, nullptr, 0);
     if (result < 0) {
         ::SetLastError(toError(result));
-        return UniqueKernelHandle();
+        return UniqueFile();
     }
-    return UniqueKernelHandle(handle);
+    return UniqueFile(handle);
 }
 
 }  // namespace
 
-UniqueKernelHandle OpenRelative(HANDLE folder, const Text& name, ACCESS_MASK access, DWORD share) {
+UniqueFile OpenRelative(HANDLE folder, const Text& name, ACCESS_MASK access, DWORD share) {
     if (!folder) {
         ::SetLastError(ERROR_INVALID_HANDLE);
-        return UniqueKernelHandle();
+        return UniqueFile();
     }
     return Create(folder, name, access, 0, share, kDispositionOpen, kFileOpenReparsePoint, nullptr);
 }
 
-UniqueKernelHandle CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MASK access,
-                                  DWORD share, void* descriptor) {
+UniqueFile CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MASK access,
+                          DWORD share, void* descriptor) {
     if (!folder) {
         ::SetLastError(ERROR_INVALID_HANDLE);
-        return UniqueKernelHandle();
+        return UniqueFile();
     }
     const ULONG options =
         kFileOpenReparsePoint | (kind == Kind::Folder ? kFileDirectoryFile : kFileNonDirectoryFile);
@@ -74,7 +74,7 @@ UniqueKernelHandle CreateRelative(HANDLE folder, const Text& name, Kind kind, AC
                   descriptor);
 }
 
-UniqueKernelHandle OpenSystemPath(const Text& path, ACCESS_MASK access) {
+UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access) {
     return Create(nullptr, path, access, 0, kShareAll, kDispositionOpen, 0, nullptr);
 }
 

@@ -16,19 +16,19 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // Opens the entry name of folder relative to its handle, synchronous, a link
 // in it opened as itself. Empty on failure, with the last error set.
-UniqueKernelHandle OpenRelative(HANDLE folder, const Text& name, ACCESS_MASK access,
-                                DWORD share = kShareAll);
+UniqueFile OpenRelative(HANDLE folder, const Text& name, ACCESS_MASK access,
+                        DWORD share = kShareAll);
 
 // Creates the entry name in folder (it must not exist yet), a folder or a
 // file, with the security descriptor given (or the inherited one). Empty on
 // failure, with the last error set.
 enum class Kind { File, Folder };
-UniqueKernelHandle CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MASK access,
-                                  DWORD share, void* descriptor = nullptr);
+UniqueFile CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MASK access,
+                          DWORD share, void* descriptor = nullptr);
 
 // Opens a file by the system's own path ("\Device\HarddiskVolume1\..." or
 // "\??\C:\..."), as a mapped file's name gives it.
-UniqueKernelHandle OpenSystemPath(const Text& path, ACCESS_MASK access);
+UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access);
 
 // A file's identity: its volume and its index there.
 struct FileId {

@@ -5,9 +5,19 @@
 
 #include <utility>
 
+#include "win/Win.h"
+
 namespace win {
 
-template <typename T, auto Release, T Invalid = T{}>
+// The value of no handle: null for most kinds.
+template <typename T>
+constexpr T NoHandle() {
+    return T{};
+}
+
+// Releasing keeps the thread's last error: what a caller reads after a
+// failed call is that call's error, not the release's.
+template <typename T, auto Release, T (*Invalid)() = &NoHandle<T>>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
@@ -22,10 +32,14 @@ public:
     ~UniqueHandle() { reset(); }
 
     T get() const { return handle_; }
-    explicit operator bool() const { return handle_ != Invalid; }
-    T release() { return std::exchange(handle_, Invalid); }
-    void reset(T handle = Invalid) {
-        if (handle_ != Invalid) Release(handle_);
+    explicit operator bool() const { return handle_ != Invalid(); }
+    T release() { return std::exchange(handle_, Invalid()); }
+    void reset(T handle = Invalid()) {
+        if (handle_ != Invalid()) {
+            const DWORD error = ::GetLastError();
+            Release(handle_);
+            ::SetLastError(error);
+        }
         handle_ = handle;
     }
     // For functions that write a new handle through a pointer.
@@ -35,7 +49,7 @@ public:
     }
 
 private:
-    T handle_ = Invalid;
+    T handle_ = Invalid();
 };
 
 }  // namespace win

@@ -19,6 +19,7 @@
 namespace win32 {
 namespace {
 
+using win::UniqueFile;
 using win::UniqueKernelHandle;
 
 void FreeLocal(void* memory) { ::LocalFree(memory); }
@@ -94,7 +95,7 @@ uninstall::Resolved TemporaryFolder(bool elevated) {
 }
 
 // Deletes what a handle holds: a copy or a private folder given up.
-void Discard(UniqueKernelHandle& handle) {
+void Discard(UniqueFile& handle) {
     if (auto file = Adopt(std::move(handle))) file->Delete();
 }
 
@@ -102,7 +103,7 @@ void Discard(UniqueKernelHandle& handle) {
 // it cannot be renamed or replaced while the copy is made and started.
 struct PrivateFolder {
     Text path;
-    UniqueKernelHandle handle;
+    UniqueFile handle;
 };
 
 std::optional<PrivateFolder> MakePrivateFolder(bool elevated) {
@@ -175,9 +176,9 @@ std::optional<Text> ProcessImageName(HANDLE process) {
 std::optional<win::FileId> ImageOf(HANDLE process) {
     const auto path = ProcessImageName(process);
     if (!path) return std::nullopt;
-    const HANDLE file = ::CreateFileW(win::W(*path), FILE_READ_ATTRIBUTES, win::kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const UniqueKernelHandle opened(file == INVALID_HANDLE_VALUE ? nullptr : file);
+    const UniqueFile opened(::CreateFileW(win::W(*path), FILE_READ_ATTRIBUTES, win::kShareAll,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          nullptr));
     return opened ? win::IdOf(opened.get()) : std::nullopt;
 }
 
@@ -227,7 +228,7 @@ bool Win32AfterExit::HandOver(uninstall::OpenedFile& folder) {
     // until it runs.
     auto held = written ? win::OpenRelative(made->handle.get(), kCopyName, GENERIC_READ | DELETE,
                                             FILE_SHARE_READ)
-                        : UniqueKernelHandle();
+                        : UniqueFile();
     const auto discard = [&] {
         Discard(held);
         Discard(made->handle);
@@ -269,7 +270,7 @@ int RunAfterExit(const uninstall::AfterExitRequest& request) {
         return 0;
     }
     const UniqueKernelHandle ended(original);
-    auto judged = Adopt(UniqueKernelHandle(folder));
+    auto judged = Adopt(UniqueFile(folder));
     if (::WaitForSingleObject(original, INFINITE) == WAIT_OBJECT_0) {
         Win32Shell shell;
         uninstall::RemovalActions(files, shell).RemoveHandedOverFolder(std::move(judged));

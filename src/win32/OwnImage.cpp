@@ -8,8 +8,8 @@
 namespace win32 {
 namespace {
 
-win::UniqueKernelHandle& Held() {
-    static win::UniqueKernelHandle held;
+win::UniqueFile& Held() {
+    static win::UniqueFile held;
     return held;
 }
 
@@ -47,16 +47,15 @@ void HoldOwnImage() {
     const auto path = ModulePath();
     const auto mapped = MappedImageName();
     if (!path || !mapped) return;
-    const HANDLE opened = ::CreateFileW(win::W(*path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
-    win::UniqueKernelHandle image(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    win::UniqueFile image(::CreateFileW(win::W(*path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
     const auto backing = win::OpenSystemPath(*mapped, FILE_READ_ATTRIBUTES);
     if (!image || !backing) return;
     const auto id = win::IdOf(image.get());
     if (id && id == win::IdOf(backing.get())) Held() = std::move(image);
 }
 
-HANDLE HeldOwnImage() { return Held().get(); }
+HANDLE HeldOwnImage() { return Held() ? Held().get() : nullptr; }
 
 std::optional<Text> OwnImagePath() {
     const HANDLE image = HeldOwnImage();

@@ -56,7 +56,7 @@ DWORD AccessFor(uninstall::OpenFor purpose) {
 
 class Win32OpenedFile final : public uninstall::OpenedFile {
 public:
-    explicit Win32OpenedFile(win::UniqueKernelHandle file) : file_(std::move(file)) {}
+    explicit Win32OpenedFile(win::UniqueFile file) : file_(std::move(file)) {}
 
     HANDLE Handle() const { return file_.get(); }
 
@@ -144,7 +144,7 @@ private:
                FALSE;
     }
 
-    win::UniqueKernelHandle file_;
+    win::UniqueFile file_;
 };
 
 }  // namespace
@@ -160,11 +160,17 @@ std::optional<Text> Win32FileSystem::FullPath(const Text& path) {
 
 std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
                                                              uninstall::OpenFor purpose) {
-    const HANDLE file =
-        ::CreateFileW(win::W(path), AccessFor(purpose), win::kShareAll, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32OpenedFile>(win::UniqueKernelHandle(file));
+    const auto open = [&path](DWORD access) {
+        return win::UniqueFile(
+            ::CreateFileW(win::W(path), access, win::kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    };
+    auto file = open(AccessFor(purpose));
+    const DWORD fallback =
+        file || purpose != uninstall::OpenFor::Removal ? 0 : FallbackAccess(::GetLastError());
+    if (fallback) file = open(fallback);
+    if (!file) return nullptr;
+    return std::make_unique<Win32OpenedFile>(std::move(file));
 }
 
 std::uint32_t Win32FileSystem::LastError() { return ::GetLastError(); }
@@ -179,7 +185,7 @@ HANDLE HandleOf(uninstall::OpenedFile& file) {
     return opened ? opened->Handle() : nullptr;
 }
 
-std::unique_ptr<uninstall::OpenedFile> Adopt(win::UniqueKernelHandle file) {
+std::unique_ptr<uninstall::OpenedFile> Adopt(win::UniqueFile file) {
     if (!file) return nullptr;
     return std::make_unique<Win32OpenedFile>(std::move(file));
 }

@@ -28,6 +28,6 @@ public:
 HANDLE HandleOf(uninstall::OpenedFile& file);
 
 // A file or folder handle as an opened file of this file system.
-std::unique_ptr<uninstall::OpenedFile> Adopt(win::UniqueKernelHandle file);
+std::unique_ptr<uninstall::OpenedFile> Adopt(win::UniqueFile file);
 
 }  // namespace win32

@@ -115,13 +115,12 @@ int Fonts(wchar_t**) {
     return 0;
 }
 
-using UniqueFile = win::UniqueKernelHandle;
+using win::UniqueFile;
 
 std::wstring ReadUtf8(const std::wstring& path) {
-    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return {};
-    const UniqueFile file(opened);
+    const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    if (!file) return {};
     std::string bytes;
     char buffer[4096];
     DWORD got = 0;

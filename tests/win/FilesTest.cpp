@@ -227,10 +227,9 @@ TEST_F(FilesTest, AFolderTreeIsRemovedThroughItsHandlesButWhatIsInUse) {
     }
     ASSERT_EQ(files, 20000);
     const Text inUse = root + u"\\группа 7\\папка 700\\файл 5.dat";
-    const HANDLE held = ::CreateFileW(win::W(inUse), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    win::UniqueKernelHandle holder(held);
+    win::UniqueFile holder(::CreateFileW(win::W(inUse), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
 
     actions_.StartFolderRemoval(root);
     ASSERT_TRUE(Exists(root)) << "removed before the window closed";
@@ -296,6 +295,62 @@ TEST_F(FilesTest, AnImageReplacedBeforeItIsHeldIsNotHeld) {
                         "on Windows the mapped name follows the rename";
     }
     EXPECT_TRUE(said.starts_with("not held\n")) << said;
+}
+
+}  // namespace
+
+namespace {
+
+// What a caller reads after a failed call is that call's error, even when a
+// handle is closed in between, as every early return does.
+TEST(Handles, ClosingKeepsTheLastError) {
+    win::UniqueFile file(::CreateFileW(win::W(wintest::ModulePath()), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    win::UniqueKernelHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(event);
+    ::SetLastError(ERROR_SHARING_VIOLATION);
+    file.reset();
+    event.reset();
+    EXPECT_EQ(::GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_FALSE(file);
+    EXPECT_EQ(win::UniqueFile().get(), INVALID_HANDLE_VALUE);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder that another process has as its current directory cannot be
+// opened for deletion; what is in it still goes, as with rd.
+TEST_F(FilesTest, AFolderInUseAsACurrentDirectoryIsEmptied) {
+    const Text root = scratch_ / u"Tessarine";
+    wintest::MakeFolders(root + u"\\runtime\\bin");
+    wintest::WriteTextFile(root + u"\\launcher.cfg", "x");
+    wintest::WriteTextFile(root + u"\\runtime\\bin\\java.dll", "MZ");
+    const Text markers = scratch_ / u"markers";
+    const Text launcher = wintest::StandInLauncher();
+    Text line = u"\"" + launcher + u"\" --hold \"" + markers + u"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(::CreateProcessW(win::W(launcher), win::W(line), nullptr, nullptr, FALSE, 0,
+                                 nullptr, win::W(root), &startup, &info));
+    win::UniqueKernelHandle process(info.hProcess);
+    win::UniqueKernelHandle thread(info.hThread);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Exists(markers + u"\\ready"); }));
+
+    actions_.StartFolderRemoval(root);
+    actions_.RemoveHeldFolders();
+    EXPECT_FALSE(Exists(root + u"\\launcher.cfg"));
+    EXPECT_FALSE(Exists(root + u"\\runtime"));
+
+    wintest::MakeFolders(markers + u"\\stop");
+    ASSERT_EQ(wintest::WaitForExit(process.get()), DWORD{0});
+    actions_.StartFolderRemoval(root);
+    actions_.RemoveHeldFolders();
+    EXPECT_FALSE(Exists(root));
 }
 
 }  // namespace

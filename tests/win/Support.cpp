@@ -95,24 +95,18 @@ void MakeFolders(const Text& path) {
 }
 
 void WriteTextFile(const Text& path, const std::string& content) {
-    UniqueWinHandle file(::CreateFileW(win::W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        file.release();
-        Fatal("cannot write " + Utf8(path));
-    }
+    const win::UniqueFile file(::CreateFileW(win::W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) Fatal("cannot write " + Utf8(path));
     DWORD written = 0;
     ::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
 }
 
 std::optional<std::string> ReadTextFile(const Text& path) {
-    UniqueWinHandle file(::CreateFileW(win::W(path), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        file.release();
-        return std::nullopt;
-    }
+    const win::UniqueFile file(::CreateFileW(win::W(path), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return std::nullopt;
     std::string content;
     char buffer[4096];
     DWORD read = 0;
@@ -200,11 +194,8 @@ std::optional<DWORD> WaitForExit(HANDLE process, std::chrono::milliseconds timeo
 }
 
 int CountProcesses(const Text& imageName) {
-    UniqueWinHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (snapshot.get() == INVALID_HANDLE_VALUE) {
-        snapshot.release();
-        return -1;
-    }
+    const win::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return -1;
     const Text wanted = Lower(imageName);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
