@@ -29,27 +29,37 @@ def shown_face_controls():
 
 
 # A text of the program: letters, digits, punctuation and spaces of the
-# scripts it may use, and the line feed.
-TEXT = re.compile(r"[\n\x20-\x7e\xa0-\u024f\u0400-\u04ff\u2010-\u206f]+")
-WORD_BEYOND_ASCII = re.compile(r"[^\W\d_\x00-\x7f]{2}")
+# scripts it may use, and the line feed, up to its NUL.
+TEXT = re.compile(r"[\n\x20-\x7e\xa0-\u024f\u0400-\u04ff\u2010-\u206f]+(?=\0)")
+# A Russian word: three Cyrillic letters in a row, which data that is no text
+# hardly ever reads as.
+RUSSIAN_WORD = re.compile(r"[\u0400-\u04ff]{3}")
 
 
 def data_sections(exe):
-    """The executable's data but its resources, as UTF-16 code units. (Code
-    is left out: its bytes read as texts here and there.)"""
+    """The executable's data but its resources, as UTF-16 code units read from
+    each of the two byte alignments: a text need not start at an even address.
+    (Code is left out: its bytes read as texts here and there.)"""
     pe = pefile.PE(exe, fast_load=True)
     execute = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
-    return [s.get_data()[:s.SizeOfRawData & ~1].decode("utf-16-le", "surrogatepass")
-            for s in pe.sections
-            if not s.Characteristics & execute and s.Name.rstrip(b"\0") != b".rsrc"]
+    found = []
+    for section in pe.sections:
+        if section.Characteristics & execute or section.Name.rstrip(b"\0") == b".rsrc":
+            continue
+        data = section.get_data()
+        for start in (0, 1):
+            found.append(data[start:start + (len(data) - start) // 2 * 2].decode(
+                "utf-16-le", "surrogatepass"))
+    return found
 
 
 def carried_texts(exe):
     """The NUL-terminated UTF-16 texts in the executable's data that hold a
-    word beyond Basic Latin: the texts that only a face of their script can
-    draw. (The form's texts are in its resource, as UTF-8.)"""
-    return {piece for units in data_sections(exe) for piece in units.split("\0")
-            if TEXT.fullmatch(piece) and WORD_BEYOND_ASCII.search(piece)}
+    Russian word: the texts that only a face with Cyrillic letters can draw.
+    (The form's texts are in its resource, as UTF-8.) A text right after a
+    narrow one may come with a character of it in front."""
+    return {text for units in data_sections(exe) for text in TEXT.findall(units)
+            if RUSSIAN_WORD.search(text)}
 
 
 def carries(exe, text):
@@ -79,7 +89,8 @@ def window_picture(session, exe):
 class TextList(unittest.TestCase):
     """The texts checked below are every text the program can show in the
     face: the form's captions and the list of the texts set at run time, which
-    the program is built from."""
+    the program is built from. Read from the executable, no Russian text of it
+    is missing from them."""
 
     def test_list_is_read(self):
         runtime = sources.runtime_texts()
@@ -91,7 +102,9 @@ class TextList(unittest.TestCase):
     def test_program_shows_no_text_beyond_the_list(self):
         exe = setting("TSU_EXE")
         shown = sources.shown_in_face()
-        self.assertEqual(sorted(carried_texts(exe) - set(shown)), [],
+        unlisted = [text for text in carried_texts(exe)
+                    if not any(text.endswith(listed) for listed in shown)]
+        self.assertEqual(sorted(unlisted), [],
                          "texts of the program that the typeface test does not check")
         self.assertEqual([text for text in sources.runtime_texts() if not carries(exe, text)], [],
                          "listed texts that the program does not carry")
