@@ -259,16 +259,15 @@ def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
     floor_files = [build / "generated" / "TSUninstaller.form.bin",
                    REPO / "resources" / "e-Ukraine-Regular.ttf", REPO / "resources" / "icon.ico",
                    REPO / "resources" / "TSUninstaller.manifest"]
-    map_exe, map_file = bench / "TSUninstaller-map.exe", bench / "TSUninstaller.map"
-    sizing.relink_with_map(build, "TSUninstaller.exe", map_exe, map_file)
-    same = map_exe.read_bytes() == exe.read_bytes()
+    map_file = build / "TSUninstaller.map"  # written by the link with TSU_LINK_MAP on
+    if not map_file.is_file():
+        raise BrokenRun(f"no {map_file.name}: configure with -DTSU_LINK_MAP=ON (bench/run.sh does)")
     return {
         "ours": sizing.pe_sizes(exe),
         "peer": sizing.pe_sizes(peer_file),
         "baseline": sizing.pe_sizes(bench / "baseline.exe"),
         "floor": [(f.name, f.stat().st_size) for f in floor_files],
         "map": sizing.read_map(map_file),
-        "map_is_release": same,
     }
 
 

@@ -257,9 +257,8 @@ class Report:
                                                   for f, symbol in chain)
             rows.append(f"| {group} | {kib(code)} | {kib(data)} | {kib(unwind)} | {kib(imports)} "
                         f"| {kib(size)} | {why} |")
-        same = "the release link itself (identical output)" if self.size["map_is_release"] else \
-            "a relink of the release objects (its output differs from the release executable!)"
-        rows += ["", f"From the linker map (`-Wl,-Map`) of {same}: bytes each input puts into "
+        rows += ["", "From the linker map of the release link (`-Wl,-Map`, CMake option "
+                 "TSU_LINK_MAP): bytes each input puts into "
                  f".text (code), .data/.rdata/.CRT/.tls (data), .eh_frame (unwind tables) and "
                  f".idata (imports); {kib(total)} KiB in all, the rest of the code and data is "
                  f"headers, relocations and section alignment. \"←\" reads \"needed by\": the "

@@ -12,7 +12,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 
 scripts/setup.sh
-cmake --preset mingw >/dev/null
+# The size table reads the release link's own map.
+cmake --preset mingw -DTSU_LINK_MAP=ON >/dev/null
 cmake --build --preset mingw --target TSUninstaller baseline bench-probe
 
 build=$repo/build/mingw

@@ -2,12 +2,11 @@
 map says each input contributes to the loaded image."""
 
 import re
-import shlex
-import struct
-import subprocess
 from collections import Counter, defaultdict
 from dataclasses import dataclass
 from pathlib import Path
+
+import pefile
 
 
 @dataclass
@@ -24,22 +23,14 @@ class PeSizes:
 
 
 def pe_sizes(path: Path) -> PeSizes:
-    data = Path(path).read_bytes()
-    if data[:2] != b"MZ":
-        raise ValueError(f"{path} is no PE file")
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        raise ValueError(f"{path} is no PE file")
-    count, = struct.unpack_from("<H", data, pe + 6)
-    optional, = struct.unpack_from("<H", data, pe + 20)
-    table = pe + 24 + optional
+    """Raises pefile.PEFormatError when the file is no PE file."""
+    pe = pefile.PE(str(path), fast_load=True)
     sections = {}
-    for i in range(count):
-        raw = data[table + 40 * i:table + 40 * (i + 1)]
-        name = raw[:8].rstrip(b"\0").decode("ascii", "replace")
-        size, = struct.unpack_from("<I", raw, 16)  # SizeOfRawData
-        sections[name] = sections.get(name, 0) + size
-    return PeSizes(len(data), sections.get(".rsrc", 0), sections)
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode("ascii", "replace")
+        sections[name] = sections.get(name, 0) + section.SizeOfRawData
+    pe.close()
+    return PeSizes(Path(path).stat().st_size, sections.get(".rsrc", 0), sections)
 
 
 # -- the linker map ------------------------------------------------------------
@@ -160,21 +151,3 @@ def read_map(path: Path) -> MapSizes:
         if size:
             by_file[found.group(3).strip()][output] += size
     return MapSizes(dict(by_file), included_by)
-
-
-def relink_with_map(build: Path, target_file: str, out_exe: Path, map_file: Path) -> None:
-    """Links the target again from the objects of the build tree, with a map:
-    the same command line as ninja's, written elsewhere. Nothing in the build
-    tree is rebuilt or overwritten."""
-    commands = subprocess.run(["ninja", "-C", str(build), "-t", "commands", target_file],
-                              capture_output=True, text=True, check=True).stdout.splitlines()
-    link = commands[-1]
-    # CMake's link rule: ": && LINK && post-build steps".
-    steps = [step.strip() for step in link.split(" && ")]
-    command = next(step for step in steps if f"-o {target_file}" in step)
-    args = shlex.split(command)
-    out = args.index("-o")
-    args[out + 1] = str(out_exe)
-    args = [a for a in args if not a.startswith("-Wl,--out-implib")]
-    args.append(f"-Wl,-Map={map_file}")
-    subprocess.run(args, cwd=build, check=True)

@@ -18,6 +18,8 @@ from fontTools import subset
 from fontTools.misc.timeTools import timestampFromString
 from fontTools.ttLib import TTFont
 
+from tsudrive import form, texts
+
 REPO = Path(__file__).resolve().parent.parent
 FONT_NAME = "e-Ukraine-Regular.ttf"
 LICENSE_NAME = "e-Ukraine-LICENSE.txt"
@@ -70,32 +72,20 @@ COVERAGE = (
     (0x2190, 0x2199),  # arrows
 )
 
-# Every text the window draws in this face, those of the form and those the
-# uninstall flow sets later; a line break is a break, not a glyph.
-WINDOW_TEXTS = (
-    "        Закрыть",
-    "Начало удаления",
-    "Данная программа поможет вам полностью удалить Tessarine с вашего компьютера",
-    "Перед началом удаления убедитесь что Tessarine закрыт. "
-    'Для начала процесса нажмите кнопку "Удалить"',
-    "vk.com/tessarine",
-    "Удалить",
-    "Удаление Tessarine завершено",
-    "Спасибо за использование нашей программы!\n"
-    "По любым вопросам вы всегда можете обратится в нашу группу ВКонтакте -",
-    "Закрыть",
-    "У вас запущен лаунчер! Закройте приложение для его удаления",
-    "Tessarine Uninstaller",
-    "\u2013\u2014",
-)
-
-
 def coverage_codes():
     return {code for first, last in COVERAGE for code in range(first, last + 1)}
 
 
+def window_texts():
+    """Every text the window draws in this face: the captions of the form's
+    controls in it and the texts the uninstall flow sets later."""
+    captions = [properties["Caption"] for _, _, properties in form.controls()
+                if properties.get("Font.Name") == FAMILY and "Caption" in properties]
+    return captions + list(texts.read().values())
+
+
 def text_codes():
-    return {ord(c) for text in WINDOW_TEXTS for c in text if c not in "\n"}
+    return {ord(c) for text in window_texts() for c in text if c != "\n"}
 
 
 def source_path():
@@ -162,9 +152,14 @@ def set_metadata(font):
 
 
 def missing_characters(font):
+    """What the face does not map: (code, the window's texts that use it); a
+    line break is a break, not a glyph."""
     cmap = font["cmap"].getcmap(3, 1)
     mapped = set(cmap.cmap) if cmap else set()
-    return sorted((coverage_codes() | text_codes()) - mapped)
+    shown = window_texts()
+    codes = coverage_codes() | text_codes()
+    return [(code, [text for text in shown if chr(code) in text])
+            for code in sorted(codes - mapped)]
 
 
 def write_license(path, copyright_notice, license_text, version):
@@ -221,7 +216,8 @@ def main():
 
     missing = missing_characters(font)
     if missing:
-        sys.exit("make-font: not mapped: " + " ".join(f"U+{c:04X}" for c in missing))
+        sys.exit("make-font: not mapped: " + "; ".join(
+            f"U+{code:04X}" + "".join(f" in {text!r}" for text in used) for code, used in missing))
 
     out.mkdir(parents=True, exist_ok=True)
     font_path = out / FONT_NAME

@@ -10,12 +10,10 @@ const Text kEntryKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall
 const Text kDisplayIcon = u"DisplayIcon";
 const Text kInstallLocation = u"InstallLocation";
 
-const Text kLauncherRunningMessage = u"У вас запущен лаунчер! Закройте приложение для его удаления";
-const Text kCompletedCaption = u"Удаление Tessarine завершено";
-const Text kThanksCaption =
-    u"Спасибо за использование нашей программы!\n"
-    u"По любым вопросам вы всегда можете обратится в нашу группу ВКонтакте -";
-const Text kCloseCaption = u"Закрыть";
+// The texts the flow shows, from their list.
+#define TSU_TEXT(name, text) const Text name = text;
+#include "uninstall/Texts.inc"
+#undef TSU_TEXT
 
 void UninstallFlow::Panel1Click() {
     if (completionShown) {

@@ -4,11 +4,10 @@
 
 namespace uninstall {
 
-// The texts the flow shows, defined in Flow.cpp.
-extern const Text kLauncherRunningMessage;
-extern const Text kCompletedCaption;
-extern const Text kThanksCaption;
-extern const Text kCloseCaption;
+// The texts the flow shows, listed in Texts.inc and defined in Flow.cpp.
+#define TSU_TEXT(name, text) extern const Text name;
+#include "uninstall/Texts.inc"
+#undef TSU_TEXT
 
 inline constexpr int kProgressFull = 100;
 

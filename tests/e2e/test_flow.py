@@ -5,11 +5,11 @@ import time
 
 from e2ecase import BrowserLog, E2ETest, layout, poll
 from screens import ScreenChecks
-from tsudrive import staging
+from tsudrive import staging, texts
 from tsudrive.session import MAIN_CAPTION
 from tsudrive.xdisplay import XWindow
 
-LAUNCHER_RUNNING = "У вас запущен лаунчер! Закройте приложение для его удаления"
+LAUNCHER_RUNNING = texts.read()["kLauncherRunningMessage"]
 TIMER_MS = 1500
 COLOR_HIGHLIGHT = 13
 

@@ -2,14 +2,13 @@
 and the texts that the uninstall flow sets at run time."""
 
 import hashlib
-import re
 import sys
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE / "scripts"))
+from tsudrive import texts  # noqa: E402
 from tsudrive.form import FORM, controls  # noqa: E402,F401
-RUNTIME_TEXTS = SOURCE / "src" / "uninstall" / "Texts.h"
 FONT = SOURCE / "resources" / "e-Ukraine-Regular.ttf"
 FACE = "e-Ukraine"
 
@@ -25,12 +24,9 @@ def bounds(properties):
     return (left, top, left + properties["Width"], top + properties["Height"])
 
 
-def runtime_texts(path=RUNTIME_TEXTS):
-    """Every text of the uninstall flow's table (C++ u"..." literals)."""
-    source = Path(path).read_text(encoding="utf-8")
-    escapes = {"n": "\n", "t": "\t", '"': '"', "\\": "\\", "'": "'"}
-    pieces = re.findall(r'u"((?:[^"\\]|\\.)*)"', source)
-    return [re.sub(r"\\(.)", lambda m: escapes[m.group(1)], piece) for piece in pieces]
+def runtime_texts(path=texts.TEXTS):
+    """Every text that the uninstall flow sets at run time, from its list."""
+    return list(texts.read(path).values())
 
 
 def shown_in_face():

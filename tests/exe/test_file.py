@@ -1,5 +1,7 @@
 """The executable as a file: its headers, its resource table, the version
 block, the manifest, the icon, and the variants that leave a resource out.
+What matters of the version block and the manifest is asserted here; the
+rest is compared with their sources in resources/.
 
 Environment (set by ctest): TSU_EXE, TSU_EXE_NOFORM, TSU_EXE_NOFONT,
 TSU_EXE_BADFONT, TSU_FORM_PACKAGE (the packed form the build embeds) and
@@ -17,7 +19,7 @@ import pefile
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import sources  # noqa: E402
-from winesession import setting  # noqa: E402
+from winesession import TITLE, setting  # noqa: E402
 
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 NEUTRAL, US_ENGLISH = 0, 1033
@@ -189,111 +191,189 @@ def text(value):
     return decoded[:-1]
 
 
+# The version block as resources/TSUninstaller.rc writes it, the macros of
+# the .rc and of resources/version.h.in (for the project's version) expanded.
+RC = sources.SOURCE / "resources" / "TSUninstaller.rc"
+VERSION_H = sources.SOURCE / "resources" / "version.h.in"
+# The fixed part's statements in the order of its fields.
+FIXED_STATEMENTS = ("FILEVERSION", "PRODUCTVERSION", "FILEFLAGSMASK", "FILEFLAGS", "FILEOS",
+                    "FILETYPE", "FILESUBTYPE", "FILEDATE")
+RC_TOKEN = re.compile(r'"((?:[^"]|"")*)"|([^\s,"]+)')
+
+
+def rc_macros(version):
+    numbers = dict(zip(("MAJOR", "MINOR", "PATCH", "TWEAK"), version.split(".")))
+    configured = re.sub(r"@PROJECT_VERSION(?:_(\w+))?@",
+                        lambda m: numbers[m.group(1)] if m.group(1) else version,
+                        VERSION_H.read_text(encoding="utf-8"))
+    macros = {}
+    for source in (configured, RC.read_text(encoding="utf-8")):
+        for name, value in re.findall(r"^#define (\w+) (.*)$", source, re.M):
+            macros[name] = value.strip()
+    return macros
+
+
+def rc_tokens(text, macros):
+    """Strings and words, the macros expanded."""
+    for quoted, word in RC_TOKEN.findall(text):
+        if word in macros:
+            yield from rc_tokens(macros[word], macros)
+        elif word:
+            yield word
+        else:
+            yield ("text", quoted.replace('""', '"'))
+
+
+def rc_version_block(version):
+    """(the fixed part's 13 fields, [(block, [(block, [(key, value)])])])."""
+    macros = rc_macros(version)
+    text = RC.read_text(encoding="utf-8")
+    header, body = re.split(r"^BEGIN$", text.split("\n1 VERSIONINFO\n", 1)[1], 1, re.M)
+    statements = {}
+    for line in header.strip().splitlines():
+        name, *values = rc_tokens(line, macros)
+        statements[name] = [int(v, 0) for v in values]
+    assert set(statements) <= set(FIXED_STATEMENTS), statements
+    fields = [0xFEEF04BD, 0x00010000]  # the format's signature and version
+    for name in FIXED_STATEMENTS:
+        if name.endswith("VERSION"):
+            a, b, c, d = statements.get(name, [0] * 4)
+            fields += [a << 16 | b, c << 16 | d]
+        else:
+            fields += statements.get(name, [0, 0] if name == "FILEDATE" else [0])
+
+    tokens = list(rc_tokens(body, macros))
+
+    def nodes(at):
+        children = []
+        while tokens[at] != "END":
+            kind = tokens[at]
+            if kind == "BLOCK":
+                key = tokens[at + 1][1]
+                assert tokens[at + 2] == "BEGIN", tokens[at:at + 3]
+                inner, at = nodes(at + 3)
+                children.append((key, inner))
+            elif kind == "VALUE":
+                key, at = tokens[at + 1][1], at + 2
+                values = []
+                while at < len(tokens) and tokens[at] not in ("VALUE", "BLOCK", "END"):
+                    values.append(tokens[at])
+                    at += 1
+                children.append((key, values[0][1] if len(values) == 1 and
+                                 isinstance(values[0], tuple) else [int(v, 0) for v in values]))
+            else:
+                raise AssertionError(f"{RC.name}: {kind!r} in the version block")
+        return children, at + 1
+    tree, _ = nodes(0)
+    return fields, tree
+
+
+def built_tree(children):
+    """The built block's nodes as rc_version_block gives them: texts decoded,
+    binary values as their 16-bit numbers."""
+    tree = []
+    for key, kind, value, inner in children:
+        if inner:
+            tree.append((key, built_tree(inner)))
+        elif kind == 1:
+            tree.append((key, text(value)))
+        else:
+            tree.append((key, list(struct.unpack(f"<{len(value) // 2}H", value))))
+    return tree
+
+
 class VersionBlock(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         found, _ = resources(load(setting("TSU_EXE")))
         data = found[(RT_VERSION, 1, US_ENGLISH)]
-        key, kind, cls.fixed, cls.children, end = version_node(data)
+        key, kind, fixed, children, end = version_node(data)
         assert (key, kind) == ("VS_VERSION_INFO", 0), (key, kind)
         assert end == len(data), "the block's length is not the resource's"
-        cls.version = [int(n) for n in setting("TSU_VERSION").split(".")]
+        assert len(fixed) == 52, len(fixed)
+        cls.fixed = list(struct.unpack("<13I", fixed))
+        cls.tree = built_tree(children)
+        cls.version = setting("TSU_VERSION")
+        tables = dict(cls.tree).get("StringFileInfo", [])
+        cls.strings = dict(tables[0][1]) if tables else {}
 
-    def test_fixed_part(self):
-        self.assertEqual(len(self.fixed), 52)
-        fields = struct.unpack("<13I", self.fixed)
-        major, minor, patch, tweak = self.version
+    def test_is_the_block_of_the_resource_script(self):
+        fields, tree = rc_version_block(str(self.version))
+        self.assertEqual(self.fixed, fields)
+        self.assertEqual(self.tree, tree)
+
+    def test_version_is_the_projects(self):
+        major, minor, patch, tweak = (int(n) for n in str(self.version).split("."))
         numbers = [major << 16 | minor, patch << 16 | tweak]
-        self.assertEqual(fields, (0xFEEF04BD, 0x00010000, *numbers, *numbers,
-                                  0x3F, 0, 4, 1, 0, 0, 0))
+        self.assertEqual(self.fixed[2:6], numbers * 2, "file and product version")
+        self.assertEqual((self.strings.get("FileVersion"), self.strings.get("ProductVersion")),
+                         (str(self.version),) * 2)
 
-    def test_string_table(self):
-        self.assertEqual([c[0] for c in self.children], ["StringFileInfo", "VarFileInfo"])
-        tables = self.children[0][3]
-        self.assertEqual([t[0] for t in tables], ["041904E3"])
-        strings = tables[0][3]
-        version = ".".join(map(str, self.version))
-        keys = [s[0] for s in strings]
-        self.assertEqual(keys, ["FileDescription", "FileVersion", "ProgramID", "ProductName",
-                                "ProductVersion"])
-        self.assertEqual([s[1] for s in strings], [1] * 5, "not text values")
-        values = dict((s[0], text(s[2])) for s in strings)
-        self.assertEqual(values["FileDescription"], "Tessarine Uninstaller")
-        self.assertEqual(values["ProductName"], "Tessarine Uninstaller")
-        self.assertEqual(values["FileVersion"], version)
-        self.assertEqual(values["ProductVersion"], version)
-        self.assertRegex(values["ProgramID"], r"^[a-z][a-z0-9-]*(\.[a-z][a-z0-9-]*)+\.Uninstaller$")
+    def test_a_release_named_as_the_application(self):
+        flags_mask, flags = self.fixed[6:8]
+        self.assertEqual(flags & flags_mask, 0, "marked as a debug, pre-release or private build")
+        self.assertEqual((self.strings.get("FileDescription"), self.strings.get("ProductName")),
+                         (TITLE, TITLE))
+        self.assertRegex(self.strings.get("ProgramID", ""),
+                         r"^[a-z][a-z0-9-]*(\.[a-z][a-z0-9-]*)+\.Uninstaller$")
 
-    def test_translation(self):
-        variables = self.children[1][3]
-        self.assertEqual([v[0] for v in variables], ["Translation"])
-        self.assertEqual(struct.unpack("<HH", variables[0][2]), (0x0419, 1251))
+    def test_strings_in_the_declared_translation(self):
+        self.assertEqual([key for key, _ in self.tree], ["StringFileInfo", "VarFileInfo"])
+        (translation, values), = self.tree[1][1]
+        self.assertEqual(translation, "Translation")
+        self.assertEqual(values, [0x0419, 1251], "not Russian in code page 1251")
+        self.assertEqual([key for key, _ in self.tree[0][1]], [f"{values[0]:04X}{values[1]:04X}"])
 
 
 # --- the manifest --------------------------------------------------------------
 
-ASM1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM3 = "{urn:schemas-microsoft-com:asm.v3}"
 SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
-SUPPORTED_OS = [
+SUPPORTED_OS = {
     "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  # Vista
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # 7
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # 8
     "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  # 8.1
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # 10
-]
-
-
-def node(tag, attributes=None, text="", *children):
-    return (tag, tuple(sorted((attributes or {}).items())), text, tuple(sorted(children)))
-
-
-def tree(element):
-    """An element as a comparable value; the order of siblings does not count."""
-    content = (element.text or "").strip()
-    return node(element.tag, element.attrib, content, *(tree(child) for child in element))
-
-
-EXPECTED_MANIFEST = node(
-    ASM1 + "assembly", {"manifestVersion": "1.0"}, "",
-    node(ASM3 + "trustInfo", None, "",
-         node(ASM3 + "security", None, "",
-              node(ASM3 + "requestedPrivileges", None, "",
-                   node(ASM3 + "requestedExecutionLevel",
-                        {"level": "highestAvailable", "uiAccess": "false"})))),
-    node(ASM3 + "application", None, "",
-         node(ASM3 + "windowsSettings", None, "",
-              node(SETTINGS_2005 + "dpiAware", None, "true/pm"),
-              node(SETTINGS_2016 + "dpiAwareness", None, "PerMonitorV2"))),
-    node(ASM1 + "dependency", None, "",
-         node(ASM1 + "dependentAssembly", None, "",
-              node(ASM1 + "assemblyIdentity",
-                   {"type": "win32", "name": "Microsoft.Windows.Common-Controls",
-                    "version": "6.0.0.0", "publicKeyToken": "6595b64144ccf1df",
-                    "language": "*", "processorArchitecture": "*"}))),
-    node(COMPATIBILITY + "compatibility", None, "",
-         node(COMPATIBILITY + "application", None, "",
-              *(node(COMPATIBILITY + "supportedOS", {"Id": guid}) for guid in SUPPORTED_OS))),
-)
+}
+MANIFEST = sources.SOURCE / "resources" / "TSUninstaller.manifest"
 
 
 class Manifest(unittest.TestCase):
+    """The settings that decide how Windows runs the program, as fixed values;
+    the rest is whatever resources/TSUninstaller.manifest says."""
+
     @classmethod
     def setUpClass(cls):
         found, _ = resources(load(setting("TSU_EXE")))
         cls.data = found[(RT_MANIFEST, 1, US_ENGLISH)]
+        cls.root = ET.fromstring(cls.data)
 
-    def test_utf8_standalone_declaration(self):
-        text = self.data.decode("utf-8")  # raises on anything else
-        declaration = re.match(r"<\?xml([^?]*)\?>", text)
-        self.assertIsNotNone(declaration, "no XML declaration at the start")
-        attributes = dict(re.findall(r'(\w+)\s*=\s*["\']([^"\']*)["\']', declaration.group(1)))
-        self.assertEqual(attributes, {"version": "1.0", "encoding": "UTF-8", "standalone": "yes"})
+    def only(self, path):
+        found = self.root.findall(path)
+        self.assertEqual(len(found), 1, f"{path}: {len(found)} elements")
+        return found[0]
 
-    def test_exactly_the_settings(self):
-        self.assertEqual(tree(ET.fromstring(self.data)), EXPECTED_MANIFEST)
+    def test_is_the_committed_manifest(self):
+        self.assertEqual(self.data, MANIFEST.read_bytes())
+
+    def test_highest_rights_of_the_user(self):
+        level = self.only(f"{ASM3}trustInfo/{ASM3}security/{ASM3}requestedPrivileges/"
+                          f"{ASM3}requestedExecutionLevel")
+        self.assertEqual(level.attrib, {"level": "highestAvailable", "uiAccess": "false"})
+
+    def test_aware_of_each_monitors_dpi(self):
+        settings = f"{ASM3}application/{ASM3}windowsSettings/"
+        self.assertEqual(self.only(settings + SETTINGS_2005 + "dpiAware").text.strip(), "true/pm")
+        self.assertEqual(self.only(settings + SETTINGS_2016 + "dpiAwareness").text.strip(),
+                         "PerMonitorV2")
+
+    def test_written_for_vista_to_10(self):
+        systems = self.root.findall(f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/"
+                                    f"{COMPATIBILITY}supportedOS")
+        self.assertEqual(sorted(s.get("Id") for s in systems), sorted(SUPPORTED_OS))
 
 
 # --- the variants ---------------------------------------------------------------

@@ -1,14 +1,18 @@
 """The embedded typeface under Wine: registered for the program's process
 alone, used for the window's texts, and the builds whose typeface or form
-resource is missing or spoiled.
+resource is missing or spoiled. Before that, that the texts it checks are
+every text the program can show in the face.
 
 Environment (set by ctest): TSU_EXE, TSU_EXE_NOFONT, TSU_EXE_NOFORM,
 TSU_EXE_BADFONT, TSU_PROBE, TSU_WINE_ROOT.
 """
 
+import re
 import sys
 import unittest
 from pathlib import Path
+
+import pefile
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import sources  # noqa: E402
@@ -22,6 +26,45 @@ def shown_face_controls():
     """The controls in the embedded face that the welcome screen shows."""
     return [(name, sources.bounds(props)) for name, _, props in sources.face_controls()
             if props.get("Visible", "True") != "False"]
+
+
+# A text of the program: letters, digits, punctuation and spaces of the
+# scripts it may use, and the line feed, up to its NUL.
+TEXT = re.compile(r"[\n\x20-\x7e\xa0-\u024f\u0400-\u04ff\u2010-\u206f]+(?=\0)")
+# A Russian word: three Cyrillic letters in a row, which data that is no text
+# hardly ever reads as.
+RUSSIAN_WORD = re.compile(r"[\u0400-\u04ff]{3}")
+
+
+def data_sections(exe):
+    """The executable's data but its resources, as UTF-16 code units read from
+    each of the two byte alignments: a text need not start at an even address.
+    (Code is left out: its bytes read as texts here and there.)"""
+    pe = pefile.PE(exe, fast_load=True)
+    execute = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
+    found = []
+    for section in pe.sections:
+        if section.Characteristics & execute or section.Name.rstrip(b"\0") == b".rsrc":
+            continue
+        data = section.get_data()
+        for start in (0, 1):
+            found.append(data[start:start + (len(data) - start) // 2 * 2].decode(
+                "utf-16-le", "surrogatepass"))
+    return found
+
+
+def carried_texts(exe):
+    """The NUL-terminated UTF-16 texts in the executable's data that hold a
+    Russian word: the texts that only a face with Cyrillic letters can draw.
+    (The form's texts are in its resource, as UTF-8.) A text right after a
+    narrow one may come with a character of it in front."""
+    return {text for units in data_sections(exe) for text in TEXT.findall(units)
+            if RUSSIAN_WORD.search(text)}
+
+
+def carries(exe, text):
+    """Whether the executable's data hold the text as a UTF-16 string."""
+    return any(text + "\0" in units for units in data_sections(exe))
 
 
 def same_pixels(one, other, box):
@@ -43,6 +86,30 @@ def window_picture(session, exe):
     return picture
 
 
+class TextList(unittest.TestCase):
+    """The texts checked below are every text the program can show in the
+    face: the form's captions and the list of the texts set at run time, which
+    the program is built from. Read from the executable, no Russian text of it
+    is missing from them."""
+
+    def test_list_is_read(self):
+        runtime = sources.runtime_texts()
+        self.assertNotEqual(runtime, [], "no text read from the list of run-time texts")
+        self.assertNotIn("", runtime)
+        self.assertGreaterEqual(len(sources.shown_in_face()) - len(runtime), 4,
+                                "the form's captions in the face are not read")
+
+    def test_program_shows_no_text_beyond_the_list(self):
+        exe = setting("TSU_EXE")
+        shown = sources.shown_in_face()
+        unlisted = [text for text in carried_texts(exe)
+                    if not any(text.endswith(listed) for listed in shown)]
+        self.assertEqual(sorted(unlisted), [],
+                         "texts of the program that the typeface test does not check")
+        self.assertEqual([text for text in sources.runtime_texts() if not carries(exe, text)], [],
+                         "listed texts that the program does not carry")
+
+
 class TypefaceInWine(unittest.TestCase):
     """One clean prefix (no "e-Ukraine" installed) for the whole class."""
 
@@ -59,7 +126,8 @@ class TypefaceInWine(unittest.TestCase):
         cls.session.close()
 
     def test_registration_in_own_process_maps_every_text(self):
-        texts = "\n".join(sources.shown_in_face())
+        shown = sources.shown_in_face()
+        texts = "\n".join(shown)
         (self.session.folder / "texts.txt").write_text(texts, encoding="utf-8")
         rc, (report,) = self.session.probe("register", "C:\\tsu\\texts.txt")
         self.assertEqual(rc, 0)
@@ -74,7 +142,10 @@ class TypefaceInWine(unittest.TestCase):
         self.assertEqual(report["charset"], RUSSIAN_CHARSET)
         self.assertTrue(report["codePages"] & CODE_PAGE_1251, "code page 1251 not declared")
         self.assertEqual(report["characters"], len(texts))
-        self.assertEqual([chr(c) for c in report["missing"]], [])
+        missing = {chr(c) for c in report["missing"]}
+        unmapped = [f"{text!r} (no {''.join(sorted(missing & set(text)))!r})"
+                    for text in shown if missing & set(text)]
+        self.assertEqual(unmapped, [], "texts the face cannot draw")
 
     def test_face_is_private_to_the_program(self):
         program = self.session.start(setting("TSU_EXE"))

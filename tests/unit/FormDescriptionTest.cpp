@@ -1,17 +1,23 @@
-// The committed form description against the window's design: the controls
-// in their order, how their places relate, their visibility, cursors, events
-// and texts. The places themselves are the form's own (the end-to-end tests
-// read them from it).
+// The committed form description, read from its file, against the rules of
+// the window's design: how the controls' places relate, what their events
+// bind to, which texts show at start, and that every text is drawn in the
+// embedded face. The values themselves are the form's own; nothing here
+// repeats them (the end-to-end tests read them from the form too).
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#include "Fakes.h"
 #include "uninstall/Removal.h"
 #include "vcl/FormText.h"
+
+namespace vcl {
+// Readable failures.
+void PrintTo(const Identifier& identifier, std::ostream* out) { *out << identifier.name; }
+}  // namespace vcl
 
 namespace {
 
@@ -19,12 +25,14 @@ using vcl::FormObject;
 using vcl::Identifier;
 using vcl::PropertyValue;
 
-FormObject ReadForm() {
-    std::ifstream file(TSU_FORM_FILE, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return vcl::ParseForm(text.str());
+std::string ReadFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
+
+FormObject ReadForm() { return vcl::ParseForm(ReadFile(TSU_FORM_FILE)); }
 
 std::map<std::string, PropertyValue> PropertiesOf(const FormObject& object) {
     std::map<std::string, PropertyValue> properties;
@@ -34,19 +42,38 @@ std::map<std::string, PropertyValue> PropertiesOf(const FormObject& object) {
 
 PropertyValue Ident(const char* name) { return Identifier{name}; }
 
-TEST(FormDescription, WindowSettings) {
-    const FormObject form = ReadForm();
-    EXPECT_EQ(form.name, "Tessarine");
-    EXPECT_EQ(form.className, "TTessarine");
-    auto p = PropertiesOf(form);
-    EXPECT_EQ(p["BorderStyle"], Ident("bsNone"));
-    EXPECT_EQ(p["ClientWidth"], PropertyValue(1035LL));
-    EXPECT_EQ(p["ClientHeight"], PropertyValue(615LL));
-    EXPECT_EQ(p["Position"], Ident("poScreenCenter"));
-    EXPECT_EQ(p["Scaled"], Ident("False"));
-    EXPECT_EQ(p["Caption"], PropertyValue(Text(u"Удаление Tessarine")));
-    EXPECT_EQ(p["Visible"], Ident("True"));
-    EXPECT_EQ(p["OldCreateOrder"], Ident("False"));
+// A property as the control has it: its value in the form, else the default.
+PropertyValue Setting(const FormObject& object, const std::string& name, const char* fallback) {
+    const auto properties = PropertiesOf(object);
+    const auto found = properties.find(name);
+    return found == properties.end() ? Ident(fallback) : found->second;
+}
+
+bool Shown(const FormObject& control) {
+    return Setting(control, "Visible", "True") == Ident("True");
+}
+
+// The family name of a TrueType file (name record 1, Windows, Unicode).
+Text FamilyOf(const std::string& font) {
+    const auto u16 = [&](std::size_t at) -> std::uint32_t {
+        return std::uint32_t(std::uint8_t(font.at(at))) << 8 | std::uint8_t(font.at(at + 1));
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (std::size_t table = 0; table < u16(4); ++table) {
+        const std::size_t entry = 12 + 16 * table;
+        if (font.compare(entry, 4, "name") != 0) continue;
+        const std::size_t names = u32(entry + 8);
+        const std::size_t strings = names + u16(names + 4);
+        for (std::size_t i = 0; i < u16(names + 2); ++i) {
+            const std::size_t record = names + 6 + 12 * i;
+            if (u16(record) != 3 || u16(record + 2) != 1 || u16(record + 6) != 1) continue;
+            Text family;
+            const std::size_t at = strings + u16(record + 10);
+            for (std::size_t k = 0; k < u16(record + 8); k += 2) family += char16_t(u16(at + k));
+            return family;
+        }
+    }
+    return {};
 }
 
 struct Place {
@@ -75,54 +102,40 @@ bool Within(const Place& inner, const Place& outer) {
            inner.bottom() <= outer.bottom();
 }
 
-TEST(FormDescription, ControlsInTheirOrder) {
-    struct Row {
-        const char* name;
-        const char* className;
-        bool visible;
-        bool hand;
-        const char* event;
-    };
-    const Row rows[] = {
-        {"Background", "TImage", true, true, nullptr},
-        {"Logo", "TImage", true, false, nullptr},
-        {"Image1", "TImage", true, false, nullptr},
-        {"Label1", "TLabel", true, true, "Label1Click"},
-        {"Image2", "TImage", true, false, nullptr},
-        {"Label2", "TLabel", true, false, nullptr},
-        {"Label3", "TLabel", true, false, nullptr},
-        {"Label4", "TLabel", true, false, nullptr},
-        {"tsLink", "TLabel", false, true, "tsLinkClick"},
-        {"ProgressBar1", "TProgressBar", false, false, nullptr},
-        {"Panel1", "TPanel", true, true, "Panel1Click"},
-    };
+TEST(FormDescription, WindowIsTheFormClassOfItsName) {
     const FormObject form = ReadForm();
-    ASSERT_EQ(form.children.size(), std::size(rows) + 1);
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const Row& row = rows[i];
-        const FormObject& control = form.children[i];
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(control.name, row.name);
-        EXPECT_EQ(control.className, row.className);
-        auto p = PropertiesOf(control);
-        EXPECT_EQ(p.count("Visible") ? p["Visible"] : Ident("True"),
-                  Ident(row.visible ? "True" : "False"));
-        EXPECT_EQ(p.count("Cursor") ? p["Cursor"] : Ident("crDefault"),
-                  Ident(row.hand ? "crHandPoint" : "crDefault"));
-        if (row.event) {
-            EXPECT_EQ(p["OnClick"], Ident(row.event));
-        } else {
-            EXPECT_EQ(p.count("OnClick"), 0u);
+    EXPECT_EQ(form.className, "T" + form.name);
+    ASSERT_FALSE(form.children.empty());
+    std::map<std::string, int> names;
+    for (const FormObject& control : form.children) {
+        EXPECT_EQ(++names[control.name], 1) << control.name << " twice";
+        EXPECT_TRUE(control.children.empty()) << control.name << " holds controls";
+    }
+}
+
+// Each event binds to the method named after its control and the event; what
+// takes a click shows the hand; the timer ticks only once the flow arms it.
+TEST(FormDescription, EventsBindToTheirControlsMethods) {
+    const std::map<std::string, std::string> events = {{"OnClick", "Click"}, {"OnTimer", "Timer"}};
+    const FormObject form = ReadForm();
+    int bound = 0;
+    for (const FormObject& control : form.children) {
+        SCOPED_TRACE(control.name);
+        for (const auto& property : control.properties) {
+            if (property.name.rfind("On", 0) != 0) continue;
+            ASSERT_EQ(events.count(property.name), 1u) << "an event no method handles";
+            EXPECT_EQ(property.value, Ident((control.name + events.at(property.name)).c_str()));
+            ++bound;
+        }
+        if (PropertiesOf(control).count("OnClick")) {
+            EXPECT_EQ(Setting(control, "Cursor", "crDefault"), Ident("crHandPoint"));
+        }
+        if (control.className == "TTimer") {
+            EXPECT_EQ(Setting(control, "Enabled", "True"), Ident("False"));
+            EXPECT_EQ(PropertiesOf(control).count("OnTimer"), 1u);
         }
     }
-    const FormObject& timer = form.children.back();
-    EXPECT_EQ(timer.name, "Timer1");
-    auto t = PropertiesOf(timer);
-    EXPECT_EQ(t["Enabled"], Ident("False"));
-    EXPECT_EQ(t["Interval"], PropertyValue(1500LL));
-    EXPECT_EQ(t["OnTimer"], Ident("Timer1Timer"));
-    EXPECT_EQ(PropertiesOf(form.children[0])["Align"], Ident("alClient"));
-    EXPECT_EQ(PropertiesOf(form.children[10])["Align"], Ident("alBottom"));
+    EXPECT_GT(bound, 0);
 }
 
 // The design's relations: the bar and the progress bar span the bottom, the
@@ -161,41 +174,60 @@ TEST(FormDescription, PlacesRelateAsDesigned) {
     EXPECT_TRUE(Within(places["tsLink"], places["Label4"]));
 }
 
-TEST(FormDescription, TextsAndFonts) {
-    struct Row {
-        const char* name;
-        Text caption;
-        long long height;
-        const char* color;
-    };
-    const Row rows[] = {
-        {"Label1", u"        Закрыть", -15, "clWhite"},
-        {"Label2", u"Начало удаления", -21, "clWhite"},
-        {"Label3", u"Данная программа поможет вам полностью удалить Tessarine с вашего компьютера",
-         -16, "clWhite"},
-        {"Label4",
-         u"Перед началом удаления убедитесь что Tessarine закрыт. Для начала процесса нажмите "
-         u"кнопку \"Удалить\"",
-         -13, "clMedGray"},
-        {"tsLink", uninstall::kCommunityShortAddress, -13, "clRed"},
-        {"Panel1", u"Удалить", -16, "clWhite"},
-    };
+// Every text is drawn in the embedded face, as one Russian regular font, and
+// character for character; the link shows the address it opens.
+TEST(FormDescription, TextsInTheEmbeddedFace) {
+    const Text face = FamilyOf(ReadFile(TSU_FONT_FILE));
+    ASSERT_FALSE(face.empty()) << "no family name in the typeface file";
     const FormObject form = ReadForm();
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const FormObject* control = nullptr;
-        for (const auto& child : form.children) {
-            if (child.name == row.name) control = &child;
-        }
-        ASSERT_NE(control, nullptr);
-        auto p = PropertiesOf(*control);
-        EXPECT_EQ(p["Caption"], PropertyValue(row.caption));
-        EXPECT_EQ(p["Font.Name"], PropertyValue(Text(u"e-Ukraine")));
-        EXPECT_EQ(p["Font.Height"], PropertyValue(row.height));
-        EXPECT_EQ(p["Font.Color"], Ident(row.color));
+    int texts = 0;
+    for (const FormObject& control : form.children) {
+        auto p = PropertiesOf(control);
+        if (!p.count("Caption")) continue;
+        SCOPED_TRACE(control.name);
+        ++texts;
+        const Text caption = std::get<Text>(p["Caption"]);
+        EXPECT_FALSE(caption.empty());
+        EXPECT_EQ(caption.find(u'&'), Text::npos);
+        EXPECT_EQ(p["Font.Name"], PropertyValue(face));
         EXPECT_EQ(p["Font.Charset"], Ident("RUSSIAN_CHARSET"));
         EXPECT_EQ(p["Font.Style"], PropertyValue(vcl::Set{}));
-        EXPECT_EQ(std::get<Text>(p["Caption"]).find(u'&'), Text::npos);
+        EXPECT_EQ(p["ParentFont"], Ident("False")) << "the window's font would be drawn";
+        EXPECT_LT(std::get<long long>(p["Font.Height"]), 0)
+            << "sized by the cell, not the characters";
+        if (control.className == "TLabel") {
+            EXPECT_EQ(p["AutoSize"], Ident("False")) << "the label resizes to its text";
+        }
+        if (control.name == "tsLink") {
+            EXPECT_EQ(u"https://" + caption, uninstall::kCommunityAddress);
+        }
+    }
+    EXPECT_GE(texts, 5);
+}
+
+// At start no two texts lie over each other, and the progress bar, which
+// takes the bar's place, is hidden.
+TEST(FormDescription, TextsShownAtStartDoNotOverlap) {
+    const FormObject form = ReadForm();
+    std::vector<std::pair<std::string, Place>> shown;
+    for (const FormObject& control : form.children) {
+        if (PropertiesOf(control).count("Caption") && Shown(control)) {
+            shown.emplace_back(control.name, PlaceOf(control));
+        }
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            const Place& a = shown[i].second;
+            const Place& b = shown[j].second;
+            const bool apart = a.right() <= b.left || b.right() <= a.left || a.bottom() <= b.top ||
+                               b.bottom() <= a.top;
+            EXPECT_TRUE(apart) << shown[i].first << " and " << shown[j].first << " overlap";
+        }
+    }
+    for (const FormObject& control : form.children) {
+        if (control.className == "TProgressBar") {
+            EXPECT_FALSE(Shown(control)) << "the progress bar covers the bar at start";
+        }
     }
 }
 
