@@ -8,7 +8,6 @@ namespace uninstall {
 const Text kGameDataFolder = u"\\.minecraft";
 const Text kDesktopShortcut = u"\\Tessarine.lnk";
 const Text kCommunityAddress = u"https://vk.com/tessarine";
-const Text kCommunityShortAddress = u"vk.com/tessarine";
 
 DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path) {
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);

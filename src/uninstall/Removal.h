@@ -16,8 +16,6 @@ namespace uninstall {
 extern const Text kGameDataFolder;
 extern const Text kDesktopShortcut;
 extern const Text kCommunityAddress;
-// The link's text: the same address without its scheme.
-extern const Text kCommunityShortAddress;
 
 struct DeleteResult {
     bool deleted = false;

@@ -304,7 +304,6 @@ TEST_F(RemovalActionsTest, EveryClickOnTheLinkOpensThePageWithoutTheElevatedToke
             EXPECT_THAT(shell.requests, ElementsAreArray({page, page}));
         }
     }
-    EXPECT_EQ(uninstall::kCommunityAddress, u"https://" + uninstall::kCommunityShortAddress);
 }
 
 // The folder as the guard judged it, resolved, goes to the copy when the
