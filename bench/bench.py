@@ -258,7 +258,8 @@ def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
     exe = build / "TSUninstaller.exe"
     floor_files = [build / "generated" / "TSUninstaller.form.bin",
                    REPO / "resources" / "e-Ukraine-Regular.ttf", REPO / "resources" / "icon.ico",
-                   REPO / "resources" / "TSUninstaller.manifest"]
+                   REPO / "resources" / "TSUninstaller.manifest",
+                   REPO / "resources" / "CommonControls.manifest"]
     map_exe, map_file = bench / "TSUninstaller-map.exe", bench / "TSUninstaller.map"
     sizing.relink_with_map(build, "TSUninstaller.exe", map_exe, map_file)
     same = map_exe.read_bytes() == exe.read_bytes()

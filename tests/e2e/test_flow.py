@@ -98,6 +98,7 @@ class LauncherRunning(FlowTest):
             self.assertLessEqual(abs((left + right) - width), 1, f"not centred across: {box.rect}")
             self.assertLessEqual(abs((top + bottom) - height), 1, f"not centred down: {box.rect}")
             image = self.shot(f"launcher-message-{round + 1}")
+            self.assert_box_buttons_of_version_6(image, box, self.origin, highlight)
             self.assert_working(image, succeeded=False, highlight=highlight,
                                 covered=self.client_rect(box))
             self.assertTrue(staged.exists(staged.exe), "the held executable went away")
@@ -268,7 +269,9 @@ class RegistryErrors(FlowTest):
         self.assertEqual(box.message, "Invalid data type for 'DisplayIcon'")
         self.assertEqual([b["text"] for b in box.buttons], ["OK"])
         self.assertTrue(box.icon, "the error display has no icon")
-        self.assert_working(self.shot("error-box"), succeeded=False, highlight=highlight,
+        image = self.shot("error-box")
+        self.assert_box_buttons_of_version_6(image, box, self.origin, highlight)
+        self.assert_working(image, succeeded=False, highlight=highlight,
                             covered=self.client_rect(box))
         self.dismiss(box)
         poll(lambda: not self.session.boxes(), 30, what="the box to go")
