@@ -9,19 +9,22 @@ const Text kDesktopShortcut = u"\\Tessarine.lnk";
 const Text kCommunityAddress = u"https://vk.com/tessarine";
 const Text kCommunityShortAddress = u"vk.com/tessarine";
 
-DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path) {
+DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
+                        const std::optional<Text>& keep) {
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
     if (!file) return {false, file.error, file.refused};
     if (!guard.MayDeleteFile(file.path)) return {false, 0, true};
+    if (keep && files.SameName(file.path, *keep)) return {false, 0, true};
     if (file.handle->Delete()) return {true, 0, false};
-    return {false, files.LastError(), false};
+    return {false, files.LastError(), false, true};
 }
 
 bool CannotPass(const Text& path, const DeleteResult& result) {
     if (result.deleted) return false;
     if (result.refused || path.empty()) return true;
-    return result.error == kErrorFileNotFound || result.error == kErrorPathNotFound ||
-           result.error == kErrorInvalidName;
+    // A running image: the open for deletion succeeds, the deletion is refused.
+    const bool runningImage = result.opened && result.error == kErrorAccessDenied;
+    return !runningImage && result.error != kErrorSharingViolation;
 }
 
 void RemovalActions::FinalCleanup(const Text& installFolder) {
@@ -52,9 +55,12 @@ void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& fold
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {
-    if (!afterExit_) return false;
-    const auto image = afterExit_->OwnImage();
+    const auto image = OwnImage();
     return image && LiesInside(*image, folder, SameNames());
+}
+
+std::optional<Text> RemovalActions::OwnImage() {
+    return afterExit_ ? afterExit_->OwnImage() : std::nullopt;
 }
 
 SameName RemovalActions::SameNames() {

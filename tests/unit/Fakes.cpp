@@ -221,6 +221,10 @@ void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder) 
 }
 
 std::optional<Text> FakeFileSystem::Find(const Text& path, int depth) {
+    if (path.size() >= 2 && path[1] == u':' && notReady.count(Upper(path[0]))) {
+        lastError = kErrorNotReady;
+        return std::nullopt;
+    }
     if (path.size() < 3 || !SameName(path.substr(0, 2), u"C:") || path[2] != u'\\' || depth > 8) {
         lastError = uninstall::kErrorPathNotFound;
         return std::nullopt;
@@ -264,6 +268,12 @@ std::unique_ptr<uninstall::OpenedFile> FakeFileSystem::Open(const Text& path,
     if (onOpen) onOpen(path);
     const auto key = Find(path);
     if (!key) return nullptr;
+    const auto node = nodes.find(*key);
+    if (purpose == uninstall::OpenFor::Deletion && node != nodes.end() &&
+        node->second.deletionError != 0) {
+        lastError = node->second.deletionError;
+        return nullptr;
+    }
     return std::make_unique<FakeOpenedFile>(*this, *key, purpose);
 }
 

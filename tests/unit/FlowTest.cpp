@@ -62,7 +62,8 @@ protected:
     fakes::FakeWindow window{log};
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
-    uninstall::RemovalActions actions{files, shell};
+    fakes::FakeAfterExit afterExit{log};
+    uninstall::RemovalActions actions{files, shell, &afterExit};
     uninstall::UninstallFlow flow{window,
                                   [this] {
                                       log.push_back("registry created");
@@ -88,31 +89,47 @@ TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
     EXPECT_TRUE(flow.completionShown);
 }
 
+// In use: a running image, or a file that the launcher holds open without
+// delete sharing. Either may pass once the launcher ends.
 TEST_F(FlowTest, RunningLauncherIsAskedToCloseThenRemovedOnTheNextAttempt) {
-    files.nodes[kExe].held = true;
-    int messages = 0;
-    window.onMessage = [&] {
-        // The user closes the launcher only after the second message.
-        if (++messages == 2) files.nodes[kExe].held = false;
-    };
-    flow.Panel1Click();
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "a running image" : "held open without delete sharing");
+        Stage(kExe, kInstall);
+        Take();
+        const auto hold = [&](bool on) {
+            if (running) {
+                files.nodes[kExe].held = on;
+            } else {
+                files.nodes[kExe].deletionError = on ? uninstall::kErrorSharingViolation : 0;
+            }
+        };
+        hold(true);
+        int messages = 0;
+        window.onMessage = [&] {
+            // The user closes the launcher only after the second message.
+            if (++messages == 2) hold(false);
+        };
+        flow.Panel1Click();
 
-    const Log failedAttempt =
-        Join({kWorkingScreen,
-              kReadEntry,
-              {"delete file C:\\Games\\Tessarine\\Tessarine.exe", "registry released", kMessage}});
-    EXPECT_THAT(Take(), ElementsAreArray(Join({failedAttempt,
-                                               failedAttempt,
-                                               kWorkingScreen,
-                                               kReadEntry,
-                                               {"delete file C:\\Games\\Tessarine\\Tessarine.exe",
-                                                "delete key " + kKey, "registry released",
-                                                "progress 100", "hide Label2", "enable Timer1"}})));
-    EXPECT_EQ(messages, 2);
-    EXPECT_FALSE(hive.Has(kEntryKey));
+        // A file held open is refused at the open, before any deletion.
+        const Log deletion =
+            running ? Log{"delete file C:\\Games\\Tessarine\\Tessarine.exe"} : Log{};
+        const Log failedAttempt =
+            Join({kWorkingScreen, kReadEntry, deletion, {"registry released", kMessage}});
+        EXPECT_THAT(Take(),
+                    ElementsAreArray(Join(
+                        {failedAttempt,
+                         failedAttempt,
+                         kWorkingScreen,
+                         kReadEntry,
+                         {"delete file C:\\Games\\Tessarine\\Tessarine.exe", "delete key " + kKey,
+                          "registry released", "progress 100", "hide Label2", "enable Timer1"}})));
+        EXPECT_EQ(messages, 2);
+        EXPECT_FALSE(hive.Has(kEntryKey));
+    }
 }
 
-TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
+TEST_F(FlowTest, WhatWaitingCannotChangeAsksOnceThenOffersTheWelcomeScreen) {
     struct Case {
         const char* name;
         Text displayIcon;
@@ -128,7 +145,17 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
         {"a directory", kInstall},
         {"a directory link", u"C:\\Games\\Link"},
         {"a loopback share", u"\\\\localhost\\C$\\Games\\Tessarine\\Tessarine.exe"},
+        // Waiting changes none of these either.
+        {"no right to delete it", u"C:\\Games\\Locked\\Tessarine.exe"},
+        {"this program's own image", u"C:\\Games\\Tessarine\\TSUninstaller.exe"},
+        {"a device that is not ready", u"E:\\Tessarine\\Tessarine.exe"},
     };
+    fakes::Node locked;
+    locked.deletionError = uninstall::kErrorAccessDenied;
+    files.Add(u"C:\\Games\\Locked\\Tessarine.exe", locked);
+    files.Add(u"C:\\Games\\Tessarine\\TSUninstaller.exe");
+    afterExit.image = u"C:\\Games\\Tessarine\\TSUninstaller.exe";
+    files.notReady.insert(u'E');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hive.keys.clear();
