@@ -63,6 +63,18 @@ void FakeWindow::ShowMessage(const Text& message) {
     if (onMessage) onMessage();
 }
 
+void FakeWindow::ShowError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const vcl::EAbort&) {
+        log_.push_back("silent error");
+    } catch (const vcl::Exception& exception) {
+        log_.push_back("error display " + Utf8(exception.Message()));
+    } catch (...) {
+        log_.push_back("error display (empty)");
+    }
+}
+
 FakeRegistry::~FakeRegistry() { log_.push_back("registry released"); }
 
 bool FakeRegistry::OpenKey(const Text& key, bool canCreate) {

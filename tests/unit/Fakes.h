@@ -40,6 +40,8 @@ public:
     void SetProgressPosition(int position) override;
     void EnableTimer() override;
     void ShowMessage(const Text& message) override;
+    // Logs the message that the error display shows.
+    void ShowError(std::exception_ptr error) override;
     void Close() override { log_.push_back("close"); }
     uninstall::WindowHandle Handle() override { return kHandle; }
 
