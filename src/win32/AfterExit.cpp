@@ -5,6 +5,7 @@
 #include "win/Folders.h"
 #include "win/Handles.h"
 #include "win/Win.h"
+#include "win32/LaterRemoval.h"
 #include "win32/Process.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
@@ -127,8 +128,8 @@ Text Parent(const Text& path) {
 }
 
 // A copy that runs from a private folder schedules its image and that folder
-// for deletion at restart. Without the right to (a standard user), both stay
-// in the temporary folder.
+// for deletion at restart; without the right to (a standard user), the
+// folder goes at the user's next logon.
 void ScheduleOwnRemoval() {
     const auto image = ModulePath();
     const auto temp = win::TempFolder();
@@ -138,9 +139,9 @@ void ScheduleOwnRemoval() {
     if (Parent(folder) != *temp || !name.starts_with(kPrivatePrefix)) {
         return;
     }
-    if (::MoveFileExW(win::W(*image), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-        ::MoveFileExW(win::W(folder), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
+    Win32LaterRemoval later;
+    uninstall::ScheduleCopyRemoval(later, win::TokenElevated(),
+                                   win::SystemDirectory().value_or(Text()), *image, folder);
 }
 
 }  // namespace
