@@ -258,7 +258,8 @@ def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
     exe = build / "TSUninstaller.exe"
     floor_files = [build / "generated" / "TSUninstaller.form.bin",
                    REPO / "resources" / "e-Ukraine-Regular.ttf", REPO / "resources" / "icon.ico",
-                   REPO / "resources" / "TSUninstaller.manifest"]
+                   REPO / "resources" / "TSUninstaller.manifest",
+                   REPO / "resources" / "CommonControls.manifest"]
     map_file = build / "TSUninstaller.map"  # written by the link with TSU_LINK_MAP on
     if not map_file.is_file():
         raise BrokenRun(f"no {map_file.name}: configure with -DTSU_LINK_MAP=ON (bench/run.sh does)")

@@ -80,6 +80,10 @@ void TTessarineWindow::EnableTimer() { form_.Timer1->SetEnabled(true); }
 
 void TTessarineWindow::ShowMessage(const Text& message) { vcl::ShowMessage(message); }
 
+void TTessarineWindow::ShowError(std::exception_ptr error) {
+    form_.ExceptionHandler().HandleException(std::move(error));
+}
+
 void TTessarineWindow::Close() { form_.Close(); }
 
 uninstall::WindowHandle TTessarineWindow::Handle() {

@@ -29,6 +29,7 @@ public:
     void SetProgressPosition(int position) override;
     void EnableTimer() override;
     void ShowMessage(const Text& message) override;
+    void ShowError(std::exception_ptr error) override;
     void Close() override;
     uninstall::WindowHandle Handle() override;
 

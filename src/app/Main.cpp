@@ -2,8 +2,10 @@
 
 #include <exception>
 
+#include "Resources.h"
 #include "TSUninstaller.h"
 #include "vcl/Application.h"
+#include "win/CommonControls.h"
 #include "win/SafeStart.h"
 #include "win/Win.h"
 #include "win32/AfterExit.h"
@@ -25,6 +27,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             uninstall::ParseAfterExitCommandLine(win::FromW(::GetCommandLineW()))) {
         return win32::RunAfterExit(*request);
     }
+    // Version 6 of the common controls, once loading is restricted, through a
+    // context that nothing beside the executable can redirect.
+    win::UseCommonControls(::GetModuleHandleW(nullptr), TSU_COMMON_CONTROLS_MANIFEST);
     vcl::TApplication application;
     try {
         application.Initialize();

@@ -20,7 +20,14 @@ void UninstallFlow::Panel1Click() {
         FinalCleanup();
         return;
     }
-    while (RemovalAttempt() == Outcome::Retry) {
+    // A report of the registry or the timer ends the attempt: the error
+    // display, then the welcome screen, whose bar and close label work again.
+    try {
+        while (RemovalAttempt() == Outcome::Retry) {
+        }
+    } catch (...) {
+        window_.ShowError(std::current_exception());
+        ShowWelcomeScreen();
     }
 }
 
@@ -74,11 +81,15 @@ void UninstallFlow::ShowWorkingScreen() {
     window_.SetVisible(Control::Label4, false);
 }
 
+// As the form description has it, also after an attempt that had got as far
+// as the full bar without its heading.
 void UninstallFlow::ShowWelcomeScreen() {
     window_.SetVisible(Control::Panel1, true);
     window_.SetVisible(Control::Label1, true);
     window_.SetVisible(Control::Image1, true);
+    window_.SetVisible(Control::Label2, true);
     window_.SetVisible(Control::ProgressBar1, false);
+    window_.SetProgressPosition(0);
     window_.SetVisible(Control::Label3, true);
     window_.SetVisible(Control::Label4, true);
 }

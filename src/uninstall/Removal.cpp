@@ -9,19 +9,38 @@ const Text kGameDataFolder = u"\\.minecraft";
 const Text kDesktopShortcut = u"\\Tessarine.lnk";
 const Text kCommunityAddress = u"https://vk.com/tessarine";
 
-DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path) {
+namespace {
+
+bool IsFile(FileSystem& files, const Text& path, const Text& file) {
+    const Resolved seen = Resolve(files, path, Expect::File, OpenFor::Inspection);
+    return seen && files.SameName(seen.path, file);
+}
+
+}  // namespace
+
+DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
+                        const std::optional<Text>& keep) {
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
-    if (!file) return {false, file.error, file.refused};
+    if (!file) {
+        // The program holds its own image without delete sharing, so that is
+        // never opened for deletion: it is told by its path as resolved.
+        if (keep && file.error == kErrorSharingViolation && IsFile(files, path, *keep)) {
+            return {false, 0, true};
+        }
+        return {false, file.error, file.refused};
+    }
     if (!guard.MayDeleteFile(file.path)) return {false, 0, true};
+    if (keep && files.SameName(file.path, *keep)) return {false, 0, true};
     if (file.handle->Delete()) return {true, 0, false};
-    return {false, files.LastError(), false};
+    return {false, files.LastError(), false, true};
 }
 
 bool CannotPass(const Text& path, const DeleteResult& result) {
     if (result.deleted) return false;
     if (result.refused || path.empty()) return true;
-    return result.error == kErrorFileNotFound || result.error == kErrorPathNotFound ||
-           result.error == kErrorInvalidName;
+    // A running image: the open for deletion succeeds, the deletion is refused.
+    const bool runningImage = result.opened && result.error == kErrorAccessDenied;
+    return !runningImage && result.error != kErrorSharingViolation;
 }
 
 void RemovalActions::FinalCleanup(const Text& installFolder) {
@@ -62,9 +81,12 @@ void RemovalActions::RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder) 
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {
-    if (!afterExit_) return false;
-    const auto image = afterExit_->OwnImage();
+    const auto image = OwnImage();
     return image && LiesInside(*image, folder, SameNames());
+}
+
+std::optional<Text> RemovalActions::OwnImage() {
+    return afterExit_ ? afterExit_->OwnImage() : std::nullopt;
 }
 
 SameName RemovalActions::SameNames() {

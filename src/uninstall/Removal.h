@@ -20,15 +20,22 @@ extern const Text kCommunityAddress;
 struct DeleteResult {
     bool deleted = false;
     std::uint32_t error = 0;  // the failure's error code, kept for the caller
-    bool refused = false;     // not a regular file in a place the program may touch
+    // Not a regular file in a place the program may touch, or the file kept.
+    bool refused = false;
+    bool opened = false;  // opened for deletion: the error is the deletion's own
 };
 
 // Deletes a regular file through the handle its path was resolved and judged
-// by; a directory, a link, or a file in a refused area is refused.
-DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path);
+// by; a directory, a link, a file in a refused area, or the file keep (the
+// program's own image) is refused.
+DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
+                        const std::optional<Text>& keep = std::nullopt);
 
-// Whether a failed deletion can never succeed by waiting: the path was
-// refused, is empty, or names nothing that exists.
+// Whether a failed deletion can never succeed by waiting. Only a file in use
+// may pass once its program ends: one held open without delete sharing, or
+// one opened whose deletion is refused (a running image). No right to delete,
+// a device that is not ready, a path that names nothing, a refused path and
+// the program's own image stay as they are.
 bool CannotPass(const Text& path, const DeleteResult& result);
 
 // The removal actions of the uninstall: files, folders and the shell.
@@ -38,7 +45,11 @@ public:
     RemovalActions(FileSystem& files, Shell& shell, AfterExit* afterExit = nullptr)
         : files_(files), shell_(shell), afterExit_(afterExit) {}
 
-    DeleteResult DeleteLauncher(const Text& path) { return DeleteFile(files_, Guard(), path); }
+    // The program's own image, which a registration may name for its icon,
+    // is never deleted: waiting would not end the program.
+    DeleteResult DeleteLauncher(const Text& path) {
+        return DeleteFile(files_, Guard(), path, OwnImage());
+    }
 
     // Judges the game data folder and the install folder and holds each one
     // that may go, then deletes the desktop shortcut. Nothing is reported.
@@ -67,6 +78,7 @@ private:
     std::optional<Text> OwnFolder(const PathGuard& guard, KnownFolder folder);
     void StartFolderRemoval(const PathGuard& guard, const Text& folder);
     bool HoldsOwnImage(const Text& folder);
+    std::optional<Text> OwnImage();
     // The file system's comparison of names.
     SameName SameNames();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "base/Text.h"
 
@@ -33,6 +34,9 @@ public:
     virtual void EnableTimer() = 0;
     // Modal; returns once the user has dismissed the box.
     virtual void ShowMessage(const Text& message) = 0;
+    // The application's error display for error (nothing for the silent
+    // kind); modal, returns once it is dismissed, never throws.
+    virtual void ShowError(std::exception_ptr error) = 0;
     // Returns at once; the window closes after the event method has returned.
     virtual void Close() = 0;
     virtual WindowHandle Handle() = 0;

@@ -1,6 +1,5 @@
 #include "vcl/Application.h"
 
-#include <commctrl.h>
 #include <objbase.h>
 
 #include "base/Exceptions.h"
@@ -21,8 +20,6 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     comInitialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
 }
 
 void TApplication::ApplyStartupShowState() {

@@ -9,6 +9,7 @@
 #include "win/NtFile.h"
 #include "win/SizedText.h"
 #include "win/Win.h"
+#include "win32/LaterRemoval.h"
 #include "win32/OwnImage.h"
 #include "win32/Process.h"
 #include "win32/Win32FileSystem.h"
@@ -190,13 +191,15 @@ HANDLE FromValue(std::uint32_t value) {
     return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
 }
 
-// A copy that runs from a private folder in the administrators' temporary
-// folder schedules its image and that folder for deletion at restart. Only
-// there: restart-time deletion goes by name, and no other process may have
-// changed what these names mean.
+// A copy that runs from a private folder of this program's temporary folder
+// schedules its image and that folder for deletion at restart, only when
+// elevated: then that folder is the administrators' own, and restart-time
+// deletion goes by name. Without the right to (a standard user), the folder
+// goes at the user's next logon.
 void ScheduleOwnRemoval() {
+    const bool elevated = win::TokenElevated();
     const auto image = OwnImagePath();
-    const uninstall::Resolved temp = TemporaryFolder(true);
+    const uninstall::Resolved temp = TemporaryFolder(elevated);
     if (!image || !temp) return;
     const auto separator = image->rfind(u'\\');
     const Text folder = image->substr(0, separator);
@@ -206,9 +209,9 @@ void ScheduleOwnRemoval() {
         !name.starts_with(kPrivatePrefix)) {
         return;
     }
-    if (::MoveFileExW(win::W(*image), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-        ::MoveFileExW(win::W(folder), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
+    Win32LaterRemoval later;
+    uninstall::ScheduleCopyRemoval(later, elevated, win::SystemDirectory().value_or(Text()), *image,
+                                   folder);
 }
 
 }  // namespace

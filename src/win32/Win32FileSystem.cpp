@@ -16,6 +16,8 @@ static_assert(uninstall::kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
 static_assert(uninstall::kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
 static_assert(uninstall::kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
 static_assert(uninstall::kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(uninstall::kErrorAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(uninstall::kErrorSharingViolation == ERROR_SHARING_VIOLATION);
 static_assert(uninstall::kErrorInvalidName == ERROR_INVALID_NAME);
 static_assert(uninstall::kErrorDirNotEmpty == ERROR_DIR_NOT_EMPTY);
 

@@ -47,6 +47,11 @@ extern "C" __declspec(dllexport) BOOL WINAPI
 #elif defined(CANARY_UXTHEME)
 extern "C" __declspec(dllexport) BOOL WINAPI IsAppThemed() { return FALSE; }
 extern "C" __declspec(dllexport) BOOL WINAPI IsThemeActive() { return FALSE; }
+#elif defined(CANARY_COMCTL32)
+struct INITCOMMONCONTROLSEX;
+extern "C" __declspec(dllexport) BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX*) {
+    return FALSE;
+}
 #elif defined(CANARY_VERSION)
 extern "C" __declspec(dllexport) DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR, LPDWORD) {
     return 0;

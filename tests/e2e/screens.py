@@ -131,6 +131,22 @@ class ScreenChecks:
         pixels = [image.getpixel((x, row)) for x in range(4, PROGRESS.width - 4)]
         return sum(1 for p in pixels if close_to(p, highlight, 12)) / len(pixels)
 
+    def assert_box_buttons_of_version_6(self, image, box, origin, highlight):
+        """The box's buttons are those of the common controls of version 6, as
+        when the process's manifest bound them. Under Wine 8 version 6 frames a
+        box's default button in the highlight colour; the system's own button
+        class (version 5) frames it in black and greys, with no highlight."""
+        for button in box.buttons:
+            left, top, right, bottom = button["rect"]
+            left, right = left - origin[0], right - origin[0]
+            top, bottom = top - origin[1], bottom - origin[1]
+            framed = sum(1 for x in range(left, right) for y in range(top, bottom)
+                         if close_to(image.getpixel((x, y)), highlight, 12))
+            perimeter = 2 * (right - left + bottom - top)
+            self.assertGreater(framed, perimeter // 2,
+                               f"the button {button['text']!r} is not framed in the highlight "
+                               f"colour {highlight} ({framed} pixels): not version 6")
+
     # -- the three screens ----------------------------------------------------
 
     def assert_welcome(self, image):

@@ -7,7 +7,7 @@ from e2ecase import BrowserLog, _setting, layout, poll
 from test_flow import FlowTest
 from tsudrive.session import PROGRAM_DIR, TOOLS_DIR
 
-CANARIES = ("msimg32", "uxtheme", "version", "dwmapi", "windowscodecs", "profapi")
+CANARIES = ("msimg32", "uxtheme", "version", "dwmapi", "windowscodecs", "profapi", "comctl32")
 # The program's first statement makes this its current directory, so a canary
 # that records it was loaded after the program began.
 SYSTEM_DIRECTORY = "c:\\windows\\system32"
@@ -16,6 +16,10 @@ SYSTEM_DIRECTORY = "c:\\windows\\system32"
 # maps those two from its own folder before its first statement runs. The
 # probe, beside the same DLLs, shows it.
 WINE_OWN = {"version", "uxtheme"}
+# The folder of the common controls of version 6 in Wine's own store; Windows
+# names its folders alike, with its own version and hash.
+COMMON_CONTROLS_FOLDER = ("x86_microsoft.windows.common-controls_6595b64144ccf1df_"
+                          "6.0.2600.2982_none_deadbeef")
 
 
 class PlantedDlls(FlowTest):
@@ -64,6 +68,37 @@ class PlantedDlls(FlowTest):
         self.assertLessEqual(earlier, set(by_probe), "loaded for the program, not for any program")
         self.assertEqual(staged.damaged_sentinels(), [])
 
+    def test_a_local_folder_beside_the_program_loads_nothing(self):
+        """A "TSUninstaller.exe.local" folder beside the program, with comctl32
+        at its top and in the common controls' assembly folder, where the
+        loader of Windows looks first for a dependency of the process's
+        manifest, before the program's first statement. Nothing of it is
+        loaded through the whole uninstall.
+
+        Under Wine this proves little: Wine probes no ".local" folder at all,
+        and binds the common controls through its own store whatever the
+        manifest declares. What keeps Windows from probing it is that the
+        process's manifest declares no dependency and comctl32 is no import
+        (tests/exe/test_file.py), and that the context the program activates
+        names its application in the system directory."""
+        self.canaries = Path(_setting("TSU_CANARIES"))
+        staged = self.stage()
+        local = PROGRAM_DIR / "TSUninstaller.exe.local"
+        planted = [local / "comctl32.dll", local / COMMON_CONTROLS_FOLDER / "comctl32.dll"]
+        for path in planted:
+            self.prefix.install(self.canaries / "comctl32.dll", path)
+        self.start_to_welcome()
+        self.press_to_completion()
+        self.assert_removed_by_first_press(staged)
+        self.click_bar()
+        self.assert_exit_zero()
+        poll(lambda: not staged.still_there(), 90, interval=0.2, what="the clean-up")
+        self.prefix.wait_idle()
+        markers = [str(path) for path in planted
+                   if self.prefix.unix(str(path) + ".loaded").exists()]
+        self.assertEqual(markers, [], "loaded from the .local folder")
+        self.assertEqual(staged.damaged_sentinels(), [])
+
     def test_after_the_first_statement_a_dll_comes_from_the_system_directory(self):
         """The program's first statement, run by the probe beside the canaries: a
         DLL asked for by its bare name comes from the system directory, and the
@@ -74,6 +109,10 @@ class PlantedDlls(FlowTest):
         cases = [
             ("load", "dwmapi.dll", str(TOOLS_DIR / "dwmapi.dll"), str(TOOLS_DIR.parent)),
             ("load-safely", "dwmapi.dll", SYSTEM_DIRECTORY + "\\dwmapi.dll", SYSTEM_DIRECTORY),
+            # The common controls' canary loads when asked for by name alone.
+            ("load", "comctl32.dll", str(TOOLS_DIR / "comctl32.dll"), str(TOOLS_DIR.parent)),
+            ("load-safely", "comctl32.dll", SYSTEM_DIRECTORY + "\\comctl32.dll",
+             SYSTEM_DIRECTORY),
             # Wine has none: not found, rather than taken from beside the program.
             ("load-safely", "profapi.dll", None, SYSTEM_DIRECTORY),
         ]

@@ -98,6 +98,7 @@ class LauncherRunning(FlowTest):
             self.assertLessEqual(abs((left + right) - width), 1, f"not centred across: {box.rect}")
             self.assertLessEqual(abs((top + bottom) - height), 1, f"not centred down: {box.rect}")
             image = self.shot(f"launcher-message-{round + 1}")
+            self.assert_box_buttons_of_version_6(image, box, self.origin, highlight)
             self.assert_working(image, succeeded=False, highlight=highlight,
                                 covered=self.client_rect(box))
             self.assertTrue(staged.exists(staged.exe), "the held executable went away")
@@ -295,19 +296,17 @@ class RegistryErrors(FlowTest):
         self.assertEqual(box.message, "Invalid data type for 'DisplayIcon'")
         self.assertEqual([b["text"] for b in box.buttons], ["OK"])
         self.assertTrue(box.icon, "the error display has no icon")
-        self.assert_working(self.shot("error-box"), succeeded=False, highlight=highlight,
+        image = self.shot("error-box")
+        self.assert_box_buttons_of_version_6(image, box, self.origin, highlight)
+        self.assert_working(image, succeeded=False, highlight=highlight,
                             covered=self.client_rect(box))
         self.dismiss(box)
-        poll(lambda: not self.session.boxes(), 30, what="the box to go")
-        # Where the box was, the window paints itself again.
-        covered = self.client_rect(box)
-        expected = layout.composed(self.picture, layout.SHIFT_WITHOUT_BAR, ("Logo", "Image2"))
-        repainted = self.wait_screen("working", extra=lambda image: not layout.drawn_pixels(
-            image, expected, covered, threshold=8), label="after-error")
-        self.assert_working(repainted, succeeded=False, highlight=highlight)
-        # A close request is ignored while a box is up: it ends the program only
-        # if nothing came back after the dismissal.
-        self.xvfb.x.request_close(self.main_window().id)
+        # After the display the welcome screen comes back: the bar and the
+        # close label work again, and the close label ends the program.
+        welcome = self.wait_screen("welcome", label="welcome-after-error")
+        self.assert_welcome(welcome)
+        self.assertEqual(self.session.boxes(), [], "a box after the dismissal")
+        self.click(*layout.CLOSE_LABEL.centre)
         self.assert_exit_zero()
         self.prefix.wait_idle()
         self.assert_left_alone(staged)

@@ -17,6 +17,7 @@ from pathlib import PureWindowsPath
 
 from e2ecase import layout
 from test_flow import LAUNCHER_RUNNING, FlowTest
+from tsudrive.session import PROGRAM_DIR
 
 SYSTEM_FILE = PureWindowsPath(r"C:\windows\system32\kernel32.dll")
 DRIVERS = PureWindowsPath(r"C:\windows\system32\drivers")
@@ -186,6 +187,10 @@ DISPLAY_ICONS = {
         lambda t: t.short(PROGRAM_DATA / "Tessarine Service" / "Tessarine.exe"),
     # The launcher itself, by another name: refused as a share, not judged.
     "loopback_share": lambda t: loopback(install_dir(t) / "Tessarine.exe"),
+    # The running uninstaller, as installers write it for the icon: its
+    # deletion would be refused for as long as it runs.
+    "the_uninstaller_itself": lambda t: PROGRAM_DIR / "TSUninstaller.exe",
+    "the_uninstaller_in_odd_case": lambda t: str(PROGRAM_DIR / "tsuninstaller.EXE").upper(),
 }
 
 INSTALL_LOCATIONS = {

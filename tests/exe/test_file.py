@@ -23,6 +23,10 @@ from winesession import TITLE, setting  # noqa: E402
 
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 NEUTRAL, US_ENGLISH = 0, 1033
+# The manifest of the common controls' dependency, which the start-up
+# activates: its number, as the resource script and the start-up share it.
+COMMON_CONTROLS = int(re.search(r"#define TSU_COMMON_CONTROLS_MANIFEST (\d+)",
+                                (sources.SOURCE / "resources" / "Resources.h").read_text())[1])
 
 # The program's own resources: (type, name or number, language).
 RESOURCES = {
@@ -32,6 +36,7 @@ RESOURCES = {
     (RT_ICON, 1, US_ENGLISH),
     (RT_VERSION, 1, US_ENGLISH),
     (RT_MANIFEST, 1, US_ENGLISH),
+    (RT_MANIFEST, COMMON_CONTROLS, US_ENGLISH),
 }
 FORM = (RT_RCDATA, "TTESSARINE", NEUTRAL)
 FONT = (RT_RCDATA, "FONT", US_ENGLISH)
@@ -92,26 +97,28 @@ class Header(unittest.TestCase):
 
 
 # The DLLs that Windows maps from its own \\KnownDlls section whatever lies
-# beside the executable (the names common to Windows 7 to 11), and comctl32,
-# which the manifest binds to the side-by-side common controls of version 6.
+# beside the executable (the names common to Windows 7 to 11). The common
+# controls are none of them: they are loaded once the program runs.
 KNOWN_DLLS = {"advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "gdi32.dll",
               "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll",
               "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll",
               "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
               "user32.dll", "wldap32.dll", "ws2_32.dll"}
-SIDE_BY_SIDE = {"comctl32.dll"}
 
 
 class ImportTable(unittest.TestCase):
     """No DLL that a file beside the executable could stand in for is loaded
     before the program's first statement, or later by a delayed import."""
 
-    def test_only_known_dlls_and_the_common_controls(self):
+    def test_only_known_dlls(self):
         for variable in ("TSU_EXE", "TSU_EXE_NOFORM", "TSU_EXE_NOFONT", "TSU_EXE_BADFONT"):
             with self.subTest(variable):
                 pe = load(setting(variable))
                 dlls = {d.dll.decode().lower() for d in pe.DIRECTORY_ENTRY_IMPORT}
-                self.assertEqual(dlls - KNOWN_DLLS - SIDE_BY_SIDE, set(),
+                # Imported, comctl32 would be bound through the process's
+                # manifest before the first statement.
+                self.assertNotIn("comctl32.dll", dlls, "the common controls are imported")
+                self.assertEqual(dlls - KNOWN_DLLS, set(),
                                  f"imports beyond the known DLLs: {sorted(dlls)}")
                 self.assertFalse(hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"), "delayed imports")
 
@@ -327,6 +334,7 @@ class VersionBlock(unittest.TestCase):
 
 # --- the manifest --------------------------------------------------------------
 
+ASM1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM3 = "{urn:schemas-microsoft-com:asm.v3}"
 SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
@@ -339,25 +347,51 @@ SUPPORTED_OS = {
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # 10
 }
 MANIFEST = sources.SOURCE / "resources" / "TSUninstaller.manifest"
+COMMON_CONTROLS_MANIFEST = sources.SOURCE / "resources" / "CommonControls.manifest"
+
+
+def node(tag, attributes=None, text="", *children):
+    return (tag, tuple(sorted((attributes or {}).items())), text, tuple(sorted(children)))
+
+
+def tree(element):
+    """An element as a comparable value; the order of siblings does not count."""
+    content = (element.text or "").strip()
+    return node(element.tag, element.attrib, content, *(tree(child) for child in element))
+
+
+EXPECTED_COMMON_CONTROLS = node(
+    ASM1 + "assembly", {"manifestVersion": "1.0"}, "",
+    node(ASM1 + "dependency", None, "",
+         node(ASM1 + "dependentAssembly", None, "",
+              node(ASM1 + "assemblyIdentity",
+                   {"type": "win32", "name": "Microsoft.Windows.Common-Controls",
+                    "version": "6.0.0.0", "publicKeyToken": "6595b64144ccf1df",
+                    "language": "*", "processorArchitecture": "*"}))),
+)
 
 
 class Manifest(unittest.TestCase):
-    """The settings that decide how Windows runs the program, as fixed values;
-    the rest is whatever resources/TSUninstaller.manifest says."""
+    """The process's manifest, which the loader reads before the program runs:
+    the settings that decide how Windows runs the program as fixed values, the
+    rest whatever resources/TSUninstaller.manifest says; and the common
+    controls' one, which only the start-up reads."""
 
     @classmethod
     def setUpClass(cls):
         found, _ = resources(load(setting("TSU_EXE")))
         cls.data = found[(RT_MANIFEST, 1, US_ENGLISH)]
         cls.root = ET.fromstring(cls.data)
+        cls.common_controls = found[(RT_MANIFEST, COMMON_CONTROLS, US_ENGLISH)]
 
     def only(self, path):
         found = self.root.findall(path)
         self.assertEqual(len(found), 1, f"{path}: {len(found)} elements")
         return found[0]
 
-    def test_is_the_committed_manifest(self):
+    def test_are_the_committed_manifests(self):
         self.assertEqual(self.data, MANIFEST.read_bytes())
+        self.assertEqual(self.common_controls, COMMON_CONTROLS_MANIFEST.read_bytes())
 
     def test_highest_rights_of_the_user(self):
         level = self.only(f"{ASM3}trustInfo/{ASM3}security/{ASM3}requestedPrivileges/"
@@ -374,6 +408,22 @@ class Manifest(unittest.TestCase):
         systems = self.root.findall(f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/"
                                     f"{COMPATIBILITY}supportedOS")
         self.assertEqual(sorted(s.get("Id") for s in systems), sorted(SUPPORTED_OS))
+
+    def test_nothing_resolved_at_load_time(self):
+        """A dependency in the process's manifest is resolved before the first
+        statement, and a "<program>.local" folder beside the executable is
+        probed for it."""
+        root = ET.fromstring(self.data)
+        self.assertEqual(root.findall(".//" + ASM1 + "dependency"), [],
+                         "the process's manifest declares a dependency")
+        self.assertEqual([e.tag for e in root.iter() if e.tag.endswith("}file")], [],
+                         "the process's manifest names a file")
+
+    def test_common_controls_manifest_is_the_dependency_alone(self):
+        self.assertEqual(tree(ET.fromstring(self.common_controls)), EXPECTED_COMMON_CONTROLS)
+        # Numbers 1 to 16 are the system's: 1 the process's own, 2 and 3 what
+        # the loader applies to a DLL.
+        self.assertGreater(COMMON_CONTROLS, 16)
 
 
 # --- the variants ---------------------------------------------------------------

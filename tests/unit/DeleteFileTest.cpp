@@ -28,7 +28,8 @@ protected:
     fakes::Log log;
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
-    uninstall::RemovalActions actions{files, shell};
+    fakes::FakeAfterExit afterExit{log};
+    uninstall::RemovalActions actions{files, shell, &afterExit};
 };
 
 enum class Outcome { Deleted, Refused, Failed };
@@ -109,15 +110,84 @@ TEST_F(DeleteLauncherTest, OnlyARegularFileOutsideTheRefusedAreasIsDeleted) {
     }
 }
 
-TEST(CannotPass, OnlyForAnExecutableThatIsNotThereOrIsRefused) {
-    EXPECT_TRUE(CannotPass(u"", {false, 5}));
-    EXPECT_TRUE(CannotPass(u"C:\\x", {false, uninstall::kErrorFileNotFound}));
-    EXPECT_TRUE(CannotPass(u"C:\\x", {false, uninstall::kErrorPathNotFound}));
-    EXPECT_TRUE(CannotPass(u"C:\\x", {false, uninstall::kErrorInvalidName}));
-    EXPECT_TRUE(CannotPass(u"C:\\x", {false, 0, true}));
-    EXPECT_FALSE(CannotPass(u"C:\\x", {false, 5}));   // access denied
-    EXPECT_FALSE(CannotPass(u"C:\\x", {false, 32}));  // in use
-    EXPECT_FALSE(CannotPass(u"C:\\x", {true, 0}));
+// Every way the deletion can fail, and whether waiting for the launcher to
+// end could change it: only a file in use is worth asking about again.
+TEST_F(DeleteLauncherTest, OnlyAFileInUseIsWorthWaitingFor) {
+    const Text kHeld = u"C:\\Games\\Held\\Tessarine.exe";
+    const Text kRunning = u"C:\\Games\\Running\\Tessarine.exe";
+    const Text kLocked = u"C:\\Games\\Locked\\Tessarine.exe";
+    const Text kOwnImage = u"C:\\Games\\Tessarine\\TSUninstaller.exe";
+    fakes::Node held;
+    held.deletionError = uninstall::kErrorSharingViolation;
+    files.Add(kHeld, held);
+    fakes::Node locked;
+    locked.deletionError = uninstall::kErrorAccessDenied;
+    files.Add(kLocked, locked);
+    fakes::Node ownImage;  // the program holds its image without delete sharing
+    ownImage.deletionError = uninstall::kErrorSharingViolation;
+    files.Add(kOwnImage, ownImage);
+    files.notReady.insert(u'E');
+    afterExit.image = kOwnImage;
+
+    struct Case {
+        const char* what;
+        Text displayIcon;
+        bool worthWaiting;
+        std::uint32_t error;
+        Text kept;  // the file that must still be there
+    };
+    const Case cases[] = {
+        {"held open without delete sharing", kHeld, true, 32, kHeld},
+        {"a running image", kRunning, true, 5, kRunning},
+        {"no right to delete it", kLocked, false, 5, kLocked},
+        {"the program's own image", kOwnImage, false, 0, kOwnImage},
+        {"the program's own image, spelt otherwise", u"c:\\games\\tessarine\\TSUNINSTALLER.EXE",
+         false, 0, kOwnImage},
+        {"a device that is not ready", u"E:\\Tessarine\\Tessarine.exe", false,
+         fakes::kErrorNotReady, u""},
+        {"not found", u"C:\\Games\\Tessarine\\Gone.exe", false, uninstall::kErrorFileNotFound, u""},
+        {"refused", u"C:\\windows\\system32\\kernel32.dll", false, 0,
+         u"C:\\windows\\system32\\kernel32.dll"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        const DeleteResult result = actions.DeleteLauncher(c.displayIcon);
+        EXPECT_FALSE(result.deleted);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(CannotPass(c.displayIcon, result), !c.worthWaiting);
+        if (!c.kept.empty()) {
+            EXPECT_TRUE(files.Has(c.kept));
+        }
+    }
+    // The own image is never even asked to go.
+    log.clear();
+    actions.DeleteLauncher(kOwnImage);
+    EXPECT_THAT(log, testing::IsEmpty());
+}
+
+TEST(CannotPass, OnlyAFileInUseMayPass) {
+    struct Case {
+        const char* what;
+        Text path;
+        DeleteResult result;
+        bool cannotPass;
+    };
+    const Case cases[] = {
+        {"deleted", u"C:\\x", {true, 0}, false},
+        {"held open: the open for deletion shared nothing", u"C:\\x", {false, 32}, false},
+        {"a running image: opened, its deletion refused", u"C:\\x", {false, 5, false, true}, false},
+        {"no right: the open for deletion refused", u"C:\\x", {false, 5}, true},
+        {"not ready", u"C:\\x", {false, fakes::kErrorNotReady}, true},
+        {"not found", u"C:\\x", {false, uninstall::kErrorFileNotFound}, true},
+        {"no such folder", u"C:\\x", {false, uninstall::kErrorPathNotFound}, true},
+        {"a bad name", u"C:\\x", {false, uninstall::kErrorInvalidName}, true},
+        {"refused", u"C:\\x", {false, 0, true}, true},
+        {"empty", u"", {false, 32}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CannotPass(c.path, c.result), c.cannotPass) << c.what;
+    }
 }
 
 }  // namespace

@@ -63,6 +63,18 @@ void FakeWindow::ShowMessage(const Text& message) {
     if (onMessage) onMessage();
 }
 
+void FakeWindow::ShowError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const vcl::EAbort&) {
+        log_.push_back("silent error");
+    } catch (const vcl::Exception& exception) {
+        log_.push_back("error display " + Utf8(exception.Message()));
+    } catch (...) {
+        log_.push_back("error display (empty)");
+    }
+}
+
 FakeRegistry::~FakeRegistry() { log_.push_back("registry released"); }
 
 bool FakeRegistry::OpenKey(const Text& key, bool canCreate) {
@@ -217,8 +229,9 @@ public:
         Node& node = files_.nodes.at(*key);
         const bool folder = (node.attributes & uninstall::kAttributeDirectory) != 0;
         files_.log_.push_back((folder ? "delete folder " : "delete file ") + Utf8(*key));
-        if (node.held) {
-            files_.lastError = 5;  // access denied; the attributes stay as they were
+        if (node.held || node.deletionError != 0) {
+            // A running image: access denied; the attributes stay as they were.
+            files_.lastError = node.held ? 5 : node.deletionError;
             return false;
         }
         if (folder && !node.target && !files_.Below(*key).empty()) {
@@ -299,6 +312,10 @@ void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder) 
 }
 
 std::optional<Text> FakeFileSystem::Find(const Text& path, int depth) {
+    if (path.size() >= 2 && path[1] == u':' && notReady.count(Upper(path[0]))) {
+        lastError = kErrorNotReady;
+        return std::nullopt;
+    }
     if (path.size() < 3 || !SameName(path.substr(0, 2), u"C:") || path[2] != u'\\' || depth > 8) {
         lastError = uninstall::kErrorPathNotFound;
         return std::nullopt;
@@ -343,6 +360,12 @@ std::unique_ptr<uninstall::OpenedFile> FakeFileSystem::Open(const Text& path,
     purposes.push_back(purpose);
     const auto key = Find(path);
     if (!key) return nullptr;
+    const auto node = nodes.find(*key);
+    if (purpose == uninstall::OpenFor::Deletion && node != nodes.end() &&
+        node->second.deletionError != 0) {
+        lastError = node->second.deletionError;
+        return nullptr;
+    }
     return std::make_unique<FakeOpenedFile>(*this, *key, purpose);
 }
 

@@ -28,6 +28,9 @@ using testkit::Utf8;
 
 using Log = std::vector<std::string>;
 
+// What an open on a drive without its medium fails with (ERROR_NOT_READY).
+inline constexpr std::uint32_t kErrorNotReady = 21;
+
 class FakeWindow : public uninstall::WindowOps {
 public:
     explicit FakeWindow(Log& log) : log_(log) {}
@@ -37,6 +40,8 @@ public:
     void SetProgressPosition(int position) override;
     void EnableTimer() override;
     void ShowMessage(const Text& message) override;
+    // Logs the message that the error display shows.
+    void ShowError(std::exception_ptr error) override;
     void Close() override { log_.push_back("close"); }
     uninstall::WindowHandle Handle() override { return kHandle; }
 
@@ -88,6 +93,9 @@ struct Node {
     Text shortName;                   // its 8.3 alias, when it has one
     std::optional<Text> target;       // a link (junction or symbolic link) to this path
     bool held = false;                // a running process executes it
+    // An open for deletion fails with this error: 5 without the right to
+    // delete, 32 while another program holds it without delete sharing.
+    std::uint32_t deletionError = 0;
 };
 
 inline Node FolderNode(Text shortName = Text()) {
@@ -139,6 +147,8 @@ public:
     Text currentDirectory = u"C:\\windows\\system32";
     // The purpose of every open by path, in order.
     std::vector<uninstall::OpenFor> purposes;
+    // Drives whose every open fails as a drive without its medium does.
+    std::set<char16_t> notReady;
 
 private:
     friend class FakeOpenedFile;

@@ -19,8 +19,8 @@ const Log kWorkingScreen = {"hide Panel1",       "hide Label1", "hide Image1",
                             "show ProgressBar1", "hide Label3", "hide Label4"};
 const Log kReadEntry = {"registry created", "open " + kKey, "read DisplayIcon",
                         "read InstallLocation", "close key"};
-const Log kWelcomeScreen = {"show Panel1",       "show Label1", "show Image1",
-                            "hide ProgressBar1", "show Label3", "show Label4"};
+const Log kWelcomeScreen = {"show Panel1",       "show Label1", "show Image1", "show Label2",
+                            "hide ProgressBar1", "progress 0",  "show Label3", "show Label4"};
 const Log kCompletionScreen = {
     "show Label3",
     "show Label4",
@@ -62,7 +62,8 @@ protected:
     fakes::FakeWindow window{log};
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
-    uninstall::RemovalActions actions{files, shell};
+    fakes::FakeAfterExit afterExit{log};
+    uninstall::RemovalActions actions{files, shell, &afterExit};
     uninstall::UninstallFlow flow{window,
                                   [this] {
                                       log.push_back("registry created");
@@ -88,31 +89,47 @@ TEST_F(FlowTest, LauncherNotRunningRemovesAtOnceAndArmsTheTimer) {
     EXPECT_TRUE(flow.completionShown);
 }
 
+// In use: a running image, or a file that the launcher holds open without
+// delete sharing. Either may pass once the launcher ends.
 TEST_F(FlowTest, RunningLauncherIsAskedToCloseThenRemovedOnTheNextAttempt) {
-    files.nodes[kExe].held = true;
-    int messages = 0;
-    window.onMessage = [&] {
-        // The user closes the launcher only after the second message.
-        if (++messages == 2) files.nodes[kExe].held = false;
-    };
-    flow.Panel1Click();
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "a running image" : "held open without delete sharing");
+        Stage(kExe, kInstall);
+        Take();
+        const auto hold = [&](bool on) {
+            if (running) {
+                files.nodes[kExe].held = on;
+            } else {
+                files.nodes[kExe].deletionError = on ? uninstall::kErrorSharingViolation : 0;
+            }
+        };
+        hold(true);
+        int messages = 0;
+        window.onMessage = [&] {
+            // The user closes the launcher only after the second message.
+            if (++messages == 2) hold(false);
+        };
+        flow.Panel1Click();
 
-    const Log failedAttempt =
-        Join({kWorkingScreen,
-              kReadEntry,
-              {"delete file C:\\Games\\Tessarine\\Tessarine.exe", "registry released", kMessage}});
-    EXPECT_THAT(Take(), ElementsAreArray(Join({failedAttempt,
-                                               failedAttempt,
-                                               kWorkingScreen,
-                                               kReadEntry,
-                                               {"delete file C:\\Games\\Tessarine\\Tessarine.exe",
-                                                "delete key " + kKey, "registry released",
-                                                "progress 100", "hide Label2", "enable Timer1"}})));
-    EXPECT_EQ(messages, 2);
-    EXPECT_FALSE(hive.Has(kEntryKey));
+        // A file held open is refused at the open, before any deletion.
+        const Log deletion =
+            running ? Log{"delete file C:\\Games\\Tessarine\\Tessarine.exe"} : Log{};
+        const Log failedAttempt =
+            Join({kWorkingScreen, kReadEntry, deletion, {"registry released", kMessage}});
+        EXPECT_THAT(Take(),
+                    ElementsAreArray(Join(
+                        {failedAttempt,
+                         failedAttempt,
+                         kWorkingScreen,
+                         kReadEntry,
+                         {"delete file C:\\Games\\Tessarine\\Tessarine.exe", "delete key " + kKey,
+                          "registry released", "progress 100", "hide Label2", "enable Timer1"}})));
+        EXPECT_EQ(messages, 2);
+        EXPECT_FALSE(hive.Has(kEntryKey));
+    }
 }
 
-TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
+TEST_F(FlowTest, WhatWaitingCannotChangeAsksOnceThenOffersTheWelcomeScreen) {
     struct Case {
         const char* name;
         Text displayIcon;
@@ -128,7 +145,17 @@ TEST_F(FlowTest, AnExecutableThatIsNotThereAsksOnceThenOffersTheWelcomeScreen) {
         {"a directory", kInstall},
         {"a directory link", u"C:\\Games\\Link"},
         {"a loopback share", u"\\\\localhost\\C$\\Games\\Tessarine\\Tessarine.exe"},
+        // Waiting changes none of these either.
+        {"no right to delete it", u"C:\\Games\\Locked\\Tessarine.exe"},
+        {"this program's own image", u"C:\\Games\\Tessarine\\TSUninstaller.exe"},
+        {"a device that is not ready", u"E:\\Tessarine\\Tessarine.exe"},
     };
+    fakes::Node locked;
+    locked.deletionError = uninstall::kErrorAccessDenied;
+    files.Add(u"C:\\Games\\Locked\\Tessarine.exe", locked);
+    files.Add(u"C:\\Games\\Tessarine\\TSUninstaller.exe");
+    afterExit.image = u"C:\\Games\\Tessarine\\TSUninstaller.exe";
+    files.notReady.insert(u'E');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hive.keys.clear();
@@ -175,51 +202,70 @@ TEST_F(FlowTest, LaterTicksRepeatTheCompletionScreenAndKeepTheFlag) {
     }
 }
 
-TEST_F(FlowTest, RegistryFailureEndsTheAttemptAndReleasesTheAccessor) {
+// A report of the registry or of the timer: the accessor is released, the
+// error display shows the report, and the welcome screen follows, whose bar
+// tries afresh. Nothing else is retried; the flag stays false.
+TEST_F(FlowTest, EachErrorDisplayIsFollowedByTheWelcomeScreen) {
+    const Log kRemoved = {"delete file C:\\Games\\Tessarine\\Tessarine.exe",
+                          "delete key " + kKey,
+                          "registry released",
+                          "progress 100",
+                          "hide Label2",
+                          "enable Timer1"};
     struct Case {
         const char* name;
-        Text failing;
-        Log reads;
+        Text failing;  // the value that fails to read, or none: the timer fails
+        Text message;
+        Log reached;  // what the attempt did after the working screen
         Text locationAfter;
     };
     const Case cases[] = {
-        {"DisplayIcon", u"DisplayIcon", {"read DisplayIcon"}, u"C:\\Earlier"},
-        {"InstallLocation",
-         u"InstallLocation",
-         {"read DisplayIcon", "read InstallLocation"},
+        {"DisplayIcon of the wrong type",
+         u"DisplayIcon",
+         u"Invalid data type for 'DisplayIcon'",
+         {"registry created", "open " + kKey, "read DisplayIcon", "registry released"},
          u"C:\\Earlier"},
+        {"InstallLocation of the wrong type",
+         u"InstallLocation",
+         u"Invalid data type for 'InstallLocation'",
+         {"registry created", "open " + kKey, "read DisplayIcon", "read InstallLocation",
+          "registry released"},
+         u"C:\\Earlier"},
+        {"DisplayIcon that cannot be read",
+         u"DisplayIcon",
+         u"Failed to get data for 'DisplayIcon'",
+         {"registry created", "open " + kKey, "read DisplayIcon", "registry released"},
+         u"C:\\Earlier"},
+        {"a timer that cannot be armed", u"", u"Not enough timers available",
+         Join({kReadEntry, kRemoved}), kInstall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Stage(kExe, kInstall);
         flow.installLocation = u"C:\\Earlier";
-        const Text message = u"Invalid data type for '" + c.failing + u"'";
-        hive.keys[kEntryKey][c.failing].failure = message;
+        window.timerFails = c.failing.empty();
+        if (!c.failing.empty()) hive.keys[kEntryKey][c.failing].failure = c.message;
         Take();
-        try {
-            flow.Panel1Click();
-            ADD_FAILURE() << "no exception";
-        } catch (const vcl::ERegistryException& e) {
-            EXPECT_EQ(e.Message(), message);
-        }
+        EXPECT_NO_THROW(flow.Panel1Click());
         EXPECT_THAT(Take(), ElementsAreArray(Join({kWorkingScreen,
-                                                   {"registry created", "open " + kKey},
-                                                   c.reads,
-                                                   {"registry released"}})));
+                                                   c.reached,
+                                                   {"error display " + fakes::Utf8(c.message)},
+                                                   kWelcomeScreen})));
         EXPECT_EQ(flow.installLocation, c.locationAfter);
-        EXPECT_TRUE(files.Has(kExe));
-        EXPECT_TRUE(hive.Has(kEntryKey));
+        EXPECT_EQ(files.Has(kExe), !c.failing.empty());
+        EXPECT_EQ(hive.Has(kEntryKey), !c.failing.empty());
         EXPECT_FALSE(flow.completionShown);
-    }
-}
 
-TEST_F(FlowTest, TimerThatCannotBeArmedLeavesTheWorkingScreen) {
-    window.timerFails = true;
-    EXPECT_THROW(flow.Panel1Click(), vcl::Exception);
-    const Log taken = Take();
-    ASSERT_GE(taken.size(), 3u);
-    EXPECT_EQ(taken.back(), "enable Timer1");
-    EXPECT_FALSE(flow.completionShown);
+        // The bar works again: with the registration mended, the next press removes.
+        window.timerFails = false;
+        Stage(kExe, kInstall);
+        flow.Panel1Click();
+        EXPECT_FALSE(hive.Has(kEntryKey));
+        EXPECT_EQ(Take().back(), "enable Timer1");
+        flow.Timer1Timer();
+        EXPECT_TRUE(flow.completionShown);
+        flow.completionShown = false;
+    }
 }
 
 TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {

@@ -10,6 +10,8 @@
 #include "Support.h"
 #include "uninstall/Removal.h"
 #include "uninstall/Resolution.h"
+#include "win32/AfterExit.h"
+#include "win32/OwnImage.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
 
@@ -115,6 +117,7 @@ TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     EXPECT_FALSE(running.deleted);
     EXPECT_FALSE(running.refused);
     EXPECT_EQ(running.error, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(running.opened) << "refused at the open, not by the deletion";
     EXPECT_FALSE(uninstall::CannotPass(launcher, running)) << "a running launcher may still end";
     EXPECT_TRUE(Exists(launcher));
     EXPECT_NE(AttributesOf(launcher) & FILE_ATTRIBUTE_READONLY, 0u)
@@ -124,6 +127,43 @@ TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     ASSERT_EQ(wintest::WaitForExit(process.get()), DWORD{0});
     EXPECT_TRUE(Delete(launcher).deleted);
     EXPECT_FALSE(Exists(launcher));
+}
+
+// Held open without delete sharing, as a launcher may hold its own files: in
+// use, refused at the open for deletion, worth waiting for.
+TEST_F(FilesTest, AFileHeldOpenWithoutDeleteSharingIsInUseUntilItIsClosed) {
+    const Text path = scratch_ / u"Tessarine.exe";
+    wintest::WriteTextFile(path, "MZ");
+    const HANDLE held = ::CreateFileW(win::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto inUse = Delete(path);
+    EXPECT_FALSE(inUse.deleted);
+    EXPECT_FALSE(inUse.opened);
+    EXPECT_EQ(inUse.error, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(uninstall::CannotPass(path, inUse)) << "a file in use may be let go";
+    ::CloseHandle(held);
+    EXPECT_TRUE(Delete(path).deleted);
+    EXPECT_FALSE(Exists(path));
+}
+
+// A registration may name the uninstaller itself for its icon: never deleted,
+// and not worth waiting for, however it is spelt.
+TEST_F(FilesTest, TheProgramsOwnImageIsRefused) {
+    win32::HoldOwnImage();  // as the program's start does
+    win32::Win32AfterExit afterExit;
+    uninstall::RemovalActions actions(files_, shell_, &afterExit);
+    const Text image = wintest::ModulePath();
+    const Text folder = image.substr(0, image.rfind(u'\\'));
+    const Text spellings[] = {image, Lower(image), ShortPath(folder) + image.substr(folder.size())};
+    for (const Text& spelling : spellings) {
+        SCOPED_TRACE(Utf8(spelling));
+        const auto result = actions.DeleteLauncher(spelling);
+        EXPECT_FALSE(result.deleted);
+        EXPECT_TRUE(result.refused);
+        EXPECT_TRUE(uninstall::CannotPass(spelling, result));
+        EXPECT_TRUE(Exists(image));
+    }
 }
 
 // A read-only launcher used to give "access denied" for ever.

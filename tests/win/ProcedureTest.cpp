@@ -27,7 +27,7 @@ using win::UniqueWindow;
 
 // Records what the flow asks of the window; owns a message-only window whose
 // handle stands for the main window's. A message would be asked for again
-// after every dismissal: it is recorded and ends the click instead.
+// after every dismissal: it is recorded and ends the attempt instead.
 class ScriptedWindow : public uninstall::WindowOps {
 public:
     ScriptedWindow()
@@ -48,6 +48,9 @@ public:
         log.push_back("message " + Utf8(message));
         throw vcl::EAbort(u"the script expects no message");
     }
+    // The script expects no error either: it is recorded, and the flow goes
+    // on to the welcome screen.
+    void ShowError(std::exception_ptr) override { log.push_back("error display"); }
     void Close() override { log.push_back("close"); }
     uninstall::WindowHandle Handle() override {
         return reinterpret_cast<uninstall::WindowHandle>(window_.get());

@@ -1,0 +1,30 @@
+#include "win32/LaterRemoval.h"
+
+#include "win/Handles.h"
+#include "win/Win.h"
+
+namespace win32 {
+namespace {
+
+constexpr char16_t kRunOnceKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
+}  // namespace
+
+bool Win32LaterRemoval::AtRestart(const Text& path) {
+    return ::MoveFileExW(win::W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+bool Win32LaterRemoval::AtLogon(const uninstall::RunOnceValue& value) {
+    win::UniqueKey key;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(kRunOnceKey), 0,
+                          nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
+                          nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const auto bytes = static_cast<DWORD>((value.command.size() + 1) * sizeof(char16_t));
+    return ::RegSetValueExW(key.get(), win::W(value.name), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(value.command.c_str()),
+                            bytes) == ERROR_SUCCESS;
+}
+
+}  // namespace win32
