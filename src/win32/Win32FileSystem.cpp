@@ -26,7 +26,7 @@ namespace {
 constexpr DWORD kDeletionAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 constexpr DWORD kRemovalAccess = kDeletionAccess | FILE_LIST_DIRECTORY;
 
-// FileDispositionInfoEx (Windows 10 1607 and later) with POSIX semantics: the
+// FileDispositionInfoEx (Windows 10, on NTFS) with POSIX semantics: the
 // name goes at once, even while another program holds the file open, so its
 // folder can go right after it. Restated: older headers lack them.
 constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
