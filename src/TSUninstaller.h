@@ -64,8 +64,12 @@ public:
 
     vcl::TNotifyEvent MethodAddress(const std::string& name) override;
 
-    // The folders the final clean-up judged, removed once the window is gone.
-    void RemoveHeldFolders() { actions_.RemoveHeldFolders(); }
+    // The folders the final clean-up judged, removed once the loop has ended:
+    // the window goes first, so that a large tree never holds it on screen.
+    void RemoveHeldFolders() {
+        DestroyHandle();
+        actions_.RemoveHeldFolders();
+    }
 
 protected:
     // Raises for a name that is no field of the form.

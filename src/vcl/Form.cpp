@@ -46,7 +46,9 @@ public:
 
 TForm::TForm(TComponent* owner) : TControlHost(owner) {}
 
-TForm::~TForm() {
+TForm::~TForm() { DestroyHandle(); }
+
+void TForm::DestroyHandle() {
     DestroyControls();
     handle_.reset();
 }

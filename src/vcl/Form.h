@@ -34,6 +34,9 @@ public:
 
     // Tells the application to end when this is its main form; returns at once.
     void Close();
+    // The window and its controls go now; the form object stays until its
+    // owner ends.
+    void DestroyHandle();
 
     // Shows the window if the description marks it visible.
     virtual void AfterConstruction();
