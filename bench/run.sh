@@ -13,7 +13,7 @@ cd "$repo"
 
 scripts/setup.sh
 cmake --preset mingw >/dev/null
-cmake --build --preset mingw --target TSUninstaller baseline bench-probe
+cmake --build --preset mingw --target TSUninstaller baseline bench-probe bench-remove
 
 build=$repo/build/mingw
 out=$build/bench
