@@ -384,7 +384,7 @@ def main() -> int:
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--long-runs", type=int, default=3)
     parser.add_argument("--tree-runs", type=int, default=3,
-                        help="runs of the large tree's removal, each way (rd takes a minute)")
+                        help="runs with the large tree, each way (rd alone takes a minute or more)")
     args = parser.parse_args()
     build = args.build.resolve()
     bench = build / "bench"

@@ -4,7 +4,7 @@
 # which scripts/test.sh builds too), then measures and prints the table (also
 # written to build/mingw/bench/results.md).
 #
-#   bench/run.sh [--runs N] [--long-runs N]
+#   bench/run.sh [--runs N] [--long-runs N] [--tree-runs N]
 #
 # Fails only when a run breaks, never on a figure.
 set -euo pipefail
