@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The benchmarks: start-up, the flow's cost, memory and size of the
-uninstaller, side by side with a bare-window baseline and an NSIS peer, in one
-run. Prints the table and writes it to BUILD/bench/results.md. Fails only on a
-broken run, never on a figure.
+uninstaller, side by side with a bare-window baseline and an NSIS peer, and
+the removal of a large game data tree against `rd /s /q`, in one run. Prints
+the table and writes it to BUILD/bench/results.md. Fails only on a broken run,
+never on a figure.
 
-    bench.py [--build DIR] [--runs N] [--long-runs N]
+    bench.py [--build DIR] [--runs N] [--long-runs N] [--tree-runs N]
 
 bench/run.sh builds what this needs and calls it.
 """
@@ -19,10 +20,12 @@ from pathlib import Path, PureWindowsPath
 
 import rig as rigging
 import sizes as sizing
+import tree
 from report import Report
 from rig import BENCH_DIR, BrokenRun, Poller, Program, Rig, centre, union
 
 from tsudrive import layout, staging  # noqa: E402  (rig puts scripts/ on the path)
+from tsudrive.session import answers  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[1]
 TICKS = 1000
@@ -252,6 +255,107 @@ def poll_screen(poller: Poller, picture, name: str, timeout=30.0) -> None:
         time.sleep(0.02)
 
 
+# -- the removal of a large tree ---------------------------------------------
+
+TREE = BENCH_DIR / "tree"
+# The large tree as a game data folder's bulk.
+GAME_DATA_TREE = "assets"
+
+
+def measure_removal(rig: Rig, timer: PureWindowsPath, runs: int) -> dict:
+    """The uninstaller's own removal and `cmd /d /c rd /s /q` of the same
+    freshly made tree, runs times each, interleaved: each timed by
+    bench-remove from just before it starts the process to its end."""
+    root = rig.prefix.unix(TREE)
+    results = {"own": [], "rd": [], "inner": []}
+    for run in range(runs):
+        for way in ("own", "rd") if run % 2 == 0 else ("rd", "own"):
+            shape = tree.make(root)
+            result = rig.prefix.run(timer, way, TREE, timeout=1800)
+            lines = answers(result.stdout)
+            timed = lines[-1] if lines else {}
+            if result.returncode != 0 or not timed.get("started") or timed["exit"] != 0:
+                raise BrokenRun(f"bench-remove {way}: exit {result.returncode}, {lines}")
+            left = tree.left_in(root)
+            if left:
+                raise BrokenRun(f"{way} left {left} of the tree's "
+                                f"{shape.files + shape.folders + 1} entries")
+            results[way].append(timed["process_us"] / 1e6)
+            if way == "own":
+                if not lines[0].get("resolved"):
+                    raise BrokenRun(f"bench-remove tree: {lines[0]}")
+                results["inner"].append(lines[0])
+        say(f"removal run {run + 1}/{runs}")
+    results["shape"] = shape
+    return results
+
+
+def measure_close(rig: Rig, ours: FlowStage, launcher: Path, picture, runs: int) -> dict:
+    """The second press of the bar to the window's close and to the process's
+    end, with the staged small .minecraft and with the large tree in it, runs
+    times each, interleaved."""
+    program, screen = ours.program, ours.screen
+    poller = rig.poller(screen.box)
+    results = {"small": [], "tree": [], "periods": []}
+    for run in range(runs):
+        for case in ("small", "tree") if run % 2 == 0 else ("tree", "small"):
+            installation = staging.stage(rig.prefix, launcher)
+            root = rig.prefix.unix(installation.minecraft / GAME_DATA_TREE)
+            if case == "tree":
+                shape = tree.make(root)
+            process = rig.start(program)
+            poller.first_match(screen.box, screen.image, time.monotonic())
+            rig.press(*ours.button)
+            rig.park_pointer()
+            poll_screen(poller, picture, "completion")
+            pressed = rig.press(*ours.button)
+            closed, ended = watch_close(rig, program, process, pressed, results["periods"])
+            rig.park_pointer()
+            if process.returncode != 0:
+                raise BrokenRun(f"the uninstaller ended with exit code {process.returncode}")
+            rig.wait_ended(program, process)
+            check_cleaned(installation, root, rig, program)
+            results[case].append({"closed": closed, "ended": ended})
+        say(f"close run {run + 1}/{runs}")
+    results["shape"] = shape
+    return results
+
+
+def watch_close(rig: Rig, program: Program, process, since: float, periods: list,
+                timeout=1800.0) -> tuple:
+    """Seconds from since to the first look at the X server's top-level
+    windows that no longer finds the main window (the middle of that look),
+    and to the process's end."""
+    closed = ended = previous = None
+    while closed is None:
+        before = time.monotonic()
+        gone = rig.window(program) is None
+        after = time.monotonic()
+        if previous is not None:
+            periods.append(before - previous)
+        previous = before
+        if gone:
+            closed = (before + after) / 2 - since
+        if ended is None and process.poll() is not None:
+            ended = after - since
+        if after - since > timeout:
+            raise BrokenRun(f"the window did not close within {timeout:g} s")
+        time.sleep(rigging.POLL_PAUSE)
+    if ended is None:
+        process.wait(timeout=timeout)
+        ended = time.monotonic() - since
+    return closed, ended
+
+
+def check_cleaned(installation, root: Path, rig: Rig, program: Program) -> None:
+    left = installation.still_there()
+    if left or root.exists():
+        raise BrokenRun(f"{program.label} left {', '.join(map(str, left)) or root}")
+    damaged = installation.damaged_sentinels()
+    if damaged:
+        raise BrokenRun(f"{program.label}: {'; '.join(damaged)}")
+
+
 # -- size ----------------------------------------------------------------------
 
 def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
@@ -279,6 +383,8 @@ def main() -> int:
     parser.add_argument("--build", type=Path, default=REPO / "build" / "mingw")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--long-runs", type=int, default=3)
+    parser.add_argument("--tree-runs", type=int, default=3,
+                        help="runs with the large tree, each way (rd alone takes a minute or more)")
     args = parser.parse_args()
     build = args.build.resolve()
     bench = build / "bench"
@@ -305,6 +411,9 @@ def main() -> int:
             flow = measure_flow(rig, stages, launcher, args.runs)
             memory = measure_memory(rig, stages[0], progs["baseline"], screens, launcher,
                                     picture, args.long_runs)
+            close = measure_close(rig, stages[0], launcher, picture, args.tree_runs)
+            timer = rig.prefix.install(bench / "bench-remove.exe", BENCH_DIR / "bench-remove.exe")
+            removal = measure_removal(rig, timer, args.tree_runs)
         finally:
             rig.close()
     size = measure_size(build, bench, peer_file)
@@ -312,7 +421,8 @@ def main() -> int:
     report = Report(
         date=datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
         cores=rigging.env_cores(), programs=progs, startup=startup, flow=flow,
-        memory=memory, size=size, runs=args.runs, long_runs=args.long_runs,
+        memory=memory, size=size, close=close, removal=removal, runs=args.runs,
+        long_runs=args.long_runs, tree_runs=args.tree_runs,
         ticks=TICKS, repaints=REPAINTS, seconds=time.monotonic() - began)
     text = report.markdown()
     results = bench / "results.md"

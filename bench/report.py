@@ -54,21 +54,26 @@ class Report:
     flow: dict
     memory: dict
     size: dict
+    close: dict
+    removal: dict
     runs: int
     long_runs: int
+    tree_runs: int
     ticks: int
     repaints: int
     seconds: float
 
     def markdown(self) -> str:
-        parts = [self.header(), self.startup_table(), self.flow_table(), self.memory_table(),
-                 self.size_table(), self.weight_table()]
+        parts = [self.header(), self.startup_table(), self.flow_table(), self.close_table(),
+                 self.removal_table(), self.memory_table(), self.size_table(),
+                 self.weight_table()]
         return "\n\n".join(parts) + "\n"
 
     def header(self) -> str:
         return (f"## Benchmarks\n\n{self.date}, {self.cores} cores, Wine under a private Xvfb; "
-                f"{self.runs} runs of each timing, interleaved; {plural(self.long_runs, 'run')} of "
-                f"the memory figures; {self.seconds:.0f} s in all. Produced by `bench/run.sh`.")
+                f"{self.runs} runs of each timing, interleaved; {plural(self.tree_runs, 'run')} of "
+                f"each with the large tree; {plural(self.long_runs, 'run')} of the memory "
+                f"figures; {self.seconds:.0f} s in all. Produced by `bench/run.sh`.")
 
     # -- times ------------------------------------------------------------------
 
@@ -112,6 +117,75 @@ class Report:
              f"(median). Both have deleted the launcher's executable and the registration key "
              f"by then (checked after every run); the peer has also removed the two folders "
              f"and the shortcut, which the uninstaller leaves to its second press."])
+
+    def tree_words(self, shape) -> str:
+        return (f"{shape.files:,} files ({shape.read_only:,} read-only) in {shape.folders:,} "
+                f"folders, {shape.depth} levels deep, {shape.cyrillic:,} Cyrillic names, "
+                f"{mib(shape.bytes)} MiB")
+
+    def close_table(self) -> str:
+        cases = (("small", "the staged .minecraft: 3 files in 5 folders"),
+                 ("tree", "the large tree in .minecraft\\assets"))
+        cases_of = [key for key, _ in cases]
+        rows = ["### The second press: «Закрыть» to the window's close and to the process's end",
+                "", "| game data folder | to the close, median ms | min | max | "
+                "to the end, median ms | min | max |", "|---|---:|---:|---:|---:|---:|---:|"]
+        for key, label in cases:
+            to_close = [r["closed"] for r in self.close[key]]
+            to_end = [r["ended"] for r in self.close[key]]
+            rows.append(f"| {label} | {ms(statistics.median(to_close))} | {ms(min(to_close))} | "
+                        f"{ms(max(to_close))} | {ms(statistics.median(to_end))} | "
+                        f"{ms(min(to_end))} | {ms(max(to_end))} |")
+        closed = {k: statistics.median(r["closed"] for r in self.close[k]) for k in cases_of}
+        ended = {k: statistics.median(r["ended"] for r in self.close[k]) for k in cases_of}
+        growth, removal = closed["tree"] - closed["small"], ended["tree"] - ended["small"]
+        verdict = (f"the window stayed on the screen until the process ended: the close GROWS "
+                   f"WITH THE TREE, by {ms(growth)} ms of the end's {ms(removal)} ms"
+                   if growth > removal / 2 else
+                   f"the close does not grow with the tree ({growth * 1000:+.0f} ms), while the "
+                   f"end, after the removal, comes {ms(removal)} ms later")
+        rows += ["", f"{plural(self.tree_runs, 'run')} of each, interleaved, a staged "
+                 f"installation for every run; the large tree: "
+                 f"{self.tree_words(self.close['shape'])}. The release executable from C:\\tsu, "
+                 f"outside the folders it removes (so no copy of it is made), driven as a person "
+                 f"does: the first press, the completion screen, the second press. From the "
+                 f"release of the left button on the bar (xdotool) to the middle of the first "
+                 f"look at the X server's viewable top-level windows (XQueryTree) that no longer "
+                 f"finds the main window, every "
+                 f"{statistics.median(self.close['periods']) * 1000:.1f} ms (median), and to the "
+                 f"end of the `wine` process, polled in the same loop. With the large tree "
+                 f"{verdict}. Checked after every run: exit code 0; the install folder, "
+                 f".minecraft and the shortcut gone; the sentinels beside them intact."]
+        return "\n".join(rows)
+
+    def removal_table(self) -> str:
+        own, rd = self.removal["own"], self.removal["rd"]
+        shape = self.removal["shape"]
+        entries = shape.files + shape.folders + 1
+        rows = ["### The removal of a large tree: the uninstaller's own against `rd /s /q`", "",
+                "| removal | median s | min | max | µs an entry | ratio |",
+                "|---|---:|---:|---:|---:|---:|"]
+        for label, values in (("the uninstaller's own, through handles", own),
+                              ("`cmd /d /c rd /s /q`", rd)):
+            median = statistics.median(values)
+            rows.append(f"| {label} | {median:.2f} | {min(values):.2f} | {max(values):.2f} | "
+                        f"{median / entries * 1e6:.0f} | {ratio(median, statistics.median(rd))} |")
+        resolve = statistics.median(i["resolve_us"] for i in self.removal["inner"])
+        remove = statistics.median(i["remove_us"] for i in self.removal["inner"])
+        rows += ["", f"Ratios to rd; the aim is no slower than rd (at most 1.00×). "
+                 f"{plural(self.tree_runs, 'run')} of each, interleaved, in the same prefix and "
+                 f"session. The tree, made anew from the Unix side before every removal: "
+                 f"{self.tree_words(shape)}; {entries:,} entries with its root. Both figures are "
+                 f"taken alike by bench/remove.cpp in the prefix: QueryPerformanceCounter from "
+                 f"just before CreateProcessW to the end of the process (WaitForSingleObject). "
+                 f"The uninstaller's removal is a child `bench-remove tree PATH`, which resolves "
+                 f"the path as the uninstaller does (uninstall::Resolve, a folder, for removal) "
+                 f"and removes it with uninstall::RemoveTree over win32::Win32FileSystem: inside "
+                 f"it, the resolution took {resolve / 1000:.1f} ms and the removal "
+                 f"{remove / 1e6:.2f} s (medians). rd is `cmd.exe /d /c rd /s /q \"PATH\"` from "
+                 f"the system folder, Wine's own cmd. Checked after every run: nothing of the "
+                 f"tree left."]
+        return "\n".join(rows)
 
     # -- memory -------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 # which scripts/test.sh builds too), then measures and prints the table (also
 # written to build/mingw/bench/results.md).
 #
-#   bench/run.sh [--runs N] [--long-runs N]
+#   bench/run.sh [--runs N] [--long-runs N] [--tree-runs N]
 #
 # Fails only when a run breaks, never on a figure.
 set -euo pipefail
@@ -14,7 +14,7 @@ cd "$repo"
 scripts/setup.sh
 # The size table reads the release link's own map.
 cmake --preset mingw -DTSU_LINK_MAP=ON >/dev/null
-cmake --build --preset mingw --target TSUninstaller baseline bench-probe
+cmake --build --preset mingw --target TSUninstaller baseline bench-probe bench-remove
 
 build=$repo/build/mingw
 out=$build/bench
