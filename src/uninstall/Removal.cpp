@@ -9,9 +9,21 @@ const Text kDesktopShortcut = u"\\Tessarine.lnk";
 const Text kCommunityAddress = u"https://vk.com/tessarine";
 const Text kCommunityShortAddress = u"vk.com/tessarine";
 
-DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path) {
+namespace {
+
+// The user's folders of the system's own data, in the roaming and the local
+// application data folders.
+constexpr char16_t kSystemData[] = u"\\Microsoft";
+constexpr char16_t kProfileRoaming[] = u"\\AppData\\Roaming";
+constexpr char16_t kProfileLocal[] = u"\\AppData\\Local";
+
+}  // namespace
+
+DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
+                        FileLink link) {
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
     if (!file) return {false, file.error, file.refused};
+    if (file.link && link == FileLink::Refused) return {false, 0, true};
     if (!guard.MayDeleteFile(file.path)) return {false, 0, true};
     if (file.handle->Delete()) return {true, 0, false};
     return {false, files.LastError(), false};
@@ -25,21 +37,31 @@ bool CannotPass(const Text& path, const DeleteResult& result) {
 }
 
 void RemovalActions::FinalCleanup(const Text& installFolder) {
-    const PathGuard guard = Guard();
+    const PathGuard guard = FolderGuard();
     if (const auto roaming = OwnFolder(guard, KnownFolder::RoamingAppData)) {
         StartFolderRemoval(guard, *roaming + kGameDataFolder);
     }
     StartFolderRemoval(guard, installFolder);
     if (const auto desktop = OwnFolder(guard, KnownFolder::Desktop)) {
-        DeleteFile(files_, guard, *desktop + kDesktopShortcut);
+        DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself);
     }
 }
 
-void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& folder) {
-    if (!IsUsableFolderPath(folder)) return;
+Resolved RemovalActions::JudgeFolder(const PathGuard& guard, const Text& folder) {
+    if (!IsUsableFolderPath(folder)) return {};
     Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
-    if (!resolved || !IsUsableFolderPath(resolved.path)) return;
-    if (!guard.MayRemoveFolder(resolved.path)) return;
+    if (!resolved || !IsUsableFolderPath(resolved.path)) return {};
+    // A link is judged where it lies, as a folder there would be.
+    if (!guard.MayRemoveFolder(resolved.path)) return {};
+    return resolved;
+}
+
+void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& folder) {
+    Resolved resolved = JudgeFolder(guard, folder);
+    if (!resolved) return;
+    // A link is never entered: the command processor would remove what it
+    // leads to. It stays until it can be deleted as itself.
+    if (resolved.link) return;
     const Text system = shell_.SystemDirectory();
     if (system.empty()) return;
     resolved.handle.reset();  // the command processor removes the folder, not this handle
@@ -76,7 +98,15 @@ void RemovalActions::OpenCommunityPage(WindowHandle owner) {
         {*windows + u"\\explorer.exe", u'"' + kCommunityAddress + u'"', system, kShowDefault});
 }
 
-PathGuard RemovalActions::Guard() {
+PathGuard RemovalActions::FileGuard() { return PathGuard(Areas(), SameNames()); }
+
+PathGuard RemovalActions::FolderGuard() {
+    RefusedAreas areas = Areas();
+    areas.protectedFolders = ProtectedFolders();
+    return PathGuard(std::move(areas), SameNames());
+}
+
+RefusedAreas RemovalActions::Areas() {
     RefusedAreas areas;
     const auto area = [this](KnownFolder id) {
         const auto folder = shell_.Folder(id);
@@ -86,17 +116,60 @@ PathGuard RemovalActions::Guard() {
     areas.programData = area(KnownFolder::ProgramData);
     areas.users = area(KnownFolder::UserProfiles);
     areas.profile = area(KnownFolder::Profile);
-    for (const Text& folder : shell_.ProtectedFolders()) {
-        if (auto path = AreaPath(folder)) areas.protectedFolders.push_back(std::move(*path));
+    // Where the system keeps them, and where it first made them in the profile.
+    std::vector<Text> holders;
+    const auto hold = [&](Text folder) {
+        for (const Text& held : holders) {
+            if (files_.SameName(held, folder)) return;
+        }
+        holders.push_back(std::move(folder));
+    };
+    for (KnownFolder id : {KnownFolder::RoamingAppData, KnownFolder::LocalAppData}) {
+        if (auto folder = shell_.Folder(id)) hold(std::move(*folder));
     }
-    return PathGuard(std::move(areas), SameNames());
+    if (const auto profile = shell_.Folder(KnownFolder::Profile)) {
+        hold(*profile + kProfileRoaming);
+        hold(*profile + kProfileLocal);
+    }
+    for (const Text& holder : holders) AddAreaPaths(areas.systemData, holder + kSystemData);
+    return areas;
 }
 
-// A folder of the system as the file system names it; when it cannot be
-// opened (missing, or itself a link), its normalised text.
+const std::vector<Text>& RemovalActions::ProtectedFolders() {
+    if (!protected_) {
+        std::vector<Text> paths;
+        for (const Text& folder : shell_.ProtectedFolders()) AddAreaPaths(paths, folder);
+        protected_ = std::move(paths);
+    }
+    return *protected_;
+}
+
+// A folder of the system as the file system names it (a link as itself);
+// when it cannot be opened, its normalised text.
 std::optional<Text> RemovalActions::AreaPath(const Text& folder) {
     const Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
     if (resolved) return resolved.path;
+    return NormalisedText(folder);
+}
+
+// The folder as AreaPath names it and, when it is a link or cannot be opened
+// as itself, where it leads.
+void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) {
+    Resolved itself = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
+    if (itself && !itself.link) {
+        paths.push_back(std::move(itself.path));
+        return;
+    }
+    Resolved target = ResolveFollowing(files_, folder, Expect::Folder, OpenFor::Inspection);
+    if (target) paths.push_back(std::move(target.path));
+    if (itself) {
+        paths.push_back(std::move(itself.path));
+    } else if (auto text = NormalisedText(folder)) {
+        paths.push_back(std::move(*text));
+    }
+}
+
+std::optional<Text> RemovalActions::NormalisedText(const Text& folder) {
     if (!IsLocalDrivePath(folder)) return std::nullopt;
     auto full = files_.FullPath(folder);
     if (!full || !IsLocalDrivePath(*full)) return std::nullopt;
@@ -106,8 +179,9 @@ std::optional<Text> RemovalActions::AreaPath(const Text& folder) {
 std::optional<Text> RemovalActions::OwnFolder(const PathGuard& guard, KnownFolder id) {
     const auto folder = shell_.Folder(id);
     if (!folder) return std::nullopt;
-    const Resolved resolved = Resolve(files_, *folder, Expect::Folder, OpenFor::Inspection);
-    if (!resolved || !guard.InsideProfile(resolved.path)) return std::nullopt;
+    const Resolved resolved =
+        ResolveFollowing(files_, *folder, Expect::Folder, OpenFor::Inspection);
+    if (!resolved || !guard.MayUseFolder(resolved.path)) return std::nullopt;
     return resolved.path;
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "base/Text.h"
 #include "uninstall/AfterExit.h"
 #include "uninstall/PathGuard.h"
 #include "uninstall/Platform.h"
+#include "uninstall/Resolution.h"
 #include "uninstall/WindowOps.h"
 
 namespace uninstall {
@@ -23,9 +25,17 @@ struct DeleteResult {
     bool refused = false;     // not a regular file in a place the program may touch
 };
 
+// What a file path that ends in a link stands for.
+enum class FileLink {
+    Refused,  // the launcher: only the file itself is the launcher
+    Itself,   // the shortcut: the link is deleted, never what it leads to
+};
+
 // Deletes a regular file through the handle its path was resolved and judged
-// by; a directory, a link, or a file in a refused area is refused.
-DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path);
+// by; a directory, a file in a refused area, and a link unless taken as
+// itself, are refused.
+DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
+                        FileLink link = FileLink::Refused);
 
 // Whether a failed deletion can never succeed by waiting: the path was
 // refused, is empty, or names nothing that exists.
@@ -38,7 +48,7 @@ public:
     RemovalActions(FileSystem& files, Shell& shell, AfterExit* afterExit = nullptr)
         : files_(files), shell_(shell), afterExit_(afterExit) {}
 
-    DeleteResult DeleteLauncher(const Text& path) { return DeleteFile(files_, Guard(), path); }
+    DeleteResult DeleteLauncher(const Text& path) { return DeleteFile(files_, FileGuard(), path); }
 
     // Hands the game data folder and the install folder to detached command
     // processors, then deletes the desktop shortcut. Nothing is reported.
@@ -46,16 +56,29 @@ public:
 
     // Hands a folder to a detached command processor, unless it is unusable
     // or a removal of it could reach beyond the launcher's own files.
-    void StartFolderRemoval(const Text& folder) { StartFolderRemoval(Guard(), folder); }
+    void StartFolderRemoval(const Text& folder) { StartFolderRemoval(FolderGuard(), folder); }
+
+    // The folder as a removal of it would take it: resolved (a link as the
+    // last component as itself) and passed by the guard; empty when it is
+    // unusable, cannot be resolved or is refused.
+    Resolved JudgeFolder(const Text& folder) { return JudgeFolder(FolderGuard(), folder); }
 
     void OpenCommunityPage(WindowHandle owner);
 
 private:
-    // The guard over the refused areas as they resolve now.
-    PathGuard Guard();
+    // The guard over the refused areas as they resolve now, enough for files.
+    PathGuard FileGuard();
+    // The same with the protected folders, for removing folders.
+    PathGuard FolderGuard();
+    RefusedAreas Areas();
+    // The protected folders as they resolved the first time they were needed.
+    const std::vector<Text>& ProtectedFolders();
     std::optional<Text> AreaPath(const Text& folder);
-    // A shell folder of the user's, used only when it resolves inside the profile.
+    void AddAreaPaths(std::vector<Text>& paths, const Text& folder);
+    std::optional<Text> NormalisedText(const Text& folder);
+    // A shell folder of the user's, used where it resolves outside the refused areas.
     std::optional<Text> OwnFolder(const PathGuard& guard, KnownFolder folder);
+    Resolved JudgeFolder(const PathGuard& guard, const Text& folder);
     void StartFolderRemoval(const PathGuard& guard, const Text& folder);
     bool HoldsOwnImage(const Text& folder);
     // The file system's comparison of names.
@@ -64,6 +87,7 @@ private:
     FileSystem& files_;
     Shell& shell_;
     AfterExit* afterExit_;
+    std::optional<std::vector<Text>> protected_;
 };
 
 }  // namespace uninstall

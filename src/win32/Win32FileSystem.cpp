@@ -10,6 +10,10 @@ namespace win32 {
 static_assert(uninstall::kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
 static_assert(uninstall::kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
 static_assert(uninstall::kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
+static_assert(IsReparseTagNameSurrogate(uninstall::kReparseTagNameSurrogate));
+static_assert(uninstall::IsNameSurrogate(IO_REPARSE_TAG_MOUNT_POINT));
+static_assert(uninstall::IsNameSurrogate(IO_REPARSE_TAG_SYMLINK));
+static_assert(!uninstall::IsNameSurrogate(IO_REPARSE_TAG_DEDUP));
 static_assert(uninstall::kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
 static_assert(uninstall::kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
 static_assert(uninstall::kErrorInvalidName == ERROR_INVALID_NAME);
@@ -21,12 +25,14 @@ public:
     explicit Win32OpenedFile(HANDLE file) : file_(file) {}
 
     std::optional<std::uint32_t> Attributes() override {
-        FILE_ATTRIBUTE_TAG_INFO info{};
-        if (!::GetFileInformationByHandleEx(file_.get(), FileAttributeTagInfo, &info,
-                                            sizeof info)) {
-            return std::nullopt;
-        }
-        return info.FileAttributes;
+        const auto info = Tag();
+        return info ? std::optional<std::uint32_t>(info->FileAttributes) : std::nullopt;
+    }
+
+    std::optional<std::uint32_t> ReparseTag() override {
+        const auto info = Tag();
+        if (!info) return std::nullopt;
+        return (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info->ReparseTag : 0;
     }
 
     std::optional<Text> FinalPath() override {
@@ -56,6 +62,15 @@ public:
     }
 
 private:
+    std::optional<FILE_ATTRIBUTE_TAG_INFO> Tag() {
+        FILE_ATTRIBUTE_TAG_INFO info{};
+        if (!::GetFileInformationByHandleEx(file_.get(), FileAttributeTagInfo, &info,
+                                            sizeof info)) {
+            return std::nullopt;
+        }
+        return info;
+    }
+
     bool SetAttributes(DWORD attributes) {
         FILE_BASIC_INFO basic{};  // times of zero stay as they are
         // No attribute at all reads as "unchanged": normal says none.
@@ -86,6 +101,14 @@ std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
     const HANDLE file = ::CreateFileW(
         win::W(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32OpenedFile>(file);
+}
+
+std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::OpenFollowingLinks(const Text& path) {
+    const HANDLE file = ::CreateFileW(win::W(path), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<Win32OpenedFile>(file);
 }

@@ -15,6 +15,8 @@ public:
     // sharing everything; for deletion with DELETE and the attributes' rights.
     std::unique_ptr<uninstall::OpenedFile> Open(const Text& path,
                                                 uninstall::OpenFor purpose) override;
+    // CreateFileW with FILE_FLAG_BACKUP_SEMANTICS alone: links are followed.
+    std::unique_ptr<uninstall::OpenedFile> OpenFollowingLinks(const Text& path) override;
     std::uint32_t LastError() override;
     // CompareStringOrdinal, ignoring case: the file system's own folding.
     bool SameName(const Text& a, const Text& b) override;
