@@ -147,33 +147,31 @@ const std::vector<Text>& RemovalActions::ProtectedFolders() {
 // A folder of the system as the file system names it (a link as itself);
 // when it cannot be opened, its normalised text.
 std::optional<Text> RemovalActions::AreaPath(const Text& folder) {
-    const Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
-    if (resolved) return resolved.path;
-    return NormalisedText(folder);
+    std::vector<Text> paths;
+    AddAreaPaths(paths, folder);
+    if (paths.empty()) return std::nullopt;
+    return paths.front();
 }
 
-// The folder as AreaPath names it and, when it is a link or cannot be opened
-// as itself, where it leads.
+// The folder as AreaPath names it and, when it is a link, where it leads.
+// Only compared with, never acted on: one open each is enough, links above
+// followed by the system.
 void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) {
-    Resolved itself = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
-    if (itself && !itself.link) {
-        paths.push_back(std::move(itself.path));
-        return;
-    }
-    Resolved target = ResolveFollowing(files_, folder, Expect::Folder, OpenFor::Inspection);
-    if (target) paths.push_back(std::move(target.path));
-    if (itself) {
-        paths.push_back(std::move(itself.path));
-    } else if (auto text = NormalisedText(folder)) {
-        paths.push_back(std::move(*text));
-    }
-}
-
-std::optional<Text> RemovalActions::NormalisedText(const Text& folder) {
-    if (!IsLocalDrivePath(folder)) return std::nullopt;
+    if (!IsLocalDrivePath(folder)) return;
     auto full = files_.FullPath(folder);
-    if (!full || !IsLocalDrivePath(*full)) return std::nullopt;
-    return full;
+    if (!full || !IsLocalDrivePath(*full)) return;
+    const auto finalOf = [](OpenedFile* file) -> std::optional<Text> {
+        const auto final = file ? file->FinalPath() : std::nullopt;
+        return final ? DriveLetterForm(*final) : std::nullopt;
+    };
+    const auto itself = files_.Open(*full, OpenFor::Inspection);
+    auto path = finalOf(itself.get());
+    paths.push_back(path ? *path : *full);
+    const auto attributes = itself ? itself->Attributes() : std::nullopt;
+    if (!attributes || !IsLink(*itself, *attributes)) return;
+    if (auto target = finalOf(files_.OpenFollowingLinks(*full).get())) {
+        paths.push_back(std::move(*target));
+    }
 }
 
 std::optional<Text> RemovalActions::OwnFolder(const PathGuard& guard, KnownFolder id) {

@@ -75,7 +75,6 @@ private:
     const std::vector<Text>& ProtectedFolders();
     std::optional<Text> AreaPath(const Text& folder);
     void AddAreaPaths(std::vector<Text>& paths, const Text& folder);
-    std::optional<Text> NormalisedText(const Text& folder);
     // A shell folder of the user's, used where it resolves outside the refused areas.
     std::optional<Text> OwnFolder(const PathGuard& guard, KnownFolder folder);
     Resolved JudgeFolder(const PathGuard& guard, const Text& folder);

@@ -60,14 +60,13 @@ std::optional<Text> DriveLetterForm(const Text& finalPath) {
     return path;
 }
 
-namespace {
-
-// A reparse point whose tag cannot be read is taken for a link.
 bool IsLink(OpenedFile& file, std::uint32_t attributes) {
     if (!(attributes & kAttributeReparsePoint)) return false;
     const auto tag = file.ReparseTag();
     return !tag || IsNameSurrogate(*tag);
 }
+
+namespace {
 
 // The absolute, normalised form of a local drive path that names more than a root.
 std::optional<Text> Normalised(FileSystem& files, const Text& path) {

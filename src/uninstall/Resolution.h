@@ -24,6 +24,10 @@ bool IsLocalDrivePath(const Text& path);
 // any other form (a UNC path, a volume GUID, a device).
 std::optional<Text> DriveLetterForm(const Text& finalPath);
 
+// Whether an opened file with these attributes is a link: a name surrogate,
+// or a reparse point whose tag cannot be read.
+bool IsLink(OpenedFile& file, std::uint32_t attributes);
+
 enum class Expect { File, Folder };
 
 struct Resolved {

@@ -369,6 +369,20 @@ TEST_F(RemovalActionsTest, EveryKnownFolderAndWhatHoldsItIsKept) {
     EXPECT_EQ(shell.protectedAsked, 1);
 }
 
+// A known folder that is a link (Documents moved to another drive with a
+// junction left in its place): the link and what it leads to are both kept.
+TEST_F(RemovalActionsTest, AKnownFolderThatIsALinkIsKeptWithWhatItLeadsTo) {
+    const Text documents = u"C:\\users\\root\\Documents";
+    files.nodes.erase(documents);
+    files.Add(u"D:\\Documents\\Tessarine\\save.dat");
+    files.AddLink(documents, u"D:\\Documents");
+    EXPECT_FALSE(actions.JudgeFolder(documents));
+    EXPECT_FALSE(actions.JudgeFolder(u"D:\\Documents"));
+    const auto inside = actions.JudgeFolder(documents + u"\\Tessarine");
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside.path, u"D:\\Documents\\Tessarine");
+}
+
 TEST_F(RemovalActionsTest, WithoutTheKnownFoldersNoFolderIsHandedOver) {
     shell.knownFolders.listed = false;
     EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), ElementsAreArray({kShortcut}));
