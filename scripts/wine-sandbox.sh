@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Throwaway Wine prefixes for the tests and the run command.
 #
-#   wine-sandbox.sh template DIR     make a sealed template prefix in DIR (once)
+#   wine-sandbox.sh template DIR [ARCH]  make a sealed template prefix in DIR (once);
+#                                    ARCH win32 (the default) or win64 (WoW64)
 #   wine-sandbox.sh fresh TEMPLATE DIR   copy the template to DIR, replacing DIR
 #   wine-sandbox.sh check DIR        fail unless DIR is a sealed prefix
 #
@@ -10,7 +11,9 @@
 # and no drive but C:, so nothing run inside it can reach outside it.
 set -euo pipefail
 
-export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A prefix keeps the architecture it was made with; Wine refuses another one.
+unset WINEARCH
 
 die() { echo "wine-sandbox: $*" >&2; exit 1; }
 
@@ -55,13 +58,18 @@ check() {
 }
 
 template() {
-    local prefix=$1 work
-    if [ -f "$prefix/.sealed" ]; then check "$prefix"; return; fi
+    local prefix=$1 arch=${2:-win32} work
+    case "$arch" in win32|win64) ;; *) die "unknown architecture $arch" ;; esac
+    if [ -f "$prefix/.sealed" ]; then
+        check "$prefix"
+        grep -qx "#arch=$arch" "$prefix/system.reg" || die "$prefix is not a $arch prefix"
+        return
+    fi
     rm -rf --one-file-system -- "$prefix"
     work="$prefix.tmp"
     rm -rf --one-file-system -- "$work"
     mkdir -p -- "$(dirname "$prefix")"
-    WINEPREFIX=$work wineboot -i >/dev/null 2>&1 || die "wineboot failed"
+    WINEPREFIX=$work WINEARCH=$arch wineboot -i >/dev/null 2>&1 || die "wineboot failed"
     WINEPREFIX=$work wineserver -w
     seal "$work"
     check "$work"
@@ -82,8 +90,8 @@ fresh() {
 }
 
 case "${1:-}" in
-    template) template "$2" ;;
+    template) template "$2" "${3:-win32}" ;;
     fresh) fresh "$2" "$3" ;;
     check) check "$2" ;;
-    *) die "usage: wine-sandbox.sh template DIR | fresh TEMPLATE DIR | check DIR" ;;
+    *) die "usage: wine-sandbox.sh template DIR [win32|win64] | fresh TEMPLATE DIR | check DIR" ;;
 esac

@@ -12,40 +12,45 @@ USER = "root" if os.geteuid() == 0 else os.environ.get("USER", "root")
 
 # No first-start prompts for runtimes, no menu entries written to the home folder.
 WINE_ENV = {
-    "WINEARCH": "win32",
     "WINEDEBUG": "-all",
     "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
 }
+# A 32-bit prefix, or a 64-bit one where the 32-bit program runs under WoW64.
+ARCHES = ("win32", "win64")
 
 
 class SandboxError(RuntimeError):
     pass
 
 
-def template(wine_root: Path) -> Path:
-    """The build tree's template prefix, made once; shared with cmake/wine-run.sh
-    under the same lock."""
+def template(wine_root: Path, arch: str = "win32") -> Path:
+    """The build tree's template prefix of that architecture, made once; shared
+    with cmake/wine-run.sh under the same lock."""
+    if arch not in ARCHES:
+        raise SandboxError(f"unknown architecture {arch}")
     wine_root.mkdir(parents=True, exist_ok=True)
-    path = wine_root / "template"
-    subprocess.run(["flock", str(wine_root / "template.lock"), str(SANDBOX), "template",
-                    str(path)], check=True)
+    path = wine_root / ("template" if arch == "win32" else f"template-{arch}")
+    subprocess.run(["flock", f"{path}.lock", str(SANDBOX), "template", str(path), arch],
+                   check=True)
     return path
 
 
 class Prefix:
-    def __init__(self, path: Path, display: str | None = None):
+    def __init__(self, path: Path, display: str | None = None, arch: str = "win32"):
         self.path = Path(path)
         self.display = display
+        self.arch = arch
         self.drive_c = self.path / "drive_c"
         self.profile = PureWindowsPath("C:/users") / USER
         self.dll_overrides = ""   # more WINEDLLOVERRIDES entries, e.g. "version=n,b"
 
     @classmethod
-    def fresh(cls, wine_root: Path, path: Path, display: str | None = None) -> "Prefix":
-        base = template(wine_root)
+    def fresh(cls, wine_root: Path, path: Path, display: str | None = None,
+              arch: str = "win32") -> "Prefix":
+        base = template(wine_root, arch)
         path.parent.mkdir(parents=True, exist_ok=True)
         subprocess.run([str(SANDBOX), "fresh", str(base), str(path)], check=True)
-        prefix = cls(path, display)
+        prefix = cls(path, display, arch)
         prefix.check()
         return prefix
 
@@ -77,7 +82,7 @@ class Prefix:
     # -- running --------------------------------------------------------------
 
     def env(self) -> dict:
-        env = dict(os.environ, WINEPREFIX=str(self.path), **WINE_ENV)
+        env = dict(os.environ, WINEPREFIX=str(self.path), WINEARCH=self.arch, **WINE_ENV)
         if self.dll_overrides:
             env["WINEDLLOVERRIDES"] += ";" + self.dll_overrides
         env.pop("WAYLAND_DISPLAY", None)

@@ -15,13 +15,17 @@ PathGuard::PathGuard(RefusedAreas areas, SameName same)
 }
 
 bool PathGuard::MayRemoveFolder(const Text& path) const {
-    if (!Known() || path.size() <= 3 || InRefusedArea(path)) return false;
+    if (!Known() || areas_.protectedFolders.empty() || path.size() <= 3 || InRefusedArea(path)) {
+        return false;
+    }
     for (const Text* folder :
          {&areas_.windows, &areas_.programData, &areas_.users, &areas_.profile, &configMsi_}) {
         if (!folder->empty() && Within(*folder, path)) return false;
     }
-    for (const Text& folder : areas_.protectedFolders) {
-        if (!folder.empty() && Within(folder, path)) return false;
+    for (const auto* folders : {&areas_.systemData, &areas_.protectedFolders}) {
+        for (const Text& folder : *folders) {
+            if (Within(folder, path)) return false;
+        }
     }
     return true;
 }
@@ -30,9 +34,8 @@ bool PathGuard::MayDeleteFile(const Text& path) const {
     return Known() && path.size() > 3 && !InRefusedArea(path);
 }
 
-bool PathGuard::InsideProfile(const Text& path) const {
-    return !areas_.profile.empty() && path.size() > areas_.profile.size() &&
-           Within(path, areas_.profile);
+bool PathGuard::MayUseFolder(const Text& path) const {
+    return Known() && path.size() >= 3 && !InRefusedArea(path);
 }
 
 // Whether inner is folder itself or lies below it. Ordinal case folding keeps
@@ -49,6 +52,9 @@ bool PathGuard::InRefusedArea(const Text& path) const {
     if (Within(path, areas_.windows) || Within(path, areas_.programData) ||
         Within(path, configMsi_)) {
         return true;
+    }
+    for (const Text& folder : areas_.systemData) {
+        if (Within(path, folder)) return true;
     }
     return Within(path, areas_.users) && (areas_.profile.empty() || !Within(path, areas_.profile));
 }

@@ -17,7 +17,11 @@ struct RefusedAreas {
     Text programData;
     Text users;    // the folder that holds every account's profile
     Text profile;  // the current user's own, from the machine's profile list
-    // Folders that are neither removed nor held by a removed folder.
+    // The user's folders of the system's own data (AppData\Roaming\Microsoft,
+    // AppData\Local\Microsoft: keys, credentials, the Start Menu).
+    std::vector<Text> systemData;
+    // Folders that are neither removed nor held by a removed folder; without
+    // them no folder is removed.
     std::vector<Text> protectedFolders;
 };
 
@@ -31,13 +35,15 @@ public:
 
     // A folder may be removed with everything in it unless it is a root, lies
     // inside a refused area (Windows, ProgramData, <system drive>\Config.Msi,
-    // any profile of the Users folder but the user's own), or is or holds a
-    // protected folder.
+    // any profile of the Users folder but the user's own, the user's folders
+    // of the system's data), or is or holds a protected folder. Without the
+    // protected folders no folder may be removed.
     bool MayRemoveFolder(const Text& path) const;
     // A file may be deleted unless it lies inside a refused area.
     bool MayDeleteFile(const Text& path) const;
-    // Strictly inside the current user's own profile.
-    bool InsideProfile(const Text& path) const;
+    // Whether a folder of the user's (the desktop, the roaming folder) may be
+    // used where it is: outside every refused area, on any local drive.
+    bool MayUseFolder(const Text& path) const;
 
 private:
     bool Within(const Text& inner, const Text& folder) const;

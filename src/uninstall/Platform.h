@@ -3,6 +3,7 @@
 // The file system and shell operations that the removal actions come down to.
 // Win32 implements them in src/win32; the host tests fake them.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,15 @@ namespace uninstall {
 inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
 inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
+// The bit of a reparse tag that marks a name surrogate (IsReparseTagNameSurrogate).
+inline constexpr std::uint32_t kReparseTagNameSurrogate = 0x20000000;
+
+// Whether a reparse point stands for another name: junctions, symbolic links
+// and mount points redirect a path; cloud placeholders, compressed and
+// deduplicated files are the files and folders themselves.
+inline constexpr bool IsNameSurrogate(std::uint32_t tag) {
+    return (tag & kReparseTagNameSurrogate) != 0;
+}
 
 inline constexpr std::uint32_t kErrorFileNotFound = 2;
 inline constexpr std::uint32_t kErrorPathNotFound = 3;
@@ -41,6 +51,8 @@ public:
     virtual std::unique_ptr<OpenedFile> OpenChild(const Text& name) = 0;
     // The attribute bits, reparse point included; nullopt when they cannot be read.
     virtual std::optional<std::uint32_t> Attributes() = 0;
+    // The reparse tag of a reparse point (0 for none); nullopt when it cannot be read.
+    virtual std::optional<std::uint32_t> ReparseTag() = 0;
     // The path the system gives for the handle: long names, exact case, as a
     // "\\?\" path; nullopt when it cannot be read.
     virtual std::optional<Text> FinalPath() = 0;
@@ -62,12 +74,40 @@ public:
     // Opens a file or a folder without following a link in its last component;
     // nullptr on failure, with the error in LastError().
     virtual std::unique_ptr<OpenedFile> Open(const Text& path, OpenFor purpose) = 0;
+    // Opens a file or a folder for inspection, following every link on the
+    // way, the last component's too; nullptr on failure, as Open.
+    virtual std::unique_ptr<OpenedFile> OpenFollowingLinks(const Text& path) = 0;
     virtual std::uint32_t LastError() = 0;
     // Whether two names are the same to the file system: ordinal, ignoring case.
     virtual bool SameName(const Text& a, const Text& b) = 0;
 };
 
-enum class KnownFolder { RoamingAppData, Desktop, Profile, UserProfiles, Windows, ProgramData };
+enum class KnownFolder {
+    RoamingAppData,
+    Desktop,
+    Profile,
+    UserProfiles,
+    Windows,
+    ProgramData,
+    LocalAppData,
+};
+
+// The kinds of known folder; a virtual one has no place in the file system.
+enum class FolderCategory { Virtual, Fixed, Common, PerUser };
+
+// The system's own list of known folders (the known-folder manager).
+class KnownFolderManager {
+public:
+    virtual ~KnownFolderManager() = default;
+    // How many known folders the system lists; nullopt when the list cannot
+    // be read.
+    virtual std::optional<std::size_t> Count() = 0;
+    // The category of the folder of that index; nullopt when it cannot be read.
+    virtual std::optional<FolderCategory> Category(std::size_t index) = 0;
+    // The folder's path for the current user, without a trailing backslash,
+    // whether the folder exists or not; nullopt when it has none.
+    virtual std::optional<Text> Path(std::size_t index) = 0;
+};
 
 struct ShellRequest {
     WindowHandle owner = 0;
@@ -96,7 +136,11 @@ public:
     virtual ~Shell() = default;
     // The folder's path without a trailing backslash; nullopt when the lookup fails.
     virtual std::optional<Text> Folder(KnownFolder folder) = 0;
-    // The system's and the user's own folders, which no removal may reach.
+    // The system's and the user's own folders, which no removal may reach:
+    // every known folder that has a path, the 64-bit Program Files folders
+    // that a 32-bit process on 64-bit Windows does not see as known folders,
+    // and the temporary folder. Empty when the known folders cannot be
+    // listed: then no folder is removed. Asked once for a run.
     virtual std::vector<Text> ProtectedFolders() = 0;
     virtual Text SystemDirectory() = 0;
     // Starts, never waits; the result is not used.

@@ -11,6 +11,12 @@ const Text kCommunityAddress = u"https://vk.com/tessarine";
 
 namespace {
 
+// The user's folders of the system's own data, in the roaming and the local
+// application data folders.
+constexpr char16_t kSystemData[] = u"\\Microsoft";
+constexpr char16_t kProfileRoaming[] = u"\\AppData\\Roaming";
+constexpr char16_t kProfileLocal[] = u"\\AppData\\Local";
+
 bool IsFile(FileSystem& files, const Text& path, const Text& file) {
     const Resolved seen = Resolve(files, path, Expect::File, OpenFor::Inspection);
     return seen && files.SameName(seen.path, file);
@@ -18,7 +24,7 @@ bool IsFile(FileSystem& files, const Text& path, const Text& file) {
 
 }  // namespace
 
-DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
+DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path, FileLink link,
                         const std::optional<Text>& keep) {
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
     if (!file) {
@@ -29,6 +35,7 @@ DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& p
         }
         return {false, file.error, file.refused};
     }
+    if (file.link && link == FileLink::Refused) return {false, 0, true};
     if (!guard.MayDeleteFile(file.path)) return {false, 0, true};
     if (keep && files.SameName(file.path, *keep)) return {false, 0, true};
     if (file.handle->Delete()) return {true, 0, false};
@@ -44,23 +51,33 @@ bool CannotPass(const Text& path, const DeleteResult& result) {
 }
 
 void RemovalActions::FinalCleanup(const Text& installFolder) {
-    const PathGuard guard = Guard();
+    const PathGuard guard = FolderGuard();
     if (const auto roaming = OwnFolder(guard, KnownFolder::RoamingAppData)) {
         StartFolderRemoval(guard, *roaming + kGameDataFolder);
     }
     StartFolderRemoval(guard, installFolder);
     if (const auto desktop = OwnFolder(guard, KnownFolder::Desktop)) {
-        DeleteFile(files_, guard, *desktop + kDesktopShortcut);
+        DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself);
     }
 }
 
-void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& folder) {
-    if (!IsUsableFolderPath(folder)) return;
+Resolved RemovalActions::JudgeFolder(const PathGuard& guard, const Text& folder) {
+    if (!IsUsableFolderPath(folder)) return {};
     Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Removal);
-    if (!resolved || !IsUsableFolderPath(resolved.path)) return;
-    if (!guard.MayRemoveFolder(resolved.path)) return;
-    // The running image would keep its folder; a copy removes it after the exit.
-    if (HoldsOwnImage(resolved.path) && afterExit_->HandOver(*resolved.handle)) return;
+    if (!resolved || !IsUsableFolderPath(resolved.path)) return {};
+    // A link is judged where it lies, as a folder there would be.
+    if (!guard.MayRemoveFolder(resolved.path)) return {};
+    return resolved;
+}
+
+void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& folder) {
+    Resolved resolved = JudgeFolder(guard, folder);
+    if (!resolved) return;
+    // The running image would keep its folder; a copy removes it after the
+    // exit. A link holds nothing: it is deleted itself.
+    if (!resolved.link && HoldsOwnImage(resolved.path) && afterExit_->HandOver(*resolved.handle)) {
+        return;
+    }
     held_.push_back(std::move(resolved.handle));
 }
 
@@ -70,13 +87,15 @@ void RemovalActions::RemoveHeldFolders() {
 }
 
 void RemovalActions::RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder) {
-    if (!folder || IsLink(*folder)) return;
+    if (!folder) return;
     const auto attributes = folder->Attributes();
+    if (!attributes || !(*attributes & kAttributeDirectory) || IsLink(*folder, *attributes)) {
+        return;
+    }
     const auto reported = folder->FinalPath();
     const auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
-    if (!attributes || !(*attributes & kAttributeDirectory) || !path) return;
-    if (!IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return;
-    if (!Guard().MayRemoveFolder(*path)) return;
+    if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return;
+    if (!FolderGuard().MayRemoveFolder(*path)) return;
     RemoveTree(std::move(folder));
 }
 
@@ -108,7 +127,15 @@ void RemovalActions::OpenCommunityPage(WindowHandle owner) {
         {*windows + u"\\explorer.exe", u'"' + kCommunityAddress + u'"', system, kShowDefault});
 }
 
-PathGuard RemovalActions::Guard() {
+PathGuard RemovalActions::FileGuard() { return PathGuard(Areas(), SameNames()); }
+
+PathGuard RemovalActions::FolderGuard() {
+    RefusedAreas areas = Areas();
+    areas.protectedFolders = ProtectedFolders();
+    return PathGuard(std::move(areas), SameNames());
+}
+
+RefusedAreas RemovalActions::Areas() {
     RefusedAreas areas;
     const auto area = [this](KnownFolder id) {
         const auto folder = shell_.Folder(id);
@@ -118,28 +145,70 @@ PathGuard RemovalActions::Guard() {
     areas.programData = area(KnownFolder::ProgramData);
     areas.users = area(KnownFolder::UserProfiles);
     areas.profile = area(KnownFolder::Profile);
-    for (const Text& folder : shell_.ProtectedFolders()) {
-        if (auto path = AreaPath(folder)) areas.protectedFolders.push_back(std::move(*path));
+    // Where the system keeps them, and where it first made them in the profile.
+    std::vector<Text> holders;
+    const auto hold = [&](Text folder) {
+        for (const Text& held : holders) {
+            if (files_.SameName(held, folder)) return;
+        }
+        holders.push_back(std::move(folder));
+    };
+    for (KnownFolder id : {KnownFolder::RoamingAppData, KnownFolder::LocalAppData}) {
+        if (auto folder = shell_.Folder(id)) hold(std::move(*folder));
     }
-    return PathGuard(std::move(areas), SameNames());
+    if (const auto profile = shell_.Folder(KnownFolder::Profile)) {
+        hold(*profile + kProfileRoaming);
+        hold(*profile + kProfileLocal);
+    }
+    for (const Text& holder : holders) AddAreaPaths(areas.systemData, holder + kSystemData);
+    return areas;
 }
 
-// A folder of the system as the file system names it; when it cannot be
-// opened (missing, or itself a link), its normalised text.
+const std::vector<Text>& RemovalActions::ProtectedFolders() {
+    if (!protected_) {
+        std::vector<Text> paths;
+        for (const Text& folder : shell_.ProtectedFolders()) AddAreaPaths(paths, folder);
+        protected_ = std::move(paths);
+    }
+    return *protected_;
+}
+
+// A folder of the system as the file system names it (a link as itself);
+// when it cannot be opened, its normalised text.
 std::optional<Text> RemovalActions::AreaPath(const Text& folder) {
-    const Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Inspection);
-    if (resolved) return resolved.path;
-    if (!IsLocalDrivePath(folder)) return std::nullopt;
+    std::vector<Text> paths;
+    AddAreaPaths(paths, folder);
+    if (paths.empty()) return std::nullopt;
+    return paths.front();
+}
+
+// The folder as AreaPath names it and, when it is a link, where it leads.
+// Only compared with, never acted on: one open each is enough, links above
+// followed by the system.
+void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) {
+    if (!IsLocalDrivePath(folder)) return;
     auto full = files_.FullPath(folder);
-    if (!full || !IsLocalDrivePath(*full)) return std::nullopt;
-    return full;
+    if (!full || !IsLocalDrivePath(*full)) return;
+    const auto finalOf = [](OpenedFile* file) -> std::optional<Text> {
+        const auto final = file ? file->FinalPath() : std::nullopt;
+        return final ? DriveLetterForm(*final) : std::nullopt;
+    };
+    const auto itself = files_.Open(*full, OpenFor::Inspection);
+    auto path = finalOf(itself.get());
+    paths.push_back(path ? *path : *full);
+    const auto attributes = itself ? itself->Attributes() : std::nullopt;
+    if (!attributes || !IsLink(*itself, *attributes)) return;
+    if (auto target = finalOf(files_.OpenFollowingLinks(*full).get())) {
+        paths.push_back(std::move(*target));
+    }
 }
 
 std::optional<Text> RemovalActions::OwnFolder(const PathGuard& guard, KnownFolder id) {
     const auto folder = shell_.Folder(id);
     if (!folder) return std::nullopt;
-    const Resolved resolved = Resolve(files_, *folder, Expect::Folder, OpenFor::Inspection);
-    if (!resolved || !guard.InsideProfile(resolved.path)) return std::nullopt;
+    const Resolved resolved =
+        ResolveFollowing(files_, *folder, Expect::Folder, OpenFor::Inspection);
+    if (!resolved || !guard.MayUseFolder(resolved.path)) return std::nullopt;
     return resolved.path;
 }
 

@@ -9,6 +9,7 @@
 #include "uninstall/AfterExit.h"
 #include "uninstall/PathGuard.h"
 #include "uninstall/Platform.h"
+#include "uninstall/Resolution.h"
 #include "uninstall/WindowOps.h"
 
 namespace uninstall {
@@ -25,10 +26,17 @@ struct DeleteResult {
     bool opened = false;  // opened for deletion: the error is the deletion's own
 };
 
+// What a file path that ends in a link stands for.
+enum class FileLink {
+    Refused,  // the launcher: only the file itself is the launcher
+    Itself,   // the shortcut: the link is deleted, never what it leads to
+};
+
 // Deletes a regular file through the handle its path was resolved and judged
-// by; a directory, a link, a file in a refused area, or the file keep (the
-// program's own image) is refused.
+// by; a directory, a file in a refused area, a link unless taken as itself,
+// and the file keep (the program's own image) are refused.
 DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
+                        FileLink link = FileLink::Refused,
                         const std::optional<Text>& keep = std::nullopt);
 
 // Whether a failed deletion can never succeed by waiting. Only a file in use
@@ -48,7 +56,7 @@ public:
     // The program's own image, which a registration may name for its icon,
     // is never deleted: waiting would not end the program.
     DeleteResult DeleteLauncher(const Text& path) {
-        return DeleteFile(files_, Guard(), path, OwnImage());
+        return DeleteFile(files_, FileGuard(), path, FileLink::Refused, OwnImage());
     }
 
     // Judges the game data folder and the install folder and holds each one
@@ -58,10 +66,16 @@ public:
     // Judges a folder and holds it open for its removal, unless it is
     // unusable or a removal of it could reach beyond the launcher's own
     // files. A folder that holds the program's own image goes to the copy.
-    void StartFolderRemoval(const Text& folder) { StartFolderRemoval(Guard(), folder); }
+    void StartFolderRemoval(const Text& folder) { StartFolderRemoval(FolderGuard(), folder); }
+
+    // The folder as a removal of it would take it: resolved (a link as the
+    // last component as itself), opened for removal and passed by the guard;
+    // empty when it is unusable, cannot be resolved or is refused.
+    Resolved JudgeFolder(const Text& folder) { return JudgeFolder(FolderGuard(), folder); }
 
     // Removes the held folders through their handles, once the window has
-    // closed: a large tree never holds the window open.
+    // closed: a large tree never holds the window open. A held link is
+    // deleted itself.
     void RemoveHeldFolders();
 
     // The copy's removal of the folder the original handed over: judged again
@@ -71,11 +85,18 @@ public:
     void OpenCommunityPage(WindowHandle owner);
 
 private:
-    // The guard over the refused areas as they resolve now.
-    PathGuard Guard();
+    // The guard over the refused areas as they resolve now, enough for files.
+    PathGuard FileGuard();
+    // The same with the protected folders, for removing folders.
+    PathGuard FolderGuard();
+    RefusedAreas Areas();
+    // The protected folders as they resolved the first time they were needed.
+    const std::vector<Text>& ProtectedFolders();
     std::optional<Text> AreaPath(const Text& folder);
-    // A shell folder of the user's, used only when it resolves inside the profile.
+    void AddAreaPaths(std::vector<Text>& paths, const Text& folder);
+    // A shell folder of the user's, used where it resolves outside the refused areas.
     std::optional<Text> OwnFolder(const PathGuard& guard, KnownFolder folder);
+    Resolved JudgeFolder(const PathGuard& guard, const Text& folder);
     void StartFolderRemoval(const PathGuard& guard, const Text& folder);
     bool HoldsOwnImage(const Text& folder);
     std::optional<Text> OwnImage();
@@ -85,6 +106,7 @@ private:
     FileSystem& files_;
     Shell& shell_;
     AfterExit* afterExit_;
+    std::optional<std::vector<Text>> protected_;
     std::vector<std::unique_ptr<OpenedFile>> held_;
 };
 

@@ -68,29 +68,65 @@ std::optional<Text> DriveLetterForm(const Text& finalPath) {
     return path;
 }
 
-Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor purpose) {
-    if (!IsLocalDrivePath(path)) return Refused();
-    const auto normalised = files.FullPath(path);
-    if (!normalised || !IsLocalDrivePath(*normalised) || (*normalised)[2] != u'\\') {
-        return Refused();
+bool IsLink(OpenedFile& file, std::uint32_t attributes) {
+    if (!(attributes & kAttributeReparsePoint)) return false;
+    const auto tag = file.ReparseTag();
+    return !tag || IsNameSurrogate(*tag);
+}
+
+namespace {
+
+// The absolute, normalised form of a local drive path that names more than a root.
+std::optional<Text> Normalised(FileSystem& files, const Text& path) {
+    if (!IsLocalDrivePath(path)) return std::nullopt;
+    auto normalised = files.FullPath(path);
+    if (!normalised || !IsLocalDrivePath(*normalised) || (*normalised)[2] != u'\\' ||
+        Components(*normalised).empty()) {
+        return std::nullopt;
     }
-    const std::vector<Text> parts = Components(*normalised);
+    return normalised;
+}
+
+// Where the system takes path, following every link: its final path in
+// drive-letter form. A failure to open is kept in failure.
+std::optional<Text> Reached(FileSystem& files, const Text& path, Resolved& failure) {
+    const auto handle = files.OpenFollowingLinks(path);
+    if (!handle) {
+        failure = Failed(files.LastError());
+        return std::nullopt;
+    }
+    const auto final = handle->FinalPath();
+    auto reached = final ? DriveLetterForm(*final) : std::nullopt;
+    if (!reached) failure = Refused();
+    return reached;
+}
+
+// Opens the components of a final path one at a time from its drive's root,
+// without following links: every component but the last a plain folder, each
+// the child of the one before, the last of the expected kind and, when
+// lastMayBeLink, possibly a link.
+Resolved Walk(FileSystem& files, const Text& path, Expect expect, OpenFor purpose,
+              bool lastMayBeLink) {
+    const std::vector<Text> parts = Components(path);
     if (parts.empty()) return Refused();  // a drive's root is neither file nor removable folder
 
-    Text opened = normalised->substr(0, 3);
+    Text opened = path.substr(0, 3);
     auto handle = files.Open(opened, OpenFor::Inspection);
     if (!handle) return Failed(files.LastError());
     const auto root = handle->FinalPath();
     auto parent = root ? DriveLetterForm(*root) : std::nullopt;
     if (!parent) return Refused();
 
+    bool link = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         opened += (i == 0 ? Text() : Text(u"\\")) + parts[i];
         handle = files.Open(opened, last ? purpose : OpenFor::Inspection);
         if (!handle) return Failed(files.LastError());
         const auto attributes = handle->Attributes();
-        if (!attributes || (*attributes & kAttributeReparsePoint)) return Refused();
+        if (!attributes) return Refused();
+        link = IsLink(*handle, *attributes);
+        if (link && !(last && lastMayBeLink)) return Refused();
         const bool directory = (*attributes & kAttributeDirectory) != 0;
         if (directory != (!last || expect == Expect::Folder)) return Refused();
         const auto reported = handle->FinalPath();
@@ -103,7 +139,30 @@ Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor pur
     Resolved result;
     result.path = std::move(*parent);
     result.handle = std::move(handle);
+    result.link = link;
     return result;
+}
+
+}  // namespace
+
+Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor purpose) {
+    const auto normalised = Normalised(files, path);
+    if (!normalised) return Refused();
+    const auto split = normalised->rfind(u'\\');
+    Resolved failure;
+    const auto holder = Reached(files, ParentOf(*normalised), failure);
+    if (!holder) return failure;
+    const Text name = normalised->substr(split + 1);
+    return Walk(files, *holder + (holder->size() > 3 ? u"\\" : u"") + name, expect, purpose, true);
+}
+
+Resolved ResolveFollowing(FileSystem& files, const Text& path, Expect expect, OpenFor purpose) {
+    const auto normalised = Normalised(files, path);
+    if (!normalised) return Refused();
+    Resolved failure;
+    const auto reached = Reached(files, *normalised, failure);
+    if (!reached) return failure;
+    return Walk(files, *reached, expect, purpose, false);
 }
 
 }  // namespace uninstall

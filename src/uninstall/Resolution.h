@@ -1,8 +1,9 @@
 #pragma once
 
 // A path from outside (the registration, the shell folders) is resolved before
-// anything judges or touches it: opened component by component without
-// following links, and named by the path the system reports for the handle.
+// anything judges or touches it: the folders above it as the system reaches
+// them, then opened component by component without following links, and
+// named by the path the system reports for the handle.
 
 #include <cstdint>
 #include <memory>
@@ -29,24 +30,40 @@ std::optional<Text> DriveLetterForm(const Text& finalPath);
 // path would reach another folder ("C:\ProgramData." as "C:\ProgramData").
 bool KeptAsNamed(FileSystem& files, const Text& path);
 
+// Whether an opened file with these attributes is a link: a name surrogate,
+// or a reparse point whose tag cannot be read.
+bool IsLink(OpenedFile& file, std::uint32_t attributes);
+
 enum class Expect { File, Folder };
 
 struct Resolved {
     Text path;                           // the final path, in drive-letter form
     std::unique_ptr<OpenedFile> handle;  // the last component, opened as asked
-    bool refused = false;                // not a local path, a link, or the wrong kind
+    bool refused = false;                // not a local path, a link on the way, or the wrong kind
     std::uint32_t error = 0;             // otherwise, why a component could not be opened
+    // The last component is a link (a name surrogate), held open as itself:
+    // path names the link, never what it leads to.
+    bool link = false;
 
     explicit operator bool() const { return handle != nullptr; }
 };
 
-// Resolves path: a local drive path, normalised, every component opened
-// without following links and refused when it is a reparse point, each
-// component's final path the child of the one before, the last of the
-// expected kind (a file: no directory), and the final path kept as the system
-// normalises names (no component ending in a dot or a space). Only the last
-// component is opened for the purpose asked; the handle stays open in the
-// result.
+// Resolves path: a local drive path, normalised. The folder that holds its
+// last component is opened following links, and the final path of that
+// handle is resolved again one component at a time without following links:
+// a name surrogate there is refused (the path changed in between), each
+// component's final path must be the child of the one before. The last
+// component is opened as itself, for the purpose asked, and must be of the
+// expected kind (a file: no directory); when it is a name surrogate the
+// result is the link itself. Reparse points of other tags are files and
+// folders like any other. The final path must keep its names as the system
+// normalises them (no component ending in a dot or a space). The handle
+// stays open in the result.
 Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor purpose);
+
+// The same with a link as the last component followed too: where the path
+// leads, never a link. For the folders whose contents are used (the
+// desktop, the roaming folder) and for what a protected link leads to.
+Resolved ResolveFollowing(FileSystem& files, const Text& path, Expect expect, OpenFor purpose);
 
 }  // namespace uninstall

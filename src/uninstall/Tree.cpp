@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "uninstall/Resolution.h"
+
 namespace uninstall {
 namespace {
 
@@ -13,17 +15,13 @@ struct Level {
     std::size_t next = 0;
 };
 
+// A folder that is no link; anything else is deleted as it is.
 bool IsFolderToEnter(OpenedFile& entry) {
     const auto attributes = entry.Attributes();
-    return attributes && (*attributes & kAttributeDirectory) && !IsLink(entry);
+    return attributes && (*attributes & kAttributeDirectory) && !IsLink(entry, *attributes);
 }
 
 }  // namespace
-
-bool IsLink(OpenedFile& entry) {
-    const auto attributes = entry.Attributes();
-    return !attributes || (*attributes & kAttributeReparsePoint) != 0;
-}
 
 void RemoveTree(std::unique_ptr<OpenedFile> root) {
     if (!root) return;

@@ -10,14 +10,12 @@
 
 namespace uninstall {
 
-// Whether an opened entry redirects to somewhere else (a junction, a
-// symbolic link, a mount point): it is deleted itself, never entered.
-bool IsLink(OpenedFile& entry);
-
 // Removes the folder held by root, opened for removal, with everything in
-// it. Links inside are deleted, not followed; read-only entries go too;
-// what cannot be deleted (a file in use) stays with the folders above it,
-// and the rest goes. Nothing is reported.
+// it. Links (name surrogates: junctions, symbolic links, mount points) are
+// deleted, never followed, the root too when it is one; other reparse points,
+// such as cloud placeholders, are files and folders like any other. Read-only
+// entries go too; what cannot be deleted (a file in use) stays with the
+// folders above it, and the rest goes. Nothing is reported.
 void RemoveTree(std::unique_ptr<OpenedFile> root);
 
 }  // namespace uninstall

@@ -28,4 +28,9 @@ bool TokenElevated() {
     return elevation.TokenIsElevated != 0;
 }
 
+bool RunsUnderWow64() {
+    BOOL wow64 = FALSE;
+    return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+}
+
 }  // namespace win

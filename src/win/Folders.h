@@ -18,4 +18,7 @@ std::optional<Text> TempFolder();
 // Whether this process's token is elevated; true when that cannot be read.
 bool TokenElevated();
 
+// Whether this is a 32-bit process on 64-bit Windows (WoW64).
+bool RunsUnderWow64();
+
 }  // namespace win

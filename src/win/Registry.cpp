@@ -153,6 +153,34 @@ bool DeleteTree(HKEY key, REGSAM access) {
 
 }  // namespace
 
+std::optional<Text> ReadMachineText(const Text& key, const Text& name, REGSAM view) {
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_QUERY_VALUE | view, &opened) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    const UniqueKey values(opened);
+    // A REG_EXPAND_SZ would be expanded from the environment: its type is refused.
+    constexpr DWORD kFlags = RRF_RT_REG_SZ | RRF_NOEXPAND;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD size = 0;
+        if (::RegGetValueW(values.get(), nullptr, W(name), kFlags, nullptr, nullptr, &size) !=
+                ERROR_SUCCESS ||
+            size < 2 * sizeof(wchar_t)) {
+            return std::nullopt;
+        }
+        Text text(size / sizeof(wchar_t), u'\0');
+        const LONG read =
+            ::RegGetValueW(values.get(), nullptr, W(name), kFlags, nullptr, W(text), &size);
+        if (read == ERROR_MORE_DATA) continue;  // it grew in between
+        if (read != ERROR_SUCCESS) return std::nullopt;
+        if (const auto end = text.find(u'\0'); end != Text::npos) text.resize(end);
+        if (text.empty()) return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
+}
+
 HKEY TRegistry::BaseKey(const Text& key, Text& path) const {
     if (!key.empty() && key.front() == u'\\') {
         path = key.substr(1);

@@ -2,11 +2,18 @@
 
 // The registry accessor over the Win32 registry calls.
 
+#include <optional>
+
 #include "base/Text.h"
 #include "win/Handles.h"
 #include "win/Win.h"
 
 namespace win {
+
+// A text value (REG_SZ, taken as stored) of a key of the machine's hive,
+// read through the registry view given (KEY_WOW64_64KEY, KEY_WOW64_32KEY or
+// 0 for the process's own); nullopt when it is missing, empty or of another type.
+std::optional<Text> ReadMachineText(const Text& key, const Text& name, REGSAM view);
 
 // A key path beginning with a backslash is taken from the root key; any other
 // path from the current key when one is open, else from the root key.

@@ -14,6 +14,10 @@ namespace win32 {
 static_assert(uninstall::kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
 static_assert(uninstall::kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
 static_assert(uninstall::kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
+static_assert(IsReparseTagNameSurrogate(uninstall::kReparseTagNameSurrogate));
+static_assert(uninstall::IsNameSurrogate(IO_REPARSE_TAG_MOUNT_POINT));
+static_assert(uninstall::IsNameSurrogate(IO_REPARSE_TAG_SYMLINK));
+static_assert(!uninstall::IsNameSurrogate(IO_REPARSE_TAG_DEDUP));
 static_assert(uninstall::kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
 static_assert(uninstall::kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
 static_assert(uninstall::kErrorAccessDenied == ERROR_ACCESS_DENIED);
@@ -91,12 +95,14 @@ public:
     }
 
     std::optional<std::uint32_t> Attributes() override {
-        FILE_ATTRIBUTE_TAG_INFO info{};
-        if (!::GetFileInformationByHandleEx(file_.get(), FileAttributeTagInfo, &info,
-                                            sizeof info)) {
-            return std::nullopt;
-        }
-        return info.FileAttributes;
+        const auto info = Tag();
+        return info ? std::optional<std::uint32_t>(info->FileAttributes) : std::nullopt;
+    }
+
+    std::optional<std::uint32_t> ReparseTag() override {
+        const auto info = Tag();
+        if (!info) return std::nullopt;
+        return (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info->ReparseTag : 0;
     }
 
     std::optional<Text> FinalPath() override {
@@ -138,6 +144,15 @@ private:
         return false;
     }
 
+    std::optional<FILE_ATTRIBUTE_TAG_INFO> Tag() {
+        FILE_ATTRIBUTE_TAG_INFO info{};
+        if (!::GetFileInformationByHandleEx(file_.get(), FileAttributeTagInfo, &info,
+                                            sizeof info)) {
+            return std::nullopt;
+        }
+        return info;
+    }
+
     bool SetAttributes(DWORD attributes) {
         FILE_BASIC_INFO basic{};  // times of zero stay as they are
         // No attribute at all reads as "unchanged": normal says none.
@@ -171,6 +186,13 @@ std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
     const DWORD fallback =
         file || purpose != uninstall::OpenFor::Removal ? 0 : FallbackAccess(::GetLastError());
     if (fallback) file = open(fallback);
+    if (!file) return nullptr;
+    return std::make_unique<Win32OpenedFile>(std::move(file));
+}
+
+std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::OpenFollowingLinks(const Text& path) {
+    win::UniqueFile file(::CreateFileW(win::W(path), FILE_READ_ATTRIBUTES, win::kShareAll, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file) return nullptr;
     return std::make_unique<Win32OpenedFile>(std::move(file));
 }

@@ -18,6 +18,8 @@ public:
     // for a folder's removal also with the right to list it.
     std::unique_ptr<uninstall::OpenedFile> Open(const Text& path,
                                                 uninstall::OpenFor purpose) override;
+    // CreateFileW with FILE_FLAG_BACKUP_SEMANTICS alone: links are followed.
+    std::unique_ptr<uninstall::OpenedFile> OpenFollowingLinks(const Text& path) override;
     std::uint32_t LastError() override;
     // CompareStringOrdinal, ignoring case: the file system's own folding.
     bool SameName(const Text& a, const Text& b) override;

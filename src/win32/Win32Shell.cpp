@@ -1,10 +1,12 @@
 #include "win32/Win32Shell.h"
 
+#include "uninstall/KnownFolders.h"
 #include "win/Folders.h"
 #include "win/Handles.h"
-#include "win/SizedText.h"
+#include "win/Registry.h"
 #include "win/Win.h"
 #include "win32/DesktopShell.h"
+#include "win32/KnownFolderManager.h"
 #include "win32/Process.h"
 // After the Windows headers.
 #include <shellapi.h>
@@ -18,16 +20,15 @@ static_assert(uninstall::kShowDefault == SW_SHOWDEFAULT);
 
 namespace {
 
+// Where 64-bit Windows records its own Program Files folders; a 32-bit
+// process reads them through the 64-bit view.
+constexpr char16_t kCurrentVersion[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr const char16_t* kSixtyFourBitFolders[] = {u"ProgramFilesDir", u"CommonFilesDir"};
+
 std::optional<Text> KnownFolderPath(REFKNOWNFOLDERID id) {
     win::UniqueTaskText path;  // freed on failure too, as the call asks
     if (FAILED(::SHGetKnownFolderPath(id, 0, nullptr, path.put())) || !path) return std::nullopt;
     return win::FromW(path.get());
-}
-
-std::optional<Text> Environment(const wchar_t* name) {
-    return win::ReadSized([name](wchar_t* buffer, DWORD size) {
-        return ::GetEnvironmentVariableW(name, buffer, size);
-    });
 }
 
 const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : win::W(text); }
@@ -48,26 +49,25 @@ std::optional<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
             return KnownFolderPath(FOLDERID_Windows);
         case uninstall::KnownFolder::ProgramData:
             return KnownFolderPath(FOLDERID_ProgramData);
+        case uninstall::KnownFolder::LocalAppData:
+            return KnownFolderPath(FOLDERID_LocalAppData);
     }
     return std::nullopt;
 }
 
 std::vector<Text> Win32Shell::ProtectedFolders() {
-    static const KNOWNFOLDERID* const kFolders[] = {
-        &FOLDERID_Windows,        &FOLDERID_System,          &FOLDERID_SystemX86,
-        &FOLDERID_ProgramFiles,   &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData,
-        &FOLDERID_Profile,        &FOLDERID_Desktop,         &FOLDERID_Documents,
-        &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData,    &FOLDERID_Public,
-    };
-    std::vector<Text> folders;
-    const auto add = [&](std::optional<Text> folder) {
-        if (folder) folders.push_back(std::move(*folder));
-    };
-    for (const KNOWNFOLDERID* id : kFolders) add(KnownFolderPath(*id));
-    // A 32-bit process sees the 64-bit Program Files only through this variable.
-    add(Environment(L"ProgramW6432"));
-    add(win::TempFolder());
-    return folders;
+    auto folders = uninstall::KnownFolderPaths(*OpenKnownFolderManager());
+    if (!folders) return {};
+    // A 32-bit process on 64-bit Windows has neither as a known folder.
+    if (win::RunsUnderWow64()) {
+        for (const char16_t* name : kSixtyFourBitFolders) {
+            if (auto folder = win::ReadMachineText(kCurrentVersion, name, KEY_WOW64_64KEY)) {
+                folders->push_back(std::move(*folder));
+            }
+        }
+    }
+    if (auto temp = win::TempFolder()) folders->push_back(std::move(*temp));
+    return std::move(*folders);
 }
 
 Text Win32Shell::SystemDirectory() { return win::SystemDirectory().value_or(Text()); }

@@ -39,6 +39,8 @@ class Config:
         self.wine_root = _setting("TSU_WINE_ROOT")
         self.artifacts = _setting("TSU_ARTIFACTS")
         self.background = Path(os.environ.get("TSU_BACKGROUND", layout.BACKGROUND_PNG))
+        # The prefix's kind: win32, or win64 with the program under WoW64.
+        self.arch = os.environ.get("TSU_WINEARCH", "win32")
 
 
 class BrowserLog:
@@ -89,7 +91,8 @@ class E2ETest(unittest.TestCase):
     def setUp(self):
         self.config = Config()
         self.name = self.id().rsplit(".", 2)[-2] + "." + self.id().rsplit(".", 1)[-1]
-        self.artifacts = self.config.artifacts / self.name
+        self.artifacts = self.config.artifacts / (
+            self.name if self.config.arch == "win32" else f"{self.config.arch}.{self.name}")
         shutil.rmtree(self.artifacts, ignore_errors=True)
         self.artifacts.mkdir(parents=True)
         self.t0 = time.monotonic()
@@ -107,10 +110,11 @@ class E2ETest(unittest.TestCase):
         self.note(f"Xvfb {self.xvfb.display} {self.screen_size[0]}x{self.screen_size[1]}")
         result = self._outcome.result
         self._failures_before = len(result.failures) + len(result.errors)
-        self.prefix = Prefix.fresh(self.config.wine_root, self.config.wine_root / "e2e" / self.name,
-                                   display=self.xvfb.display)
+        prefixes = "e2e" if self.config.arch == "win32" else f"e2e-{self.config.arch}"
+        self.prefix = Prefix.fresh(self.config.wine_root, self.config.wine_root / prefixes / self.name,
+                                   display=self.xvfb.display, arch=self.config.arch)
         self.addCleanup(self._finish_prefix)
-        self.note(f"prefix {self.prefix.path}")
+        self.note(f"prefix {self.prefix.path} ({self.config.arch})")
         self.session = Session(self.prefix, self.config.probe, log=self.wine_log,
                                screen=self.xvfb)
 

@@ -15,6 +15,8 @@
 //   e2e-probe load DLL         loads DLL by its name: the file loaded (or null) and
 //                              the current directory then
 //   e2e-probe load-safely DLL  the same after the program's first statement
+//   e2e-probe knownfolders     every folder of the known-folder manager's list: its
+//                              name, category and path (null when it has none)
 
 #include "Probe.h"
 
@@ -22,6 +24,9 @@
 
 #include "win/SafeStart.h"
 #include "win/Win.h"
+// After the Windows headers.
+#include <shlobj.h>
+#include <shobjidl.h>
 
 namespace {
 
@@ -159,6 +164,52 @@ int LoadSafely(wchar_t** arguments) {
     return LoadNow(arguments[0]);
 }
 
+const char* CategoryName(KF_CATEGORY category) {
+    switch (category) {
+        case KF_CATEGORY_VIRTUAL:
+            return "virtual";
+        case KF_CATEGORY_FIXED:
+            return "fixed";
+        case KF_CATEGORY_COMMON:
+            return "common";
+        case KF_CATEGORY_PERUSER:
+            return "peruser";
+    }
+    return "unknown";
+}
+
+// The known-folder manager's own list, each folder's path as the manager's
+// folder object gives it, made or not.
+int KnownFolders(wchar_t**) {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    IKnownFolderManager* manager = nullptr;
+    KNOWNFOLDERID* ids = nullptr;
+    UINT count = 0;
+    if (FAILED(CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IKnownFolderManager, reinterpret_cast<void**>(&manager))) ||
+        FAILED(manager->GetFolderIds(&ids, &count))) {
+        return 1;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        IKnownFolder* folder = nullptr;
+        if (FAILED(manager->GetFolder(ids[i], &folder))) continue;
+        KNOWNFOLDER_DEFINITION definition{};
+        const bool defined = SUCCEEDED(folder->GetFolderDefinition(&definition));
+        PWSTR path = nullptr;
+        const bool hasPath = SUCCEEDED(folder->GetPath(KF_FLAG_DONT_VERIFY, &path)) && path;
+        Print(std::string("{\"name\":") +
+              (defined && definition.pszName ? Json(definition.pszName) : "null") +
+              ",\"category\":\"" + (defined ? CategoryName(definition.category) : "unknown") +
+              "\"" + ",\"path\":" + (hasPath ? Json(path) : "null") + "}");
+        CoTaskMemFree(path);
+        if (defined) FreeKnownFolderDefinitionFields(&definition);
+        folder->Release();
+    }
+    CoTaskMemFree(ids);
+    manager->Release();
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -172,7 +223,9 @@ int wmain(int argc, wchar_t** argv) {
                  {L"cursor", 0, Cursor},
                  {L"sample", 3, Sample},
                  {L"load", 1, Load},
-                 {L"load-safely", 1, LoadSafely}},
+                 {L"load-safely", 1, LoadSafely},
+                 {L"knownfolders", 0, KnownFolders}},
                 "close CAPTION | workarea | syscolor INDEX | run SHOW PROGRAM | focus CAPTION | "
-                "shortpath PATH | cursor | sample arrow|hand X Y | load DLL | load-safely DLL");
+                "shortpath PATH | cursor | sample arrow|hand X Y | load DLL | load-safely DLL | "
+                "knownfolders");
 }

@@ -165,6 +165,49 @@ class HostileShellFolders(HostileStage):
         self.assertFalse(staged.exists(staged.minecraft), "the game data is still there")
 
 
+class RedirectedShellFolders(HostileStage):
+    """The roaming folder or the desktop redirected to a folder of the user's
+    own outside the profile: the game data or the shortcut goes from there, as
+    the system keeps it there, and the profile's own stays."""
+
+    def moved(self, name: str, target: PureWindowsPath, item: str):
+        self.plant()
+        staged = self.stage()
+        moved = target / item
+        file = self.prefix.unix(moved / "options.txt" if item == ".minecraft" else moved)
+        file.parent.mkdir(parents=True, exist_ok=True)
+        file.write_bytes(b"moved by the user")
+        beside = self.prefix.unix(target / "notes.txt")
+        beside.write_bytes(b"beside")
+        value = str(target).replace("\\", "\\\\")
+        self.prefix.import_reg(f"[{SHELL_FOLDERS}]\n\"{name}\"=\"{value}\"\n", name="redirect.reg")
+        before = self.everything()
+        self.start_to_welcome()
+        self.press_to_completion()
+        self.assert_sandboxed()
+        self.click_bar()
+        self.assert_exit_zero()
+        self.prefix.wait_idle()
+        self.assertFalse(self.prefix.unix(moved).exists(), f"{moved} is still there")
+        self.assertEqual(beside.read_bytes(), b"beside")
+        self.assertFalse(staged.exists(staged.install_dir), "the install folder is still there")
+        self.assertEqual(self.removed_since(before, allowed=(
+            staged.exe, staged.install_dir, moved, staged.minecraft, staged.shortcut)), [])
+        self.assertEqual(staged.damaged_sentinels(), [])
+        self.assert_planted_intact()
+        return staged
+
+    def test_roaming_folder_in_a_folder_of_ones_own(self):
+        staged = self.moved("AppData", PureWindowsPath(r"C:\Data\Roaming"), ".minecraft")
+        self.assertTrue(staged.exists(staged.minecraft), "the profile's game data was reached")
+        self.assertFalse(staged.exists(staged.shortcut), "the shortcut is still there")
+
+    def test_desktop_in_a_folder_of_ones_own(self):
+        staged = self.moved("Desktop", PureWindowsPath(r"C:\Data\Desktop"), "Tessarine.lnk")
+        self.assertTrue(staged.exists(staged.shortcut), "the profile's desktop was reached")
+        self.assertFalse(staged.exists(staged.minecraft), "the game data is still there")
+
+
 def profile(test) -> PureWindowsPath:
     return test.prefix.profile
 

@@ -23,6 +23,15 @@ protected:
         files.AddLink(u"C:\\users\\root\\j", u"C:\\Program Files");
         files.AddLink(u"C:\\Games\\Tessarine\\run.exe", u"C:\\windows\\system32\\kernel32.dll",
                       false);
+        // Reparse points that are files like any other (Windows only).
+        files.Add(u"C:\\Games\\Packed\\Tessarine.exe", fakes::ReparseNode(fakes::kTagCompressed));
+        files.Add(u"C:\\Games\\Dedup\\Tessarine.exe", fakes::ReparseNode(fakes::kTagDeduplicated));
+        files.Add(u"C:\\users\\root\\OneDrive", fakes::ReparseNode(fakes::kTagCloudFolder, true));
+        files.Add(u"C:\\users\\root\\OneDrive\\Tessarine\\Tessarine.exe",
+                  fakes::ReparseNode(fakes::kTagCloud));
+        // A game library moved to another drive, a junction left in its place.
+        files.Add(u"D:\\Library\\Tessarine\\Tessarine.exe");
+        files.AddLink(u"C:\\Library", u"D:\\Library");
     }
 
     fakes::Log log;
@@ -74,9 +83,22 @@ TEST_F(DeleteLauncherTest, OnlyARegularFileOutsideTheRefusedAreasIsDeleted) {
         {"a directory", u"C:\\Games\\Tessarine", Outcome::Refused, u"C:\\Games\\Tessarine"},
         {"a directory link", u"C:\\users\\root\\dirlink", Outcome::Refused,
          u"C:\\users\\root\\dirlink"},
-        {"a file link", u"C:\\Games\\Tessarine\\run.exe", Outcome::Refused, kSystem},
-        {"a junction above", u"C:\\users\\root\\j\\OtherApp\\other.exe", Outcome::Refused,
+        {"a file link: the launcher is no link", u"C:\\Games\\Tessarine\\run.exe", Outcome::Refused,
+         kSystem},
+        {"a junction above into a refused area", u"C:\\users\\root\\dirlink\\kernel32.dll",
+         Outcome::Refused, kSystem},
+        // Links above are followed; the file is judged where it lies.
+        {"a junction above", u"C:\\users\\root\\j\\OtherApp\\other.exe", Outcome::Deleted,
          u"C:\\Program Files\\OtherApp\\other.exe"},
+        {"a moved library", u"C:\\Library\\Tessarine\\Tessarine.exe", Outcome::Deleted,
+         u"D:\\Library\\Tessarine\\Tessarine.exe"},
+        {"compressed by the system", u"C:\\Games\\Packed\\Tessarine.exe", Outcome::Deleted,
+         u"C:\\Games\\Packed\\Tessarine.exe"},
+        {"deduplicated", u"C:\\Games\\Dedup\\Tessarine.exe", Outcome::Deleted,
+         u"C:\\Games\\Dedup\\Tessarine.exe"},
+        {"a cloud placeholder in cloud folders",
+         u"C:\\users\\root\\OneDrive\\Tessarine\\Tessarine.exe", Outcome::Deleted,
+         u"C:\\users\\root\\OneDrive\\Tessarine\\Tessarine.exe"},
         {"a loopback share", u"\\\\localhost\\C$\\Games\\Tessarine\\Tessarine.exe",
          Outcome::Refused, kGames},
         {"a stream suffix", kGames + u"::$DATA", Outcome::Refused, kGames},

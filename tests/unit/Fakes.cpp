@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "uninstall/KnownFolders.h"
+
 namespace fakes {
 namespace {
 
@@ -174,7 +176,10 @@ Text ParentKey(const Text& key) {
 class FakeOpenedFile : public uninstall::OpenedFile {
 public:
     FakeOpenedFile(FakeFileSystem& files, const Text& key, uninstall::OpenFor purpose)
-        : files_(files), id_(key.size() == 2 ? 0 : files.nodes.at(key).id), purpose_(purpose) {}
+        : files_(files),
+          root_(key.size() == 2 ? key : Text()),
+          id_(key.size() == 2 ? 0 : files.nodes.at(key).id),
+          purpose_(purpose) {}
     ~FakeOpenedFile() override {
         const auto key = Key();
         if (deleting_ && key && files_.Below(*key).empty()) files_.nodes.erase(*key);
@@ -211,7 +216,13 @@ public:
         if (!key) return std::nullopt;
         if (key->size() == 2) return uninstall::kAttributeDirectory;
         const Node& node = files_.nodes.at(*key);
-        return node.attributes | (node.target ? uninstall::kAttributeReparsePoint : 0);
+        return node.attributes | (node.reparseTag ? uninstall::kAttributeReparsePoint : 0);
+    }
+
+    std::optional<std::uint32_t> ReparseTag() override {
+        const auto key = Key();
+        if (!key) return std::nullopt;
+        return key->size() == 2 ? 0 : files_.nodes.at(*key).reparseTag;
     }
 
     std::optional<Text> FinalPath() override {
@@ -245,11 +256,12 @@ public:
 
 private:
     std::optional<Text> Key() const {
-        if (id_ == 0) return Text(u"C:");
+        if (!root_.empty()) return root_;
         return files_.PathOf(id_);
     }
 
     FakeFileSystem& files_;
+    Text root_;  // a drive's root, which no node stands for
     std::uint64_t id_;
     uninstall::OpenFor purpose_;
     bool deleting_ = false;
@@ -298,25 +310,39 @@ bool FakeFileSystem::SameName(const Text& a, const Text& b) {
     return true;
 }
 
+// A folder that is there already keeps its own spelling: "C:\\Users\\x" adds to
+// "C:\\users".
 void FakeFileSystem::Add(const Text& path, Node node) {
-    for (Text parent = ParentKey(path); parent.size() > 2; parent = ParentKey(parent)) {
-        nodes.try_emplace(parent, FolderNode());
+    drives.insert(path.substr(0, 2));
+    Text key = path.substr(0, 2);
+    const std::vector<Text> parts = Split(path.substr(3));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Text child = key + u"\\" + parts[i];
+        for (const auto& [existing, unused] : nodes) {
+            if (SameName(existing, child)) child = existing;
+        }
+        key = std::move(child);
+        if (i + 1 < parts.size()) nodes.try_emplace(key, FolderNode());
     }
-    nodes[path] = std::move(node);
+    nodes[key] = std::move(node);
 }
 
-void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder) {
+void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder, std::uint32_t tag) {
     Node link = folder ? FolderNode() : FileNode();
     link.target = target;
+    link.reparseTag = tag ? tag : folder ? kTagMountPoint : kTagSymbolicLink;
     Add(path, std::move(link));
 }
 
-std::optional<Text> FakeFileSystem::Find(const Text& path, int depth) {
+std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool followLast) {
     if (path.size() >= 2 && path[1] == u':' && notReady.count(Upper(path[0]))) {
         lastError = kErrorNotReady;
         return std::nullopt;
     }
-    if (path.size() < 3 || !SameName(path.substr(0, 2), u"C:") || path[2] != u'\\' || depth > 8) {
+    const auto drive = std::find_if(drives.begin(), drives.end(), [&](const Text& letter) {
+        return path.size() >= 3 && SameName(path.substr(0, 2), letter);
+    });
+    if (drive == drives.end() || path[2] != u'\\' || depth > 8) {
         lastError = uninstall::kErrorPathNotFound;
         return std::nullopt;
     }
@@ -324,7 +350,7 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth) {
     for (const Text& part : Split(path.substr(3))) {
         if (!part.empty()) parts.push_back(part);
     }
-    Text current = u"C:";
+    Text current = *drive;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         std::optional<Text> found;
@@ -342,8 +368,8 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth) {
             return std::nullopt;
         }
         const Node& node = nodes.at(*found);
-        if (!last && node.target) {
-            found = Find(*node.target, depth + 1);
+        if ((!last || followLast) && node.target) {
+            found = Find(*node.target, depth + 1, true);
             if (!found) return std::nullopt;
         } else if (!last && !(node.attributes & uninstall::kAttributeDirectory)) {
             lastError = uninstall::kErrorPathNotFound;
@@ -369,6 +395,13 @@ std::unique_ptr<uninstall::OpenedFile> FakeFileSystem::Open(const Text& path,
     return std::make_unique<FakeOpenedFile>(*this, *key, purpose);
 }
 
+std::unique_ptr<uninstall::OpenedFile> FakeFileSystem::OpenFollowingLinks(const Text& path) {
+    if (onOpen) onOpen(path);
+    const auto key = Find(path, 0, true);
+    if (!key) return nullptr;
+    return std::make_unique<FakeOpenedFile>(*this, *key, uninstall::OpenFor::Inspection);
+}
+
 void AddMachine(FakeFileSystem& files) {
     files.Add(u"C:\\windows\\system32\\kernel32.dll");
     files.Add(u"C:\\windows\\system32\\drivers\\etc\\hosts");
@@ -389,6 +422,160 @@ void AddMachine(FakeFileSystem& files) {
     files.Add(u"C:\\users\\Public\\Desktop\\Tessarine.lnk");
     files.AddLink(u"C:\\users\\All Users", u"C:\\ProgramData");
     files.Add(u"C:\\Games\\Tessarine\\Tessarine.exe");
+}
+
+std::vector<FakeKnownFolderManager::Folder> MachineKnownFolders() {
+    using uninstall::FolderCategory;
+    const Text profile = u"C:\\users\\root";
+    return {
+        {FolderCategory::Fixed, u"C:\\windows"},
+        {FolderCategory::Fixed, u"C:\\windows\\system32"},
+        {FolderCategory::Virtual, std::nullopt},  // the computer
+        {FolderCategory::Fixed, u"C:\\Program Files"},
+        {FolderCategory::Fixed, u"C:\\ProgramData"},
+        {FolderCategory::Fixed, profile},
+        {FolderCategory::Fixed, u"C:\\users"},
+        {FolderCategory::PerUser, profile + u"\\Desktop"},
+        {FolderCategory::PerUser, profile + u"\\Documents"},
+        {FolderCategory::PerUser, profile + u"\\AppData\\Roaming"},
+        {FolderCategory::PerUser, profile + u"\\AppData\\Local"},
+        {FolderCategory::Virtual, std::nullopt},  // the control panel
+        {FolderCategory::Fixed, u"C:\\users\\Public"},
+    };
+}
+
+std::vector<FakeKnownFolderManager::Folder> HundredKnownFolders() {
+    using uninstall::FolderCategory;
+    const Text profile = u"C:\\users\\root";
+    const Text roaming = profile + u"\\AppData\\Roaming";
+    const Text local = profile + u"\\AppData\\Local";
+    const Text startMenu = roaming + u"\\Microsoft\\Windows\\Start Menu";
+    const Text commonMenu = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu";
+    const Text quickLaunch = roaming + u"\\Microsoft\\Internet Explorer\\Quick Launch";
+    const Text oneDrive = profile + u"\\OneDrive";
+    const Text publicFolder = u"C:\\users\\Public";
+    std::vector<FakeKnownFolderManager::Folder> folders;
+    const auto fixed = [&](Text path) { folders.push_back({FolderCategory::Fixed, path}); };
+    const auto common = [&](Text path) { folders.push_back({FolderCategory::Common, path}); };
+    const auto user = [&](Text path) { folders.push_back({FolderCategory::PerUser, path}); };
+    const auto virtualFolder = [&] { folders.push_back({FolderCategory::Virtual, std::nullopt}); };
+
+    for (const char16_t* path : {
+             u"C:\\Windows",
+             u"C:\\Windows\\System32",
+             u"C:\\Windows\\SysWOW64",
+             u"C:\\Windows\\Fonts",
+             u"C:\\Windows\\Resources",
+             u"C:\\Windows\\Resources\\0419",
+             u"C:\\Program Files (x86)",
+             u"C:\\Program Files (x86)\\Common Files",
+             u"C:\\ProgramData",
+             u"C:\\Users",
+             u"C:\\Users\\Public",
+         }) {
+        fixed(path);
+    }
+    fixed(u"C:\\Program Files (x86)");                // ProgramFiles, for a 32-bit process
+    fixed(u"C:\\Program Files (x86)\\Common Files");  // ProgramFilesCommon
+    fixed(profile);
+    folders.push_back({FolderCategory::Fixed, std::nullopt});  // ProgramFilesX64: not for 32 bits
+    folders.push_back({FolderCategory::Fixed, std::nullopt});  // ProgramFilesCommonX64
+
+    for (const Text& path : {
+             commonMenu,
+             commonMenu + u"\\Programs",
+             commonMenu + u"\\Programs\\Startup",
+             commonMenu + u"\\Programs\\Administrative Tools",
+             Text(u"C:\\ProgramData\\Microsoft\\Windows\\Templates"),
+             Text(u"C:\\ProgramData\\Microsoft\\Windows\\Ringtones"),
+             Text(u"C:\\ProgramData\\Microsoft\\Windows\\GameExplorer"),
+             Text(u"C:\\ProgramData\\Microsoft\\Windows\\DeviceMetadataStore"),
+             Text(u"C:\\ProgramData\\OEM Links"),
+             publicFolder + u"\\Desktop",
+             publicFolder + u"\\Documents",
+             publicFolder + u"\\Downloads",
+             publicFolder + u"\\Music",
+             publicFolder + u"\\Pictures",
+             publicFolder + u"\\Videos",
+             publicFolder + u"\\Libraries",
+             publicFolder + u"\\AccountPictures",
+             publicFolder + u"\\Music\\Sample Music",
+         }) {
+        common(path);
+    }
+
+    for (const Text& path : {
+             profile + u"\\Desktop",
+             profile + u"\\Documents",
+             profile + u"\\Downloads",
+             profile + u"\\Music",
+             profile + u"\\Music\\Playlists",
+             profile + u"\\Pictures",
+             profile + u"\\Pictures\\Camera Roll",
+             profile + u"\\Pictures\\Screenshots",
+             profile + u"\\Pictures\\Saved Pictures",
+             profile + u"\\Pictures\\Slide Shows",
+             profile + u"\\Videos",
+             profile + u"\\Videos\\Captures",
+             profile + u"\\Favorites",
+             profile + u"\\Contacts",
+             profile + u"\\Links",
+             profile + u"\\Saved Games",
+             profile + u"\\Searches",
+             profile + u"\\3D Objects",
+             oneDrive,
+             oneDrive + u"\\Documents",
+             oneDrive + u"\\Pictures",
+             oneDrive + u"\\Pictures\\Camera Roll",
+             roaming,
+             local,
+             profile + u"\\AppData\\LocalLow",
+             local + u"\\Programs",
+             local + u"\\Programs\\Common",
+             local + u"\\Desktop",
+             local + u"\\Documents",
+             local + u"\\ProgramData",
+             startMenu,
+             startMenu + u"\\Programs",
+             startMenu + u"\\Programs\\Startup",
+             startMenu + u"\\Programs\\Administrative Tools",
+             roaming + u"\\Microsoft\\Windows\\SendTo",
+             roaming + u"\\Microsoft\\Windows\\Recent",
+             roaming + u"\\Microsoft\\Windows\\Templates",
+             roaming + u"\\Microsoft\\Windows\\Network Shortcuts",
+             roaming + u"\\Microsoft\\Windows\\Printer Shortcuts",
+             roaming + u"\\Microsoft\\Windows\\Libraries",
+             roaming + u"\\Microsoft\\Windows\\Libraries\\Documents.library-ms",
+             roaming + u"\\Microsoft\\Windows\\AccountPictures",
+             quickLaunch,
+             quickLaunch + u"\\User Pinned",
+             quickLaunch + u"\\User Pinned\\ImplicitAppShortcuts",
+             local + u"\\Microsoft\\Windows\\INetCache",
+             local + u"\\Microsoft\\Windows\\INetCookies",
+             local + u"\\Microsoft\\Windows\\History",
+             local + u"\\Microsoft\\Windows\\Burn\\Burn",
+             local + u"\\Microsoft\\Windows\\GameExplorer",
+             local + u"\\Microsoft\\Windows\\Ringtones",
+             local + u"\\Microsoft\\Windows\\Application Shortcuts",
+             local + u"\\Microsoft\\Windows Sidebar\\Gadgets",
+             local + u"\\Microsoft\\Windows Photo Gallery\\Original Images",
+         }) {
+        user(path);
+    }
+    // The computer, the network, the control panel, the recycle bin, the
+    // connections, sync centre and its parts, programs and updates, the
+    // games, the home group, the user's files and libraries, search.
+    for (int i = 0; i < 20; ++i) virtualFolder();
+    folders.push_back({FolderCategory::Virtual, u"C:\\Games\\Printers"});
+    return folders;
+}
+
+std::vector<Text> FakeShell::ProtectedFolders() {
+    ++protectedAsked;
+    auto paths = uninstall::KnownFolderPaths(knownFolders);
+    if (!paths) return {};
+    if (!temporaryFolder.empty()) paths->push_back(temporaryFolder);
+    return *paths;
 }
 
 std::optional<Text> FakeShell::Folder(uninstall::KnownFolder folder) {

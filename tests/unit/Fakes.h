@@ -82,16 +82,25 @@ private:
     std::optional<Text> current_;
 };
 
+// Reparse tags as Windows documents them (winnt.h, IO_REPARSE_TAG_*).
+inline constexpr std::uint32_t kTagMountPoint = 0xA0000003;  // a junction or a mount point
+inline constexpr std::uint32_t kTagSymbolicLink = 0xA000000C;
+inline constexpr std::uint32_t kTagCloud = 0x9000001A;         // a cloud-file placeholder
+inline constexpr std::uint32_t kTagCloudFolder = 0x9000601A;   // IO_REPARSE_TAG_CLOUD_6
+inline constexpr std::uint32_t kTagCompressed = 0x80000017;    // IO_REPARSE_TAG_WOF (compact /exe)
+inline constexpr std::uint32_t kTagDeduplicated = 0x80000013;  // IO_REPARSE_TAG_DEDUP
+
 // Each node's identity, which a handle keeps across renames.
 std::uint64_t NextNodeId();
 
-// One entry of the fake volume, keyed by its full long path as stored; a
+// One entry of the fake volumes, keyed by its full long path as stored; a
 // handle names it by its id, so a rename moves it under the handle too.
 struct Node {
     std::uint64_t id = NextNodeId();
     std::uint32_t attributes = 0x20;  // kAttributeDirectory for a folder
     Text shortName;                   // its 8.3 alias, when it has one
-    std::optional<Text> target;       // a link (junction or symbolic link) to this path
+    std::optional<Text> target;       // a link (a name surrogate) to this path
+    std::uint32_t reparseTag = 0;     // a reparse point of this tag
     bool held = false;                // a running process executes it
     // An open for deletion fails with this error: 5 without the right to
     // delete, 32 while another program holds it without delete sharing.
@@ -112,10 +121,19 @@ inline Node FileNode(std::uint32_t attributes = 0x20, bool held = false) {
     return node;
 }
 
-// A file system with links, short names and final paths: a path is looked up
-// one component at a time, each by its long or its short name, ignoring case
-// as the file system does, links in between followed as the system follows
-// them; the last component is opened as it is, never followed.
+// A reparse point that is no link: a cloud placeholder, a compressed or a
+// deduplicated file, a placeholder folder.
+inline Node ReparseNode(std::uint32_t tag, bool folder = false) {
+    Node node = folder ? FolderNode() : FileNode();
+    node.reparseTag = tag;
+    return node;
+}
+
+// File systems with links, reparse points, short names and final paths, on
+// the drives C: and any other a path is added on: a path is looked up one
+// component at a time, each by its long or its short name, ignoring case as
+// the file system does, links in between followed as the system follows
+// them; Open takes the last component as it is, never followed.
 class FakeFileSystem : public uninstall::FileSystem {
 public:
     explicit FakeFileSystem(Log& log) : log_(log) {}
@@ -123,14 +141,17 @@ public:
     std::optional<Text> FullPath(const Text& path) override;
     std::unique_ptr<uninstall::OpenedFile> Open(const Text& path,
                                                 uninstall::OpenFor purpose) override;
+    std::unique_ptr<uninstall::OpenedFile> OpenFollowingLinks(const Text& path) override;
     std::uint32_t LastError() override { return lastError; }
     bool SameName(const Text& a, const Text& b) override;
 
     // Adds a file (or, with its attributes, a folder or link); the folders
-    // above it are made as needed. The root "C:" always exists.
+    // above it, and its drive, are made as needed. The root "C:" always exists.
     void Add(const Text& path, Node node = {});
     void AddFolder(const Text& path) { Add(path, FolderNode()); }
-    void AddLink(const Text& path, const Text& target, bool folder = true);
+    // A junction (or a folder's symbolic link) to a folder, or a symbolic link
+    // to a file; tag names another kind (a mount point's target is a root, "D:\\").
+    void AddLink(const Text& path, const Text& target, bool folder = true, std::uint32_t tag = 0);
     bool Has(const Text& path) const { return nodes.count(path) != 0; }
     // Moves an entry and everything below it, as another process's rename
     // does: handles open on them follow.
@@ -139,6 +160,7 @@ public:
     std::vector<Text> Below(const Text& folder) const;
 
     std::map<Text, Node> nodes;
+    std::set<Text> drives{u"C:"};
     std::uint32_t lastError = 0;
     // Called with each path just before it is opened, by path or relative
     // to a folder's handle: a test changes the volume there, as another
@@ -152,8 +174,9 @@ public:
 
 private:
     friend class FakeOpenedFile;
-    // The long path the system reaches; nullopt with lastError set.
-    std::optional<Text> Find(const Text& path, int depth = 0);
+    // The long path the system reaches; nullopt with lastError set. With
+    // followLast, a link as the last component is followed too.
+    std::optional<Text> Find(const Text& path, int depth = 0, bool followLast = false);
     // Where the node with this id is now; nullopt once it is gone.
     std::optional<Text> PathOf(std::uint64_t id) const;
 
@@ -165,12 +188,44 @@ private:
 // the launcher installed in C:\Games\Tessarine, its game data and shortcut.
 void AddMachine(FakeFileSystem& files);
 
+// The known-folder manager: its list, in order, each folder with its
+// category and its path, if any.
+class FakeKnownFolderManager : public uninstall::KnownFolderManager {
+public:
+    struct Folder {
+        std::optional<uninstall::FolderCategory> category;  // nullopt: cannot be read
+        std::optional<Text> path;
+    };
+
+    std::optional<std::size_t> Count() override {
+        return listed ? std::optional<std::size_t>(folders.size()) : std::nullopt;
+    }
+    std::optional<uninstall::FolderCategory> Category(std::size_t index) override {
+        return folders.at(index).category;
+    }
+    std::optional<Text> Path(std::size_t index) override { return folders.at(index).path; }
+
+    std::vector<Folder> folders;
+    bool listed = true;  // false: the list cannot be read
+};
+
+// The manager's list as a machine has it, matching AddMachine: the system's
+// and the user's folders, and virtual ones.
+std::vector<FakeKnownFolderManager::Folder> MachineKnownFolders();
+
+// The list of a Windows 10/11 machine as a 32-bit process sees it, for the
+// user root: a hundred folders, the virtual ones among them (one with a path,
+// as Wine gives its printers folder).
+std::vector<FakeKnownFolderManager::Folder> HundredKnownFolders();
+
 class FakeShell : public uninstall::Shell {
 public:
-    explicit FakeShell(Log& log) : log_(log) {}
+    explicit FakeShell(Log& log) : log_(log) { knownFolders.folders = MachineKnownFolders(); }
 
     std::optional<Text> Folder(uninstall::KnownFolder folder) override;
-    std::vector<Text> ProtectedFolders() override { return protectedFolders; }
+    // The manager's folders, then the temporary folder; empty when the
+    // manager's list cannot be read.
+    std::vector<Text> ProtectedFolders() override;
     Text SystemDirectory() override { return u"C:\\windows\\system32"; }
     void Start(const uninstall::ProcessRequest& request) override;
     bool Elevated() override { return elevated; }
@@ -184,20 +239,11 @@ public:
         {uninstall::KnownFolder::UserProfiles, u"C:\\users"},
         {uninstall::KnownFolder::Windows, u"C:\\windows"},
         {uninstall::KnownFolder::ProgramData, u"C:\\ProgramData"},
+        {uninstall::KnownFolder::LocalAppData, u"C:\\users\\root\\AppData\\Local"},
     };
-    std::vector<Text> protectedFolders{
-        u"C:\\windows",
-        u"C:\\windows\\system32",
-        u"C:\\Program Files",
-        u"C:\\ProgramData",
-        u"C:\\users\\root",
-        u"C:\\users\\root\\Desktop",
-        u"C:\\users\\root\\Documents",
-        u"C:\\users\\root\\AppData\\Roaming",
-        u"C:\\users\\root\\AppData\\Local",
-        u"C:\\users\\Public",
-        u"C:\\users\\root\\AppData\\Local\\Temp",
-    };
+    FakeKnownFolderManager knownFolders;
+    Text temporaryFolder = u"C:\\users\\root\\AppData\\Local\\Temp";
+    int protectedAsked = 0;  // how many times ProtectedFolders was called
     bool elevated = true;
     bool desktopAnswers = false;
     std::vector<uninstall::ProcessRequest> started;

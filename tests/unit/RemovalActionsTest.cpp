@@ -32,6 +32,7 @@ protected:
             files.AddFolder(folder);
         }
         files.AddLink(u"C:\\users\\root\\j", u"C:\\Program Files");
+        files.AddLink(u"C:\\users\\root\\sys", u"C:\\windows\\system32");
         files.AddLink(u"C:\\Games\\Shortcut", u"C:\\Games\\Tessarine");
         files.AddFolder(u"C:\\Games\\Tessarine2");
         // Twins of refused folders that only a name ending in a dot or a
@@ -139,9 +140,14 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         {u"\\\\server\\share\\Tessarine", std::nullopt},
         {u"C:\\users\\root::$INDEX_ALLOCATION", std::nullopt},
         {u"C:\\Games\\Tessarine::$INDEX_ALLOCATION", std::nullopt},
-        {u"C:\\users\\root\\j\\OtherApp", std::nullopt},
         {u"C:\\users\\All Users\\Microsoft", std::nullopt},
-        {u"C:\\Games\\Shortcut", std::nullopt},
+        {u"C:\\users\\root\\sys\\drivers", std::nullopt},
+        // Links above are followed: judged where they lead, which no check can
+        // tell from the launcher's own folder when it lies outside the areas.
+        {u"C:\\users\\root\\j\\OtherApp", "C:\\Program Files\\OtherApp"},
+        // A link as the install folder is never entered.
+        // a link: deleted itself, what it leads to stays
+        {u"C:\\Games\\Shortcut", "C:\\Games\\Shortcut"},
         {u"\\\\?\\C:\\Games\\Tessarine", std::nullopt},
         // names the system's normalisation would change (R4)
         {u"C:\\PROGRA~3", std::nullopt},
@@ -158,63 +164,94 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
     }
 }
 
-// The shell folders come from HKCU and can be redirected: they are used only
-// when they resolve inside the user's own profile (T4).
-TEST_F(RemovalActionsTest, ShellFoldersAreUsedOnlyInsideTheOwnProfile) {
+// The shell folders come from HKCU and can be redirected: they are used
+// wherever they resolve to a local folder outside the refused areas (T4).
+TEST_F(RemovalActionsTest, ShellFoldersAreUsedWhereverTheyResolveOutsideTheRefusedAreas) {
     struct Case {
         const char* what;
         std::function<void()> change;
-        bool gameData;
-        bool shortcut;
+        std::optional<std::string> gameData;  // the .minecraft handed over, if any
+        std::optional<std::string> shortcut;  // the shortcut deleted, if any
     };
     const Text roaming = u"C:\\users\\root\\AppData\\Roaming";
+    const Text desktop = u"C:\\users\\root\\Desktop";
+    const std::string ownGameData = "C:\\users\\root\\AppData\\Roaming\\.minecraft";
+    const std::string ownShortcut = "C:\\users\\root\\Desktop\\Tessarine.lnk";
+    const auto redirect = [&](KnownFolder id, const Text& to, const Text& item) {
+        files.Add(to + item);
+        shell.folders[id] = to;
+    };
     const Case cases[] = {
-        {"as installed", [] {}, true, true},
+        {"as installed", [] {}, ownGameData, ownShortcut},
+        {"roaming redirected to another drive",
+         [&] { redirect(KnownFolder::RoamingAppData, u"D:\\Roaming", u"\\.minecraft\\x"); },
+         "D:\\Roaming\\.minecraft", ownShortcut},
+        {"desktop redirected to another drive",
+         [&] { redirect(KnownFolder::Desktop, u"D:\\Desktop", u"\\Tessarine.lnk"); }, ownGameData,
+         "D:\\Desktop\\Tessarine.lnk"},
+        {"desktop in a folder of one's own",
+         [&] { redirect(KnownFolder::Desktop, u"C:\\Data\\Desktop", u"\\Tessarine.lnk"); },
+         ownGameData, "C:\\Data\\Desktop\\Tessarine.lnk"},
+        {"desktop inside OneDrive, placeholders all the way",
+         [&] {
+             const Text oneDrive = u"C:\\users\\root\\OneDrive";
+             files.Add(oneDrive, fakes::ReparseNode(fakes::kTagCloudFolder, true));
+             files.Add(oneDrive + u"\\Desktop", fakes::ReparseNode(fakes::kTagCloudFolder, true));
+             files.Add(oneDrive + u"\\Desktop\\Tessarine.lnk",
+                       fakes::ReparseNode(fakes::kTagCloud));
+             shell.folders[KnownFolder::Desktop] = oneDrive + u"\\Desktop";
+         },
+         ownGameData, "C:\\users\\root\\OneDrive\\Desktop\\Tessarine.lnk"},
+        {"roaming redirected to the profile itself",
+         [&] { redirect(KnownFolder::RoamingAppData, u"C:\\users\\root", u"\\.minecraft\\x"); },
+         "C:\\users\\root\\.minecraft", ownShortcut},
         {"roaming redirected to another user's",
          [&] {
              shell.folders[KnownFolder::RoamingAppData] = u"C:\\users\\Other\\AppData\\Roaming";
          },
-         false, true},
+         std::nullopt, ownShortcut},
         {"desktop redirected to the public one",
-         [&] { shell.folders[KnownFolder::Desktop] = u"C:\\users\\Public\\Desktop"; }, true, false},
-        {"roaming redirected to the profile itself",
+         [&] { shell.folders[KnownFolder::Desktop] = u"C:\\users\\Public\\Desktop"; }, ownGameData,
+         std::nullopt},
+        {"desktop redirected into the system's own data",
          [&] {
-             files.Add(u"C:\\users\\root\\.minecraft\\x");
-             shell.folders[KnownFolder::RoamingAppData] = u"C:\\users\\root";
+             redirect(KnownFolder::Desktop, roaming + u"\\Microsoft\\Windows", u"\\Tessarine.lnk");
          },
-         false, true},
+         ownGameData, std::nullopt},
+        {"desktop redirected into the Windows folder",
+         [&] { redirect(KnownFolder::Desktop, u"C:\\windows\\Temp", u"\\Tessarine.lnk"); },
+         ownGameData, std::nullopt},
         {"roaming replaced by a junction to another user's",
          [&] {
              files.nodes.erase(roaming);
              files.AddLink(roaming, u"C:\\users\\Other\\AppData\\Roaming");
          },
-         false, true},
-        {".minecraft a junction to another user's",
+         std::nullopt, ownShortcut},
+        {"desktop a junction to another drive",
          [&] {
-             files.nodes.erase(roaming + u"\\.minecraft");
-             files.AddLink(roaming + u"\\.minecraft", u"C:\\users\\Other\\AppData\\Roaming");
+             files.nodes.erase(desktop + u"\\Tessarine.lnk");
+             files.nodes.erase(desktop);
+             files.Add(u"D:\\Desktop\\Tessarine.lnk");
+             files.AddLink(desktop, u"D:\\Desktop");
          },
-         false, true},
+         ownGameData, "D:\\Desktop\\Tessarine.lnk"},
         {"roaming by a short name",
          [&] {
              shell.folders[KnownFolder::RoamingAppData] = u"C:\\users\\root\\APPDAT~1\\Roaming";
          },
-         true, true},
-        {"no game data folder", [&] { files.nodes.erase(roaming + u"\\.minecraft"); }, false, true},
-        {"the shortcut a link to a system file",
-         [&] {
-             files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
-             files.AddLink(u"C:\\users\\root\\Desktop\\Tessarine.lnk",
-                           u"C:\\windows\\system32\\kernel32.dll", false);
-         },
-         true, false},
+         ownGameData, ownShortcut},
+        {"roaming a UNC path", [&] { shell.folders[KnownFolder::RoamingAppData] = u"\\\\srv\\r"; },
+         std::nullopt, ownShortcut},
+        {"no game data folder", [&] { files.nodes.erase(roaming + u"\\.minecraft"); }, std::nullopt,
+         ownShortcut},
         {"the shortcut a folder",
          [&] {
-             files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
-             files.AddFolder(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+             files.nodes.erase(desktop + u"\\Tessarine.lnk");
+             files.AddFolder(desktop + u"\\Tessarine.lnk");
          },
-         true, false},
-        {"no profile known", [&] { shell.folders.erase(KnownFolder::Profile); }, false, false},
+         ownGameData, std::nullopt},
+        {"no profile known", [&] { shell.folders.erase(KnownFolder::Profile); }, std::nullopt,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,11 +260,167 @@ TEST_F(RemovalActionsTest, ShellFoldersAreUsedOnlyInsideTheOwnProfile) {
         files.nodes[u"C:\\users\\root\\AppData"].shortName = u"APPDAT~1";
         c.change();
         std::vector<std::string> expected{Removal("C:\\Games\\Tessarine")};
-        if (c.gameData) expected.push_back(kGameData);
-        if (c.shortcut) expected.push_back(kShortcut);
+        if (c.gameData) expected.push_back(Removal(*c.gameData));
+        if (c.shortcut) expected.push_back(Removal(*c.shortcut));
         EXPECT_THAT(CleanUpAsIs(u"C:\\Games\\Tessarine"), UnorderedElementsAreArray(expected));
         shell.folders = folders;
     }
+}
+
+// A link as the last component (the install folder, .minecraft, the
+// shortcut) is the link itself: judged where it lies, as a folder there
+// would be, and never entered; what it leads to is never touched.
+TEST_F(RemovalActionsTest, ALinkAtTheEndIsJudgedWhereItLiesAndNeverEntered) {
+    files.AddLink(u"C:\\users\\Other\\Games", u"C:\\Games\\Tessarine");
+    files.Add(u"D:\\Minecraft\\options.txt");
+    files.nodes.erase(u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\options.txt");
+    files.nodes.erase(u"C:\\users\\root\\AppData\\Roaming\\.minecraft");
+    files.AddLink(u"C:\\users\\root\\AppData\\Roaming\\.minecraft", u"D:\\Minecraft");
+    files.AddLink(u"C:\\users\\root\\AppData\\Roaming\\Microsoft\\Link", u"C:\\Games");
+    machine = files.nodes;
+    const struct {
+        Text folder;
+        bool passes;
+    } cases[] = {
+        {u"C:\\Games\\Shortcut", true},
+        {u"C:\\users\\root\\AppData\\Roaming\\.minecraft", true},
+        {u"C:\\users\\root\\j", true},  // a link to Program Files, not Program Files
+        {u"C:\\users\\Other\\Games", false},
+        {u"C:\\users\\All Users", false},
+        {u"C:\\users\\root\\AppData\\Roaming\\Microsoft\\Link", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fakes::Utf8(c.folder));
+        const auto judged = actions.JudgeFolder(c.folder);
+        EXPECT_EQ(static_cast<bool>(judged), c.passes);
+        if (!judged) continue;
+        EXPECT_TRUE(judged.link);
+        EXPECT_EQ(judged.path, c.folder);
+    }
+    // The whole clean-up: the junctioned .minecraft and the linked install
+    // folder go as links; what they lead to stays.
+    EXPECT_THAT(CleanUp(u"C:\\Games\\Shortcut"),
+                UnorderedElementsAreArray({kGameData, Removal("C:\\Games\\Shortcut"), kShortcut}));
+    EXPECT_EQ(files.nodes.size(), machine.size() - 3);
+    EXPECT_TRUE(files.Has(u"D:\\Minecraft\\options.txt"));
+    EXPECT_TRUE(files.Has(u"C:\\Games\\Tessarine\\Tessarine.exe"));
+}
+
+// The shortcut as a symbolic link: the link goes, what it leads to stays.
+TEST_F(RemovalActionsTest, AShortcutThatIsALinkIsDeletedAsItself) {
+    const Text shortcut = u"C:\\users\\root\\Desktop\\Tessarine.lnk";
+    for (const Text& target : {Text(u"C:\\windows\\system32\\kernel32.dll"),
+                               Text(u"C:\\users\\Other\\Desktop\\tool.exe")}) {
+        SCOPED_TRACE(fakes::Utf8(target));
+        files.nodes = machine;
+        files.nodes.erase(shortcut);
+        files.AddLink(shortcut, target, false);
+        const auto before = files.nodes;
+        EXPECT_THAT(CleanUpAsIs(u""), UnorderedElementsAreArray({kGameData, kShortcut}));
+        EXPECT_FALSE(files.Has(shortcut));
+        EXPECT_TRUE(files.Has(target));
+        EXPECT_EQ(files.nodes.size(),
+                  before.size() - 3);  // the shortcut and .minecraft with its file
+    }
+}
+
+// A game library moved to another drive with a junction left in its place.
+TEST_F(RemovalActionsTest, AMovedLibraryIsRemovedWhereItLies) {
+    files.Add(u"D:\\Games\\Tessarine\\Tessarine.exe");
+    files.Add(u"D:\\Games\\Other\\game.exe");
+    files.nodes.erase(u"C:\\Games\\Tessarine\\Tessarine.exe");
+    for (auto it = files.nodes.begin(); it != files.nodes.end();) {
+        it = it->first.rfind(u"C:\\Games", 0) == 0 ? files.nodes.erase(it) : std::next(it);
+    }
+    files.AddLink(u"C:\\Games", u"D:\\Games");
+    machine = files.nodes;
+    EXPECT_TRUE(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe").deleted);
+    EXPECT_FALSE(files.Has(u"D:\\Games\\Tessarine\\Tessarine.exe"));
+    EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"),
+                UnorderedElementsAreArray({kGameData, Removal("D:\\Games\\Tessarine"), kShortcut}));
+    // The library itself, named by its junction: the junction alone goes.
+    const auto library = actions.JudgeFolder(u"C:\\Games");
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library.link);
+    EXPECT_THAT(CleanUp(u"C:\\Games"),
+                UnorderedElementsAreArray({kGameData, Removal("C:\\Games"), kShortcut}));
+    EXPECT_TRUE(files.Has(u"D:\\Games\\Other\\game.exe"));
+    EXPECT_TRUE(files.Has(u"D:\\Games\\Tessarine\\Tessarine.exe"));
+}
+
+// The system's own list of known folders, a hundred of them: each one, and
+// every folder that holds one, is kept; inside them a folder passes as
+// before, unless it lies in a refused area. The list is read once for a run,
+// and not for the first press.
+TEST_F(RemovalActionsTest, EveryKnownFolderAndWhatHoldsItIsKept) {
+    shell.knownFolders.folders = fakes::HundredKnownFolders();
+    ASSERT_GE(shell.knownFolders.folders.size(), 100u);
+    for (const auto& folder : shell.knownFolders.folders) {
+        if (!folder.path) continue;
+        if (folder.path->ends_with(u".library-ms")) {
+            files.Add(*folder.path);
+        } else {
+            files.AddFolder(*folder.path + u"\\Tessarine");
+        }
+    }
+    EXPECT_TRUE(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe").deleted);
+    EXPECT_EQ(shell.protectedAsked, 0) << "the first press read the known folders";
+
+    const auto within = [this](const Text& path, const Text& folder) {
+        return path.size() >= folder.size() &&
+               files.SameName(path.substr(0, folder.size()), folder) &&
+               (path.size() == folder.size() || path[folder.size()] == u'\\');
+    };
+    const auto refusedArea = [&](const Text& path) {
+        for (const char16_t* area :
+             {u"C:\\Windows", u"C:\\ProgramData", u"C:\\users\\root\\AppData\\Roaming\\Microsoft",
+              u"C:\\users\\root\\AppData\\Local\\Microsoft"}) {
+            if (within(path, area)) return true;
+        }
+        return within(path, u"C:\\Users") && !within(path, u"C:\\users\\root");
+    };
+    int kept = 0;
+    for (const auto& folder : shell.knownFolders.folders) {
+        if (!folder.path || folder.path->ends_with(u".library-ms")) continue;
+        const Text& path = *folder.path;
+        SCOPED_TRACE(fakes::Utf8(path));
+        if (folder.category == uninstall::FolderCategory::Virtual) {
+            EXPECT_TRUE(actions.JudgeFolder(path)) << "a virtual folder has no place to keep";
+            continue;
+        }
+        for (Text holder = path; holder.size() > 3;
+             holder = holder.substr(0, holder.rfind(u'\\'))) {
+            // There to be removed, as a folder, were it not kept.
+            ASSERT_TRUE(uninstall::Resolve(files, holder, uninstall::Expect::Folder,
+                                           uninstall::OpenFor::Inspection));
+            EXPECT_FALSE(actions.JudgeFolder(holder)) << fakes::Utf8(holder) << " was not kept";
+        }
+        EXPECT_EQ(static_cast<bool>(actions.JudgeFolder(path + u"\\Tessarine")),
+                  !refusedArea(path));
+        ++kept;
+    }
+    EXPECT_GE(kept, 75);
+    EXPECT_EQ(shell.protectedAsked, 1);
+}
+
+// A known folder that is a link (Documents moved to another drive with a
+// junction left in its place): the link and what it leads to are both kept.
+TEST_F(RemovalActionsTest, AKnownFolderThatIsALinkIsKeptWithWhatItLeadsTo) {
+    const Text documents = u"C:\\users\\root\\Documents";
+    files.nodes.erase(documents);
+    files.Add(u"D:\\Documents\\Tessarine\\save.dat");
+    files.AddLink(documents, u"D:\\Documents");
+    EXPECT_FALSE(actions.JudgeFolder(documents));
+    EXPECT_FALSE(actions.JudgeFolder(u"D:\\Documents"));
+    const auto inside = actions.JudgeFolder(documents + u"\\Tessarine");
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside.path, u"D:\\Documents\\Tessarine");
+}
+
+TEST_F(RemovalActionsTest, WithoutTheKnownFoldersNoFolderIsHandedOver) {
+    shell.knownFolders.listed = false;
+    EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), ElementsAreArray({kShortcut}));
+    EXPECT_TRUE(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe").deleted);
 }
 
 TEST_F(RemovalActionsTest, WithoutTheSystemsFoldersNothingIsHandedOver) {
@@ -334,9 +527,10 @@ TEST_F(RemovalActionsTest, OnlyTheFolderThatHoldsTheImageGoesToTheCopy) {
         {std::nullopt, u"C:\\Games\\Tessarine", {kGameData, install, kShortcut}},
         // The guard first: a refused folder goes nowhere, copy or not.
         {u"C:\\users\\root\\TSUninstaller.exe", u"C:\\users\\root", {kGameData, kShortcut}},
+        // A link holds nothing: it is deleted itself, no copy is needed.
         {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
          u"C:\\Games\\Shortcut",
-         {kGameData, kShortcut}},
+         {kGameData, Removal("C:\\Games\\Shortcut"), kShortcut}},
         {u"C:\\Games\\Tessarine\\TSUninstaller.exe",
          u"\\\\localhost\\C$\\Games\\Tessarine",
          {kGameData, kShortcut}},

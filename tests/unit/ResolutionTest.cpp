@@ -78,25 +78,115 @@ TEST_F(ResolutionTest, ShortNamesOddCaseAndDotsGiveTheLongPath) {
     }
 }
 
-TEST_F(ResolutionTest, AReparsePointAnywhereInThePathIsRefused) {
+// Links above the last component are followed, and what is resolved is where
+// they lead; a link as the last component is the link itself.
+TEST_F(ResolutionTest, LinksAboveAreFollowedAndALinkAtTheEndIsItself) {
     files.AddLink(u"C:\\users\\root\\j", u"C:\\Program Files");
     files.AddLink(u"C:\\Games\\Tessarine\\saves", u"C:\\users\\Other");
-    files.AddLink(u"C:\\Games\\Tessarine\\run.exe", u"C:\\windows\\system32\\kernel32.dll", false);
-    for (const Text& path : {
-             Text(u"C:\\users\\root\\j"),
-             Text(u"C:\\users\\root\\j\\OtherApp"),
-             Text(u"C:\\users\\root\\j\\OtherApp\\"),
-             Text(u"C:\\users\\All Users"),
-             Text(u"C:\\users\\All Users\\Microsoft"),
-             Text(u"C:\\Games\\Tessarine\\saves"),
-         }) {
-        const auto resolved = Folder(path);
-        EXPECT_FALSE(resolved) << fakes::Utf8(path);
-        EXPECT_TRUE(resolved.refused) << fakes::Utf8(path);
+    files.AddLink(u"C:\\Games\\chain", u"C:\\users\\root\\j");
+    const struct {
+        Text path;
+        Text resolved;
+        bool link;
+        Text followed;  // by ResolveFollowing
+    } cases[] = {
+        {u"C:\\users\\root\\j", u"C:\\users\\root\\j", true, u"C:\\Program Files"},
+        {u"C:\\users\\root\\j\\OtherApp", u"C:\\Program Files\\OtherApp", false,
+         u"C:\\Program Files\\OtherApp"},
+        {u"c:\\USERS\\root\\J\\otherapp\\", u"C:\\Program Files\\OtherApp", false,
+         u"C:\\Program Files\\OtherApp"},
+        {u"C:\\Games\\chain\\Tessarine", u"C:\\Program Files\\Tessarine", false,
+         u"C:\\Program Files\\Tessarine"},
+        {u"C:\\Games\\chain", u"C:\\Games\\chain", true, u"C:\\Program Files"},
+        {u"C:\\users\\All Users", u"C:\\users\\All Users", true, u"C:\\ProgramData"},
+        {u"C:\\users\\All Users\\Microsoft", u"C:\\ProgramData\\Microsoft", false,
+         u"C:\\ProgramData\\Microsoft"},
+        {u"C:\\Games\\Tessarine\\saves", u"C:\\Games\\Tessarine\\saves", true, u"C:\\users\\Other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fakes::Utf8(c.path));
+        const auto resolved = Folder(c.path);
+        ASSERT_TRUE(resolved);
+        EXPECT_EQ(resolved.path, c.resolved);
+        EXPECT_EQ(resolved.link, c.link);
+        const auto followed =
+            uninstall::ResolveFollowing(files, c.path, Expect::Folder, OpenFor::Inspection);
+        ASSERT_TRUE(followed);
+        EXPECT_EQ(followed.path, c.followed);
+        EXPECT_FALSE(followed.link);
     }
-    const auto link =
-        Resolve(files, u"C:\\Games\\Tessarine\\run.exe", Expect::File, OpenFor::Deletion);
-    EXPECT_TRUE(link.refused);
+}
+
+// The last component opened as itself: deleting a file link through its
+// handle deletes the link, never its target.
+TEST_F(ResolutionTest, AFileLinkIsOpenedAsItself) {
+    files.AddLink(u"C:\\Games\\Tessarine\\run.exe", u"C:\\windows\\system32\\kernel32.dll", false);
+    auto link = Resolve(files, u"C:\\Games\\Tessarine\\run.exe", Expect::File, OpenFor::Deletion);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link.link);
+    EXPECT_EQ(link.path, u"C:\\Games\\Tessarine\\run.exe");
+    EXPECT_TRUE(link.handle->Delete());
+    link.handle.reset();
+    EXPECT_FALSE(files.Has(u"C:\\Games\\Tessarine\\run.exe"));
+    EXPECT_TRUE(files.Has(u"C:\\windows\\system32\\kernel32.dll"));
+}
+
+// Reparse points by their tag (Windows: IsReparseTagNameSurrogate): only
+// junctions, symbolic links and mount points stand for another name. Wine has
+// none of these, so the fake models each with its documented tag.
+TEST_F(ResolutionTest, ReparsePointsAreJudgedByTheirTag) {
+    using fakes::ReparseNode;
+    const Text oneDrive = u"C:\\users\\root\\OneDrive";
+    files.Add(oneDrive, ReparseNode(fakes::kTagCloudFolder, true));
+    files.Add(oneDrive + u"\\Desktop", ReparseNode(fakes::kTagCloudFolder, true));
+    files.Add(oneDrive + u"\\Desktop\\Tessarine.lnk", ReparseNode(fakes::kTagCloud));
+    files.Add(u"C:\\Games\\Cloud\\Tessarine.exe", ReparseNode(fakes::kTagCloud));
+    files.Add(u"C:\\Games\\Packed\\Tessarine.exe", ReparseNode(fakes::kTagCompressed));
+    files.Add(u"C:\\Games\\Dedup\\Tessarine.exe", ReparseNode(fakes::kTagDeduplicated));
+    files.Add(u"D:\\Games\\Tessarine\\Tessarine.exe");
+    files.AddLink(u"C:\\Junction", u"D:\\Games");
+    files.AddLink(u"C:\\FolderSymlink", u"D:\\Games", true, fakes::kTagSymbolicLink);
+    files.AddLink(u"C:\\Games\\FileSymlink.exe", u"D:\\Games\\Tessarine\\Tessarine.exe", false);
+    files.AddLink(u"C:\\Mount\\Data", u"D:\\", true, fakes::kTagMountPoint);
+    const struct {
+        const char* what;
+        Text path;
+        Expect expect;
+        Text resolved;
+        bool link;
+    } cases[] = {
+        // the last component
+        {"cloud placeholder file", u"C:\\Games\\Cloud\\Tessarine.exe", Expect::File,
+         u"C:\\Games\\Cloud\\Tessarine.exe", false},
+        {"cloud placeholder folder", oneDrive + u"\\Desktop", Expect::Folder,
+         oneDrive + u"\\Desktop", false},
+        {"compressed file", u"C:\\Games\\Packed\\Tessarine.exe", Expect::File,
+         u"C:\\Games\\Packed\\Tessarine.exe", false},
+        {"deduplicated file", u"C:\\Games\\Dedup\\Tessarine.exe", Expect::File,
+         u"C:\\Games\\Dedup\\Tessarine.exe", false},
+        {"junction", u"C:\\Junction", Expect::Folder, u"C:\\Junction", true},
+        {"symbolic link to a folder", u"C:\\FolderSymlink", Expect::Folder, u"C:\\FolderSymlink",
+         true},
+        {"symbolic link to a file", u"C:\\Games\\FileSymlink.exe", Expect::File,
+         u"C:\\Games\\FileSymlink.exe", true},
+        {"mount point", u"C:\\Mount\\Data", Expect::Folder, u"C:\\Mount\\Data", true},
+        // an ancestor
+        {"cloud placeholder folders above", oneDrive + u"\\Desktop\\Tessarine.lnk", Expect::File,
+         oneDrive + u"\\Desktop\\Tessarine.lnk", false},
+        {"junction above", u"C:\\Junction\\Tessarine\\Tessarine.exe", Expect::File,
+         u"D:\\Games\\Tessarine\\Tessarine.exe", false},
+        {"symbolic link above", u"C:\\FolderSymlink\\Tessarine", Expect::Folder,
+         u"D:\\Games\\Tessarine", false},
+        {"mount point above", u"C:\\Mount\\Data\\Games\\Tessarine", Expect::Folder,
+         u"D:\\Games\\Tessarine", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto resolved = Resolve(files, c.path, c.expect, OpenFor::Inspection);
+        ASSERT_TRUE(resolved) << "refused " << resolved.refused << ", error " << resolved.error;
+        EXPECT_EQ(resolved.path, c.resolved);
+        EXPECT_EQ(resolved.link, c.link);
+    }
 }
 
 TEST_F(ResolutionTest, TheLastComponentMustBeOfTheExpectedKind) {
@@ -135,6 +225,24 @@ TEST_F(ResolutionTest, AComponentSwappedForALinkAfterItsCheckIsRefused) {
     EXPECT_TRUE(resolved.refused);
 }
 
+// A folder swapped for a link between the open that follows links and the
+// walk that does not: the walk meets the link and refuses.
+TEST_F(ResolutionTest, AFolderSwappedForALinkBeforeTheWalkIsRefused) {
+    int opens = 0;
+    files.onOpen = [&](const Text& path) {
+        if (++opens != 2) return;  // after the open that follows links
+        ASSERT_EQ(path, u"C:\\");
+        for (auto it = files.nodes.begin(); it != files.nodes.end();) {
+            it = it->first.rfind(u"C:\\Games", 0) == 0 ? files.nodes.erase(it) : std::next(it);
+        }
+        files.AddFolder(u"C:\\Program Files\\Tessarine");
+        files.AddLink(u"C:\\Games", u"C:\\Program Files");
+    };
+    const auto resolved = Folder(u"C:\\Games\\Tessarine");
+    EXPECT_FALSE(resolved);
+    EXPECT_TRUE(resolved.refused);
+}
+
 // Only the last component is opened for the purpose asked: nothing above it
 // is ever opened for deletion.
 TEST_F(ResolutionTest, ComponentsAreOpenedInOrderAndOnlyTheLastForDeletion) {
@@ -143,7 +251,9 @@ TEST_F(ResolutionTest, ComponentsAreOpenedInOrderAndOnlyTheLastForDeletion) {
     auto resolved =
         Resolve(files, u"C:\\Games\\Tessarine\\Tessarine.exe", Expect::File, OpenFor::Deletion);
     ASSERT_TRUE(resolved);
-    EXPECT_THAT(opened, testing::ElementsAre(u"C:\\", u"C:\\Games", u"C:\\Games\\Tessarine",
+    // The folder that holds it, links followed; then each component from the root.
+    EXPECT_THAT(opened, testing::ElementsAre(u"C:\\Games\\Tessarine", u"C:\\", u"C:\\Games",
+                                             u"C:\\Games\\Tessarine",
                                              u"C:\\Games\\Tessarine\\Tessarine.exe"));
     EXPECT_THAT(files.purposes, testing::ElementsAre(OpenFor::Inspection, OpenFor::Inspection,
                                                      OpenFor::Inspection, OpenFor::Deletion));

@@ -166,3 +166,39 @@ TEST_F(TreeTest, TheCopyJudgesTheHandedOverFolderAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inside a removed tree a reparse point is judged by its tag: only name
+// surrogates lead elsewhere, so only they are deleted without being entered.
+// Cloud placeholders (every file and folder of a synced OneDrive folder) and
+// compressed or deduplicated files are removed as plain ones.
+TEST_F(TreeTest, ReparsePointsInsideAreJudgedByTheirTag) {
+    files.Add(u"D:\\Library\\keep.dat");
+    files.Add(u"C:\\users\\root\\Documents\\letter.txt");
+    const Text inside = kInstall + u"\\inside";
+    files.Add(inside + u"\\placeholder.dat", fakes::ReparseNode(fakes::kTagCloud));
+    files.Add(inside + u"\\synced", fakes::ReparseNode(fakes::kTagCloudFolder, true));
+    files.Add(inside + u"\\synced\\save.dat", fakes::ReparseNode(fakes::kTagCloud));
+    files.Add(inside + u"\\compact.exe", fakes::ReparseNode(fakes::kTagCompressed));
+    files.Add(inside + u"\\dedup.bin", fakes::ReparseNode(fakes::kTagDeduplicated));
+    files.AddLink(inside + u"\\junction", u"C:\\users\\root\\Documents");
+    files.AddLink(inside + u"\\symlink", u"C:\\users\\root\\Documents\\letter.txt", false,
+                  fakes::kTagSymbolicLink);
+    files.AddLink(inside + u"\\mount", u"D:\\", true, fakes::kTagMountPoint);
+    uninstall::RemoveTree(Judged(kInstall));
+    EXPECT_THAT(Tree(kInstall), IsEmpty());
+    EXPECT_TRUE(files.Has(u"D:\\Library\\keep.dat"));
+    EXPECT_TRUE(files.Has(u"C:\\users\\root\\Documents\\letter.txt"));
+}
+
+// A link as the removal's root (a junctioned .minecraft) goes itself.
+TEST_F(TreeTest, ALinkAsTheRootIsDeletedItself) {
+    files.Add(u"D:\\Minecraft\\saves\\world.dat");
+    files.AddLink(u"C:\\Games\\Minecraft", u"D:\\Minecraft");
+    uninstall::RemoveTree(Judged(u"C:\\Games\\Minecraft"));
+    EXPECT_FALSE(files.Has(u"C:\\Games\\Minecraft"));
+    EXPECT_TRUE(files.Has(u"D:\\Minecraft\\saves\\world.dat"));
+}
+
+}  // namespace

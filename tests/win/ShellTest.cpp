@@ -7,6 +7,8 @@
 
 #include "Support.h"
 #include "uninstall/Removal.h"
+#include "win/Folders.h"
+#include "win/Registry.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
 
@@ -56,6 +58,10 @@ TEST_F(ShellTest, KnownFoldersAreTheUsersOwnInsideThePrefix) {
     }
 }
 
+// Wine sets ProgramW6432 and CommonProgramW6432 for a 32-bit process of a
+// 64-bit prefix only: here they tell what the 64-bit folders are.
+bool SixtyFourBitWindows() { return !EnvironmentVariable(u"ProgramW6432").empty(); }
+
 TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
     const auto folders = shell_.ProtectedFolders();
     std::vector<Text> lowered;
@@ -66,25 +72,60 @@ TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
     }
     const Text windows = EnvironmentVariable(u"SystemRoot");
     const Text profile = EnvironmentVariable(u"USERPROFILE");
+    const Text roaming = EnvironmentVariable(u"APPDATA");
     Text temp = EnvironmentVariable(u"TEMP");
-    const Text expected[] = {
+    std::vector<Text> expected = {
         windows,
         windows + u"\\system32",
+        windows + u"\\Fonts",
         EnvironmentVariable(u"ProgramFiles"),
+        EnvironmentVariable(u"CommonProgramFiles"),
         EnvironmentVariable(u"ProgramData"),
+        EnvironmentVariable(u"ProgramData") + u"\\Microsoft\\Windows\\Start Menu\\Programs",
         profile,
+        profile.substr(0, profile.rfind(u'\\')),
         profile + u"\\Desktop",
         profile + u"\\Documents",
-        EnvironmentVariable(u"APPDATA"),
+        profile + u"\\Downloads",
+        profile + u"\\Music",
+        profile + u"\\Pictures",
+        profile + u"\\Videos",
+        profile + u"\\Saved Games",
+        roaming,
+        roaming + u"\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp",
         EnvironmentVariable(u"LOCALAPPDATA"),
         EnvironmentVariable(u"PUBLIC"),
         files_.FullPath(temp).value_or(temp),
     };
+    if (SixtyFourBitWindows()) {
+        expected.push_back(windows + u"\\syswow64");
+        expected.push_back(EnvironmentVariable(u"ProgramW6432"));
+        expected.push_back(EnvironmentVariable(u"CommonProgramW6432"));
+    }
     for (const Text& folder : expected) {
         ASSERT_FALSE(folder.empty());
         EXPECT_NE(std::find(lowered.begin(), lowered.end(), Lower(folder)), lowered.end())
             << Utf8(folder) << " is not protected";
     }
+    EXPECT_EQ(win::RunsUnderWow64(), SixtyFourBitWindows());
+    // cmake/wine-run.sh's setting reaches the process: the prefix is what was asked.
+    EXPECT_EQ(SixtyFourBitWindows(), EnvironmentVariable(u"TSU_WINEARCH") == u"win64");
+}
+
+TEST_F(ShellTest, MachineTextsAreReadThroughTheViewAsked) {
+    const Text key = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    const auto own = win::ReadMachineText(key, u"ProgramFilesDir", 0);
+    const auto wide = win::ReadMachineText(key, u"ProgramFilesDir", KEY_WOW64_64KEY);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(Lower(*own), Lower(EnvironmentVariable(u"ProgramFiles")));
+    if (SixtyFourBitWindows()) {
+        EXPECT_EQ(Lower(*wide), Lower(EnvironmentVariable(u"ProgramW6432")));
+    } else {
+        EXPECT_EQ(*wide, *own);
+    }
+    EXPECT_EQ(win::ReadMachineText(key, u"NoSuchValue", KEY_WOW64_64KEY), std::nullopt);
+    EXPECT_EQ(win::ReadMachineText(u"SOFTWARE\\NoSuchKey", u"ProgramFilesDir", 0), std::nullopt);
 }
 
 // The real shell's folders, with a shell that records what would be started.
@@ -128,16 +169,23 @@ TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) 
         u"C:\\Config.Msi\\Tessarine",
         programFiles,
     };
-    for (const Text& folder : allowed) wintest::MakeFolders(folder + u"\\sub");
-    for (const Text& folder : refused) wintest::MakeFolders(folder + u"\\sub");
+    std::vector<Text> allowedHere(std::begin(allowed), std::end(allowed));
+    std::vector<Text> refusedHere(std::begin(refused), std::end(refused));
+    if (SixtyFourBitWindows()) {
+        allowedHere.push_back(EnvironmentVariable(u"ProgramW6432") + u"\\Tessarine");
+        refusedHere.push_back(EnvironmentVariable(u"ProgramW6432"));
+        refusedHere.push_back(EnvironmentVariable(u"CommonProgramW6432"));
+    }
+    for (const Text& folder : allowedHere) wintest::MakeFolders(folder + u"\\sub");
+    for (const Text& folder : refusedHere) wintest::MakeFolders(folder + u"\\sub");
     RecordingShell shell(shell_);
     uninstall::RemovalActions actions(files_, shell);
-    for (const Text& folder : allowed) actions.StartFolderRemoval(folder);
-    for (const Text& folder : refused) actions.StartFolderRemoval(folder);
+    for (const Text& folder : allowedHere) actions.StartFolderRemoval(folder);
+    for (const Text& folder : refusedHere) actions.StartFolderRemoval(folder);
     actions.RemoveHeldFolders();
     EXPECT_TRUE(shell.started.empty()) << "a removal started a process";
-    for (const Text& folder : allowed) EXPECT_FALSE(wintest::Exists(folder)) << Utf8(folder);
-    for (const Text& folder : refused) {
+    for (const Text& folder : allowedHere) EXPECT_FALSE(wintest::Exists(folder)) << Utf8(folder);
+    for (const Text& folder : refusedHere) {
         EXPECT_TRUE(wintest::Exists(folder + u"\\sub")) << Utf8(folder);
     }
     for (const Text& folder :
@@ -148,6 +196,8 @@ TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) 
           EnvironmentVariable(u"APPDATA") + u"\\.minecraft"}) {
         wintest::RemoveTree(folder);
     }
+    if (SixtyFourBitWindows())
+        wintest::RemoveTree(EnvironmentVariable(u"ProgramW6432") + u"\\Tessarine");
 }
 
 TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {

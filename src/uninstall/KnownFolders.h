@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "base/Text.h"
+#include "uninstall/Platform.h"
+
+namespace uninstall {
+
+// The path of every known folder that has one, in the manager's order.
+// Virtual folders are left out, even where a system gives one a path; a
+// folder whose category cannot be read is kept. nullopt when the manager's
+// list cannot be read.
+std::optional<std::vector<Text>> KnownFolderPaths(KnownFolderManager& manager);
+
+}  // namespace uninstall

@@ -1,0 +1,97 @@
+#include "win32/KnownFolderManager.h"
+
+#include "win/ComPtr.h"
+#include "win/Handles.h"
+#include "win/Win.h"
+// After the Windows headers.
+#include <shlobj.h>
+#include <shobjidl.h>
+
+namespace win32 {
+namespace {
+
+void FreeIds(KNOWNFOLDERID* ids) { ::CoTaskMemFree(ids); }
+using UniqueIds = win::UniqueHandle<KNOWNFOLDERID*, &FreeIds>;
+
+// COM on this thread while it lives: the uninstaller's thread has it already
+// (this only counts once more), the copy's has not.
+class ComScope {
+public:
+    ComScope() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(result_)) ::CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    HRESULT result_;
+};
+
+class Manager final : public uninstall::KnownFolderManager {
+public:
+    Manager() {
+        if (FAILED(::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IKnownFolderManager,
+                                      reinterpret_cast<void**>(manager_.put())))) {
+            return;
+        }
+        UINT count = 0;
+        if (FAILED(manager_->GetFolderIds(ids_.put(), &count))) return;
+        count_ = count;
+        listed_ = true;
+    }
+
+    std::optional<std::size_t> Count() override {
+        return listed_ ? std::optional<std::size_t>(count_) : std::nullopt;
+    }
+
+    std::optional<uninstall::FolderCategory> Category(std::size_t index) override {
+        if (index >= count_) return std::nullopt;
+        win::ComPtr<IKnownFolder> folder;
+        KF_CATEGORY category{};
+        if (FAILED(manager_->GetFolder(ids_.get()[index], folder.put())) ||
+            FAILED(folder->GetCategory(&category))) {
+            return std::nullopt;
+        }
+        switch (category) {
+            case KF_CATEGORY_VIRTUAL:
+                return uninstall::FolderCategory::Virtual;
+            case KF_CATEGORY_FIXED:
+                return uninstall::FolderCategory::Fixed;
+            case KF_CATEGORY_COMMON:
+                return uninstall::FolderCategory::Common;
+            case KF_CATEGORY_PERUSER:
+                return uninstall::FolderCategory::PerUser;
+        }
+        return std::nullopt;
+    }
+
+    // The path the folder has, made or not (a folder not yet made is still
+    // the system's).
+    std::optional<Text> Path(std::size_t index) override {
+        if (index >= count_) return std::nullopt;
+        win::UniqueTaskText path;  // freed on failure too, as the call asks
+        if (FAILED(::SHGetKnownFolderPath(ids_.get()[index], KF_FLAG_DONT_VERIFY, nullptr,
+                                          path.put())) ||
+            !path) {
+            return std::nullopt;
+        }
+        return win::FromW(path.get());
+    }
+
+private:
+    ComScope com_;  // first made, last gone
+    win::ComPtr<IKnownFolderManager> manager_;
+    UniqueIds ids_;
+    std::size_t count_ = 0;
+    bool listed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<uninstall::KnownFolderManager> OpenKnownFolderManager() {
+    return std::make_unique<Manager>();
+}
+
+}  // namespace win32

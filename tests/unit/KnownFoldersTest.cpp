@@ -1,0 +1,42 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+#include "uninstall/KnownFolders.h"
+
+namespace {
+
+using testing::ElementsAre;
+using uninstall::FolderCategory;
+using uninstall::KnownFolderPaths;
+
+TEST(KnownFolders, EveryFolderWithAPathButTheVirtualOnesInTheManagersOrder) {
+    fakes::FakeKnownFolderManager manager;
+    manager.folders = {
+        {FolderCategory::Fixed, u"C:\\Windows"},
+        {FolderCategory::Virtual, std::nullopt},
+        {FolderCategory::PerUser, u"C:\\users\\root\\Downloads"},
+        {FolderCategory::Virtual, u"C:\\Windows\\System32"},  // a path it should not have
+        {FolderCategory::Fixed, std::nullopt},                // ProgramFilesX64 in 32 bits
+        {FolderCategory::Common, u"C:\\users\\Public\\Desktop"},
+        {FolderCategory::PerUser, u""},
+        {std::nullopt, u"C:\\users\\root\\Saved Games"},  // category unreadable: kept
+        {FolderCategory::PerUser, u"C:\\Windows"},
+    };
+    EXPECT_THAT(KnownFolderPaths(manager),
+                testing::Optional(ElementsAre(u"C:\\Windows", u"C:\\users\\root\\Downloads",
+                                              u"C:\\users\\Public\\Desktop",
+                                              u"C:\\users\\root\\Saved Games", u"C:\\Windows")));
+}
+
+TEST(KnownFolders, AListThatCannotBeReadIsNoList) {
+    fakes::FakeKnownFolderManager manager;
+    manager.folders = fakes::MachineKnownFolders();
+    manager.listed = false;
+    EXPECT_EQ(KnownFolderPaths(manager), std::nullopt);
+    manager.folders.clear();
+    manager.listed = true;
+    EXPECT_THAT(KnownFolderPaths(manager), testing::Optional(testing::IsEmpty()));
+}
+
+}  // namespace
