@@ -15,7 +15,7 @@ using uninstall::Control;
 template <typename T>
 void Bind(T*& field, vcl::TComponent& component) {
     field = dynamic_cast<T*>(&component);
-    if (!field) vcl::Raise(u"Form description: a control of the wrong class");
+    if (!field) base::Raise(u"Form description: a control of the wrong class");
 }
 
 // The form's fields by name: how to bind each, and whether it is bound.
@@ -48,7 +48,7 @@ constexpr Field kFields[] = {
 
 [[noreturn]] void FieldError(const char* what, const std::string& name) {
     const std::string message = std::string("Form description: ") + what + " " + name;
-    throw vcl::Exception(Text(message.begin(), message.end()));
+    throw base::Exception(Text(message.begin(), message.end()));
 }
 
 // Every field has its control: a renamed object leaves none unset.
@@ -109,7 +109,7 @@ vcl::TControl& TTessarineWindow::Find(Control control) {
         case Control::tsLink:
             return *form_.tsLink;
     }
-    vcl::Raise(u"Unknown control");
+    base::Raise(u"Unknown control");
 }
 
 TTessarine::TTessarine(vcl::TComponent* Owner)

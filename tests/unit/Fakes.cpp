@@ -55,7 +55,7 @@ void FakeWindow::SetProgressPosition(int position) {
 
 void FakeWindow::EnableTimer() {
     log_.push_back("enable Timer1");
-    if (timerFails) throw vcl::Exception(u"Not enough timers available");
+    if (timerFails) throw base::Exception(u"Not enough timers available");
 }
 
 void FakeWindow::ShowMessage(const Text& message) {
@@ -66,9 +66,9 @@ void FakeWindow::ShowMessage(const Text& message) {
 void FakeWindow::ShowError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const vcl::EAbort&) {
+    } catch (const base::EAbort&) {
         log_.push_back("silent error");
-    } catch (const vcl::Exception& exception) {
+    } catch (const base::Exception& exception) {
         log_.push_back("error display " + Utf8(exception.Message()));
     } catch (...) {
         log_.push_back("error display (empty)");
@@ -93,7 +93,7 @@ Text FakeRegistry::ReadString(const Text& name) {
     const auto& values = hive_.keys[*current_];
     const auto found = values.find(name);
     if (found == values.end()) return Text();
-    if (found->second.failure) throw vcl::ERegistryException(*found->second.failure);
+    if (found->second.failure) throw base::ERegistryException(*found->second.failure);
     return found->second.text;
 }
 

@@ -46,7 +46,7 @@ public:
     void EnableTimer() override { log.push_back("timer on"); }
     void ShowMessage(const Text& message) override {
         log.push_back("message " + Utf8(message));
-        throw vcl::EAbort(u"the script expects no message");
+        throw base::EAbort(u"the script expects no message");
     }
     // The script expects no error either: it is recorded, and the flow goes
     // on to the welcome screen.
