@@ -10,7 +10,7 @@ const Text kEntryKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall
 const Text kDisplayIcon = u"DisplayIcon";
 const Text kInstallLocation = u"InstallLocation";
 
-// The texts the flow shows, from their list.
+// The texts set at run time, from their list.
 #define TSU_TEXT(name, text) const Text name = text;
 #include "uninstall/Texts.inc"
 #undef TSU_TEXT
