@@ -128,6 +128,8 @@ struct KeyCase {
     std::vector<Text> left;  // what stays, in order
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 Text EntryKey(const Text& below) { return below.empty() ? kEntryKey : kEntryKey + u"\\" + below; }
 
 class RegistrationDeletion : public FlowTest, public testing::WithParamInterface<KeyCase> {};
@@ -293,6 +295,8 @@ struct ErrorCase {
     Text failing;  // the value that fails to read, or none: the timer fails
     Text message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class ErrorDisplay : public FlowTest, public testing::WithParamInterface<ErrorCase> {};
 
