@@ -1,5 +1,7 @@
 #include "TSUninstaller.h"
 
+#include <optional>
+
 #include "base/Exceptions.h"
 #include "uninstall/Texts.h"
 #include "vcl/Dialogs.h"
@@ -10,12 +12,12 @@ TTessarine* Tessarine = nullptr;
 
 namespace {
 
-using uninstall::Control;
+using uninstall::Screen;
 
 template <typename T>
 void Bind(T*& field, vcl::TComponent& component) {
     field = dynamic_cast<T*>(&component);
-    if (!field) vcl::Raise(u"Form description: a control of the wrong class");
+    if (!field) base::Raise(u"Form description: a control of the wrong class");
 }
 
 // The form's fields by name: how to bind each, and whether it is bound.
@@ -48,7 +50,7 @@ constexpr Field kFields[] = {
 
 [[noreturn]] void FieldError(const char* what, const std::string& name) {
     const std::string message = std::string("Form description: ") + what + " " + name;
-    throw vcl::Exception(Text(message.begin(), message.end()));
+    throw base::Exception(Text(message.begin(), message.end()));
 }
 
 // Every field has its control: a renamed object leaves none unset.
@@ -58,22 +60,91 @@ void CheckBound(const TTessarine& form) {
     }
 }
 
+template <auto Member>
+vcl::TControl& ControlOf(TTessarine& form) {
+    return *(form.*Member);
+}
+
+template <auto Member>
+void CaptionOf(TTessarine& form, const Text& caption) {
+    (form.*Member)->SetCaption(caption);
+}
+
+// What a screen sets on one control: shown or hidden, a caption, or the
+// progress bar's position.
+struct ScreenSetting {
+    Screen screen;
+    vcl::TControl& (*control)(TTessarine& form);
+    std::optional<bool> visible;
+    const Text* caption = nullptr;
+    void (*setCaption)(TTessarine& form, const Text& caption) = nullptr;
+    std::optional<int> position = std::nullopt;
+};
+
+template <auto Member>
+constexpr ScreenSetting Show(Screen screen) {
+    return {screen, &ControlOf<Member>, true};
+}
+
+template <auto Member>
+constexpr ScreenSetting Hide(Screen screen) {
+    return {screen, &ControlOf<Member>, false};
+}
+
+template <auto Member>
+constexpr ScreenSetting ShowWith(Screen screen, const Text& caption) {
+    return {screen, &ControlOf<Member>, true, &caption, &CaptionOf<Member>};
+}
+
+constexpr ScreenSetting Position(Screen screen, int position) {
+    return {screen,  &ControlOf<&TTessarine::ProgressBar1>, std::nullopt, nullptr, nullptr,
+            position};
+}
+
+using T = TTessarine;
+
+// Each screen's controls. A control that a screen does not name keeps what it
+// shows; the pictures Background, Logo and Image2 stay throughout.
+constexpr ScreenSetting kScreens[] = {
+    // As the form description has it, also after an attempt that had got as
+    // far as the full bar without its heading. The texts never changed: no
+    // welcome screen follows the completion screen.
+    Show<&T::Panel1>(Screen::Welcome),
+    Show<&T::Label1>(Screen::Welcome),
+    Show<&T::Image1>(Screen::Welcome),
+    Show<&T::Label2>(Screen::Welcome),
+    Hide<&T::ProgressBar1>(Screen::Welcome),
+    Position(Screen::Welcome, 0),
+    Show<&T::Label3>(Screen::Welcome),
+    Show<&T::Label4>(Screen::Welcome),
+
+    // It follows the welcome screen or a failed attempt: the heading is up.
+    Hide<&T::Panel1>(Screen::Working),
+    Hide<&T::Label1>(Screen::Working),
+    Hide<&T::Image1>(Screen::Working),
+    Show<&T::ProgressBar1>(Screen::Working),
+    Hide<&T::Label3>(Screen::Working),
+    Hide<&T::Label4>(Screen::Working),
+
+    Position(Screen::Removed, uninstall::kProgressFull),
+    Hide<&T::Label2>(Screen::Removed),
+
+    ShowWith<&T::Label3>(Screen::Completion, uninstall::kCompletedCaption),
+    ShowWith<&T::Label4>(Screen::Completion, uninstall::kThanksCaption),
+    Show<&T::tsLink>(Screen::Completion),
+    Hide<&T::ProgressBar1>(Screen::Completion),
+    ShowWith<&T::Panel1>(Screen::Completion, uninstall::kCloseCaption),
+};
+
 }  // namespace
 
-void TTessarineWindow::SetVisible(Control control, bool visible) {
-    Find(control).SetVisible(visible);
-}
-
-void TTessarineWindow::SetCaption(Control control, const Text& caption) {
-    if (control == Control::Panel1) {
-        form_.Panel1->SetCaption(caption);
-    } else if (auto* label = dynamic_cast<vcl::TLabel*>(&Find(control))) {
-        label->SetCaption(caption);
+void TTessarineWindow::ShowScreen(Screen screen) {
+    for (const ScreenSetting& setting : kScreens) {
+        if (setting.screen != screen) continue;
+        if (setting.caption) setting.setCaption(form_, *setting.caption);
+        if (setting.visible) setting.control(form_).SetVisible(*setting.visible);
+        if (setting.position) form_.ProgressBar1->SetPosition(*setting.position);
     }
-}
-
-void TTessarineWindow::SetProgressPosition(int position) {
-    form_.ProgressBar1->SetPosition(position);
 }
 
 void TTessarineWindow::EnableTimer() { form_.Timer1->SetEnabled(true); }
@@ -88,28 +159,6 @@ void TTessarineWindow::Close() { form_.Close(); }
 
 uninstall::WindowHandle TTessarineWindow::Handle() {
     return reinterpret_cast<uninstall::WindowHandle>(form_.Handle());
-}
-
-vcl::TControl& TTessarineWindow::Find(Control control) {
-    switch (control) {
-        case Control::Panel1:
-            return *form_.Panel1;
-        case Control::Label1:
-            return *form_.Label1;
-        case Control::Image1:
-            return *form_.Image1;
-        case Control::Label2:
-            return *form_.Label2;
-        case Control::Label3:
-            return *form_.Label3;
-        case Control::Label4:
-            return *form_.Label4;
-        case Control::ProgressBar1:
-            return *form_.ProgressBar1;
-        case Control::tsLink:
-            return *form_.tsLink;
-    }
-    vcl::Raise(u"Unknown control");
 }
 
 TTessarine::TTessarine(vcl::TComponent* Owner)

@@ -24,9 +24,8 @@ class TTessarineWindow final : public uninstall::WindowOps {
 public:
     explicit TTessarineWindow(TTessarine& form) : form_(form) {}
 
-    void SetVisible(uninstall::Control control, bool visible) override;
-    void SetCaption(uninstall::Control control, const Text& caption) override;
-    void SetProgressPosition(int position) override;
+    // Sets the screen's controls as its table has them.
+    void ShowScreen(uninstall::Screen screen) override;
     void EnableTimer() override;
     void ShowMessage(const Text& message) override;
     void ShowError(std::exception_ptr error) override;
@@ -34,8 +33,6 @@ public:
     uninstall::WindowHandle Handle() override;
 
 private:
-    vcl::TControl& Find(uninstall::Control control);
-
     TTessarine& form_;
 };
 

@@ -1,21 +1,22 @@
 #pragma once
 
-// The program's exception classes, under the component library's names: the
-// Win32 wrappers, the components and the uninstall logic raise them. Portable:
-// the uninstall logic and its host tests use them without any window system.
+// The program's exception classes: the Win32 wrappers, the components and the
+// uninstall logic raise them, and the application's error display shows them.
+// Portable: the uninstall logic and its host tests use them without any window
+// system.
 
 #include <exception>
 #include <utility>
 
 #include "base/Text.h"
 
-namespace vcl {
+namespace base {
 
 class Exception : public std::exception {
 public:
     explicit Exception(Text message) : message_(std::move(message)) {}
     const Text& Message() const noexcept { return message_; }
-    const char* what() const noexcept override { return "vcl::Exception"; }
+    const char* what() const noexcept override { return "base::Exception"; }
 
 private:
     Text message_;
@@ -60,4 +61,4 @@ inline Text DisplayText(const Text& message) {
     return message;
 }
 
-}  // namespace vcl
+}  // namespace base

@@ -18,22 +18,22 @@ public:
     void Panel1Click();
     void Timer1Timer();
 
-    // The flow's state from one event to the next. The flow lives as long as
-    // the main window, so for the whole run.
-    bool completionShown = false;
-    Text installLocation;  // of the last attempt that read the entry
+    bool CompletionShown() const { return completionShown_; }
+    const Text& InstallLocation() const { return installLocation_; }
 
 private:
     enum class Outcome { Removed, Retry, GiveUp };
 
     Outcome RemovalAttempt();
-    void ShowWorkingScreen();
-    void ShowWelcomeScreen();
     void FinalCleanup();
 
     WindowOps& window_;
     RegistryFactory registries_;
     RemovalActions& actions_;
+    // The flow's state from one event to the next. The flow lives as long as
+    // the main window, so for the whole run.
+    bool completionShown_ = false;
+    Text installLocation_;  // of the last attempt that read the entry
 };
 
 }  // namespace uninstall

@@ -14,7 +14,7 @@ extern const Text kDisplayIcon;
 extern const Text kInstallLocation;
 
 // A registry accessor for the current user's hive with full access. Failures
-// of ReadString are raised as vcl::ERegistryException.
+// of ReadString are raised as base::ERegistryException.
 class Registry {
 public:
     virtual ~Registry() = default;

@@ -4,7 +4,8 @@
 
 namespace uninstall {
 
-// The texts the flow shows, listed in Texts.inc and defined in Flow.cpp.
+// The texts set at run time: the flow's message and the completion screen's
+// captions. Listed in Texts.inc and defined in Flow.cpp.
 #define TSU_TEXT(name, text) extern const Text name;
 #include "uninstall/Texts.inc"
 #undef TSU_TEXT

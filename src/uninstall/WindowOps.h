@@ -10,27 +10,22 @@ namespace uninstall {
 // The window system's handle of the main window, opaque to the flow.
 using WindowHandle = std::uintptr_t;
 
-// The controls of the main window that the flow changes, by the form's own
-// names.
-enum class Control {
-    Panel1,        // the red bar at the bottom: «Удалить», later «Закрыть»
-    Label1,        // «Закрыть» at the top right, on Image1
-    Image1,        // the plate under Label1
-    Label2,        // the title line «Начало удаления»
-    Label3,        // the introduction, later the completion heading
-    Label4,        // the text under it, later the thanks
-    ProgressBar1,  // the working screen's bar, in Panel1's place
-    tsLink,        // the community page's link on the completion screen
+// The arrangements of the main window that the flow moves through. Each sets
+// the controls it concerns; what it leaves alone stays as it was.
+enum class Screen {
+    Welcome,     // as the form has it: the bar «Удалить», the close label, the
+                 // heading, the introduction; the progress bar hidden and empty
+    Working,     // the heading over the empty progress bar: no bar, no close label
+    Removed,     // the working screen after the removal: the full progress bar alone
+    Completion,  // the completion heading, the thanks, the link and the bar «Закрыть»
 };
 
-// What the flow asks of the main window. Setting a value the control already
-// has changes nothing.
+// What the flow asks of the main window. Showing the screen that is up
+// changes nothing.
 class WindowOps {
 public:
     virtual ~WindowOps() = default;
-    virtual void SetVisible(Control control, bool visible) = 0;
-    virtual void SetCaption(Control control, const Text& caption) = 0;
-    virtual void SetProgressPosition(int position) = 0;
+    virtual void ShowScreen(Screen screen) = 0;
     virtual void EnableTimer() = 0;
     // Modal; returns once the user has dismissed the box.
     virtual void ShowMessage(const Text& message) = 0;

@@ -49,14 +49,14 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::ShowException(const Text& message) {
     const HWND owner = mainForm_ ? mainForm_->Handle() : nullptr;
-    MessageBoxW(owner, win::W(DisplayText(message)), win::W(title_), MB_OK | MB_ICONSTOP);
+    MessageBoxW(owner, win::W(base::DisplayText(message)), win::W(title_), MB_OK | MB_ICONSTOP);
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
     try {
         std::rethrow_exception(error);
-    } catch (const EAbort&) {
-    } catch (const Exception& exception) {
+    } catch (const base::EAbort&) {
+    } catch (const base::Exception& exception) {
         ShowException(exception.Message());
     } catch (...) {
         ShowException(Text());

@@ -54,7 +54,7 @@ private:
 };
 
 // Reading typed values of the form description; a value of the wrong kind
-// raises vcl::Exception naming the property.
+// raises base::Exception naming the property.
 long long IntValue(const Property& property);
 bool BoolValue(const Property& property);
 const Text& TextValue(const Property& property);

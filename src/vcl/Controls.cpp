@@ -89,7 +89,7 @@ void TWinControl::CreateChild(HWND parent, const wchar_t* className, const Text&
     const Rect& r = BoundsRect();
     handle_.reset(CreateWindowExW(0, className, win::W(text), style, r.left, r.top, r.Width(),
                                   r.Height(), parent, nullptr, GetModuleHandleW(nullptr), target));
-    if (!handle_) Raise(u"Error creating window");
+    if (!handle_) base::Raise(u"Error creating window");
 }
 
 void TWinControl::VisibleChanged() {

@@ -75,7 +75,7 @@ void TForm::ReadForm(const Text& resourceName) {
 }
 
 std::string_view TForm::FormFile(const std::string& name) const {
-    if (!reading_) Raise(u"Form description: files are read with it only");
+    if (!reading_) base::Raise(u"Form description: files are read with it only");
     return reading_->File(name);
 }
 
@@ -125,7 +125,7 @@ void TForm::BindField(const std::string&, TComponent&) {}
 
 TNotifyEvent TForm::MethodAddress(const std::string& name) {
     const std::string message = "Method " + name + " not found";
-    throw Exception(Text(message.begin(), message.end()));
+    throw base::Exception(Text(message.begin(), message.end()));
 }
 
 void TForm::DestroyControls() {
@@ -155,7 +155,7 @@ void TForm::CreateWindowHandle() {
     const int height = frame.bottom - frame.top;
     handle_.reset(CreateWindowExW(exStyle, kFormClass, win::W(look_.caption), style, 0, 0, width,
                                   height, nullptr, nullptr, instance, this));
-    if (!handle_) Raise(u"Error creating window");
+    if (!handle_) base::Raise(u"Error creating window");
 
     if (centred_) CentreInWorkArea(Handle(), Handle());
     if (icon) {

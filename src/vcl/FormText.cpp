@@ -174,12 +174,12 @@ Text FromUtf8(std::string_view text) {
                           : (lead >> 3) == 0x1E ? 3
                                                 : -1;
         if (extra < 0 || text.size() - i < static_cast<std::size_t>(extra) + 1) {
-            Raise(u"Malformed UTF-8 text");
+            base::Raise(u"Malformed UTF-8 text");
         }
         char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
         for (int k = 1; k <= extra; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) Raise(u"Malformed UTF-8 text");
+            if ((next & 0xC0) != 0x80) base::Raise(u"Malformed UTF-8 text");
             code = (code << 6) | (next & 0x3F);
         }
         i += extra + 1;
@@ -197,7 +197,7 @@ Text FromUtf8(std::string_view text) {
 FormObject ParseForm(std::string_view text) { return Parser(text).Document(); }
 
 void FormError(int line, const std::string& what) {
-    throw Exception(Ascii("Form description, line " + std::to_string(line) + ": " + what));
+    throw base::Exception(Ascii("Form description, line " + std::to_string(line) + ": " + what));
 }
 
 FormPackage UnpackForm(std::string_view resource) {
@@ -209,7 +209,7 @@ FormPackage UnpackForm(std::string_view resource) {
     while (at < resource.size()) {
         const std::size_t nameEnd = resource.find('\0', at);
         if (nameEnd == std::string_view::npos || resource.size() - nameEnd - 1 < 4) {
-            Raise(u"Form description: a file is cut short");
+            base::Raise(u"Form description: a file is cut short");
         }
         std::string name(resource.substr(at, nameEnd - at));
         std::uint32_t size = 0;
@@ -217,7 +217,7 @@ FormPackage UnpackForm(std::string_view resource) {
             size = (size << 8) | static_cast<unsigned char>(resource[nameEnd + 1 + i]);
         }
         const std::size_t data = nameEnd + 5;
-        if (resource.size() - data < size) Raise(u"Form description: a file is cut short");
+        if (resource.size() - data < size) base::Raise(u"Form description: a file is cut short");
         package.files.emplace_back(std::move(name), resource.substr(data, size));
         at = data + size;
     }
@@ -229,7 +229,7 @@ std::string_view FormPackage::File(const std::string& name) const {
         if (fileName == name) return bytes;
     }
     const std::string message = "Form description: no file " + name;
-    throw Exception(Text(message.begin(), message.end()));
+    throw base::Exception(Text(message.begin(), message.end()));
 }
 
 }  // namespace vcl

@@ -52,7 +52,7 @@ struct FormObject {
     int line = 0;
 };
 
-// Raises vcl::Exception naming the line on malformed input.
+// Raises base::Exception naming the line on malformed input.
 FormObject ParseForm(std::string_view text);
 
 // The stored resource: the description's text, a NUL, then the files it
@@ -62,17 +62,17 @@ struct FormPackage {
     std::string_view text;
     std::vector<std::pair<std::string, std::string_view>> files;
 
-    // Raises vcl::Exception when the package holds no such file.
+    // Raises base::Exception when the package holds no such file.
     std::string_view File(const std::string& name) const;
 };
 
-// Raises vcl::Exception when the package is cut short.
+// Raises base::Exception when the package is cut short.
 FormPackage UnpackForm(std::string_view resource);
 
-// Raises vcl::Exception "Form description, line <line>: <what>".
+// Raises base::Exception "Form description, line <line>: <what>".
 [[noreturn]] void FormError(int line, const std::string& what);
 
-// UTF-8 to UTF-16; raises vcl::Exception on malformed input.
+// UTF-8 to UTF-16; raises base::Exception on malformed input.
 Text FromUtf8(std::string_view text);
 
 }  // namespace vcl

@@ -12,7 +12,7 @@ namespace vcl {
 namespace {
 
 void Check(HRESULT result) {
-    if (FAILED(result)) Raise(u"The picture cannot be read");
+    if (FAILED(result)) base::Raise(u"The picture cannot be read");
 }
 
 bool IsAlphaFormat(const WICPixelFormatGUID& format) {
@@ -57,7 +57,7 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     win::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) Raise<EOutOfResources>(u"Out of system resources");
+    if (!bitmap) base::Raise<base::EOutOfResources>(u"Out of system resources");
     const UINT stride = width * 4;
     Check(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)));
 

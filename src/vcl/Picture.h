@@ -11,7 +11,7 @@ namespace vcl {
 // bitmap. Pictures with alpha are blended pixel by pixel; opaque ones copied.
 class TPicture {
 public:
-    // Raises vcl::Exception when the bytes are not a picture the codecs read.
+    // Raises base::Exception when the bytes are not a picture the codecs read.
     void LoadPng(const void* data, std::size_t size);
 
     int Width() const { return width_; }

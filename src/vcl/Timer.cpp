@@ -26,7 +26,7 @@ void TTimer::SetEnabled(bool enabled) {
                                       GetModuleHandleW(nullptr), this));
     }
     if (!window_ || !SetTimer(window_.get(), kTimerId, interval_, nullptr)) {
-        Raise<EOutOfResources>(u"Not enough timers available");
+        base::Raise<base::EOutOfResources>(u"Not enough timers available");
     }
     enabled_ = true;
 }

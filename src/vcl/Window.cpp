@@ -18,7 +18,7 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR 
     windowClass.hCursor = cursor;
     windowClass.hIcon = icon;
     windowClass.lpszClassName = name;
-    if (!RegisterClassExW(&windowClass)) Raise(u"Error registering window class");
+    if (!RegisterClassExW(&windowClass)) base::Raise(u"Error registering window class");
 }
 
 void CentreInWorkArea(HWND window, HWND monitorOf) {

@@ -220,10 +220,10 @@ Text TRegistry::ReadString(const Text& name) {
     std::vector<BYTE> data(size);
     if (::RegQueryValueExW(current_.get(), W(name), nullptr, &type, data.data(), &size) !=
         ERROR_SUCCESS) {
-        throw vcl::ERegistryException(vcl::Format(kFailedToGetData, name));
+        throw base::ERegistryException(base::Format(kFailedToGetData, name));
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        throw vcl::ERegistryException(vcl::Format(kInvalidDataType, name));
+        throw base::ERegistryException(base::Format(kInvalidDataType, name));
     }
     // Whole characters only: an odd last byte is dropped, never read past.
     Text text(size / sizeof(char16_t), u'\0');

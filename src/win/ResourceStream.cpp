@@ -9,7 +9,7 @@ TResourceStream::TResourceStream(HMODULE module, const Text& name, const wchar_t
     const HRSRC info = FindResourceW(module, W(name), type);
     const HGLOBAL data = info ? LoadResource(module, info) : nullptr;
     memory_ = data ? LockResource(data) : nullptr;
-    if (!memory_) throw vcl::EResNotFound(vcl::Format(u"Resource %s not found", name));
+    if (!memory_) throw base::EResNotFound(base::Format(u"Resource %s not found", name));
     size_ = SizeofResource(module, info);
 }
 

@@ -13,10 +13,12 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "scripts"))
 
-from tsudrive import layout, staging  # noqa: E402
+from tsudrive import layout, staging, texts  # noqa: E402
 from tsudrive.prefix import Prefix, poll  # noqa: E402
 from tsudrive.session import Session  # noqa: E402
 from tsudrive.xdisplay import Xvfb  # noqa: E402
+
+LAUNCHER_RUNNING = texts.read()["kLauncherRunningMessage"]
 
 
 def _setting(name: str) -> Path:
@@ -205,6 +207,20 @@ class E2ETest(unittest.TestCase):
         """Presses the box's OK button with the mouse."""
         self.xvfb.click(*box.button("OK"))
         self.note(f"pressed OK of box {box.hwnd}")
+
+    def press_told_once_then_close(self) -> None:
+        """A press of the bar that waiting cannot help: the launcher message
+        once, then the welcome screen with no box, whose close label ends the
+        program."""
+        self.click_bar()
+        box = self.session.wait_box()
+        self.note(f"box {box}")
+        self.assertEqual(box.message, LAUNCHER_RUNNING)
+        self.dismiss(box)
+        self.wait_screen("welcome", label="welcome-again")
+        self.assertEqual(self.session.boxes(), [], "the message came back")
+        self.click(*layout.CLOSE_LABEL.centre)
+        self.assert_exit_zero()
 
     # -- ending -------------------------------------------------------------
 

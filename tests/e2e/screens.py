@@ -84,6 +84,16 @@ class ScreenChecks:
                         f"from the background and pictures, within {box}; e.g. "
                         f"(place, seen, expected) {examples}")
 
+    def assert_hidden(self, image, expected, controls, label: str):
+        """Each of these controls draws nothing in its rectangle. The surface
+        check allows stray pixels over the whole window, as many as a short
+        label draws: the close label left shown would pass it."""
+        for name in controls:
+            count, box, examples = differing(image, expected, CONTROLS[name])
+            self.assertEqual(count, 0, f"{label}: {name}, which this screen hides, shows "
+                             f"{count} pixels within {box}; e.g. (place, seen, expected) "
+                             f"{examples}")
+
     def assert_bar(self, image: Image.Image, label: str) -> Image.Image:
         """The bottom 50 rows pure red with a white caption centred in them; gives
         the caption's pixels."""
@@ -185,6 +195,8 @@ class ScreenChecks:
         # only while the attempt has not succeeded.
         labels = () if succeeded else ("Label2",)
         self.assert_surface(image, expected, ABOVE_PROGRESS, labels, label)
+        self.assert_hidden(image, expected, ("Image1", "Label3", "Label4")
+                           + (("Label2",) if succeeded else ()), label)
         if not succeeded:
             self.assert_text(image, expected, "Label2", WHITE, label)
 
@@ -205,6 +217,7 @@ class ScreenChecks:
         expected = layout.composed(self.picture, layout.SHIFT_WITH_BAR, ("Logo", "Image2"))
         # The close label and its picture stay hidden, and so does the heading.
         self.assert_surface(image, expected, ABOVE_BAR, ("Label3", "Label4"), label)
+        self.assert_hidden(image, expected, ("Image1", "Label2"), label)
         caption = self.assert_bar(image, label)
         self.assert_text(image, expected, "Label3", WHITE, label)
         drawn = layout.drawn_pixels(image, expected, CONTROLS["Label4"])

@@ -3,13 +3,11 @@ and the files checked from outside afterwards."""
 
 import time
 
-from e2ecase import BrowserLog, E2ETest, layout, poll
+from e2ecase import LAUNCHER_RUNNING, BrowserLog, E2ETest, layout, poll
 from screens import ScreenChecks
-from tsudrive import staging, texts
+from tsudrive import staging
 from tsudrive.session import MAIN_CAPTION
 from tsudrive.xdisplay import XWindow
-
-LAUNCHER_RUNNING = texts.read()["kLauncherRunningMessage"]
 TIMER_MS = 1500
 COLOR_HIGHLIGHT = 13
 
@@ -137,15 +135,7 @@ class NoRegistration(FlowTest):
                           "the prefix has an Uninstall key")
         self.start_to_welcome()
         self.assert_sandboxed()
-        self.click_bar()
-        box = self.session.wait_box()
-        self.note(f"box {box}")
-        self.assertEqual(box.message, LAUNCHER_RUNNING)
-        self.dismiss(box)
-        self.wait_screen("welcome", label="welcome-again")
-        self.assertEqual(self.session.boxes(), [], "the message came back")
-        self.click(*layout.CLOSE_LABEL.centre)
-        self.assert_exit_zero()
+        self.press_told_once_then_close()
         self.prefix.wait_idle()
         self.assertIsNone(self.prefix.reg_query(staging.KEY), "the entry's key was created")
         self.assertIsNone(self.prefix.reg_query(staging.UNINSTALL),

@@ -15,8 +15,7 @@ tests/unit."""
 import os
 from pathlib import PureWindowsPath
 
-from e2ecase import layout
-from test_flow import LAUNCHER_RUNNING, FlowTest
+from test_flow import FlowTest
 from tsudrive.session import PROGRAM_DIR
 
 SYSTEM_FILE = PureWindowsPath(r"C:\windows\system32\kernel32.dll")
@@ -83,14 +82,7 @@ class HostileDisplayIcon(HostileStage):
         before = self.everything()
         self.start_to_welcome()
         self.assert_sandboxed()
-        self.click_bar()
-        box = self.session.wait_box()
-        self.assertEqual(box.message, LAUNCHER_RUNNING)
-        self.dismiss(box)
-        self.wait_screen("welcome", label="welcome-again")
-        self.assertEqual(self.session.boxes(), [], "the message came back")
-        self.click(*layout.CLOSE_LABEL.centre)
-        self.assert_exit_zero()
+        self.press_told_once_then_close()
         self.prefix.wait_idle()
         self.assertEqual(self.removed_since(before, allowed=()), [])
         self.assertEqual(self.prefix.unix(SYSTEM_FILE).read_bytes(), system)

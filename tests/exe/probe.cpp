@@ -143,12 +143,12 @@ int Register(wchar_t** arguments) {
     std::wstring error, missingError;
     try {
         vcl::AddFontFromResource(u"font");
-    } catch (const vcl::Exception& e) {
+    } catch (const base::Exception& e) {
         error = win::W(e.Message());
     }
     try {
         vcl::AddFontFromResource(u"nosuch");
-    } catch (const vcl::EResNotFound& e) {
+    } catch (const base::EResNotFound& e) {
         missingError = win::W(e.Message());
     }
     const bool after = FaceListed(dc.get(), nullptr);

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "Fakes.h"
 #include "uninstall/Removal.h"
 
@@ -41,14 +44,21 @@ protected:
     uninstall::RemovalActions actions{files, shell, &afterExit};
 };
 
-enum class Outcome { Deleted, Refused, Failed };
+// Failed: waiting cannot change it; InUse: it may pass once the launcher ends.
+enum class Outcome { Deleted, Refused, Failed, InUse };
+
+std::set<Text> Paths(const std::map<Text, fakes::Node>& nodes) {
+    std::set<Text> paths;
+    for (const auto& [path, node] : nodes) paths.insert(path);
+    return paths;
+}
 
 TEST_F(DeleteLauncherTest, OnlyARegularFileOutsideTheRefusedAreasIsDeleted) {
     struct Case {
         const char* what;
         Text displayIcon;
         Outcome outcome;
-        Text file;  // the file the path reaches, "" for none
+        Text file;  // what the path reaches, "" for nothing
     };
     const Text kGames = u"C:\\Games\\Tessarine\\Tessarine.exe";
     const Text kSystem = u"C:\\windows\\system32\\kernel32.dll";
@@ -107,7 +117,7 @@ TEST_F(DeleteLauncherTest, OnlyARegularFileOutsideTheRefusedAreasIsDeleted) {
 
         {"missing", u"C:\\Games\\Tessarine\\Gone.exe", Outcome::Failed, u""},
         {"an icon index after the path", kGames + u",0", Outcome::Failed, u""},
-        {"held by a running launcher", u"C:\\Games\\Running\\Tessarine.exe", Outcome::Failed,
+        {"held by a running launcher", u"C:\\Games\\Running\\Tessarine.exe", Outcome::InUse,
          u"C:\\Games\\Running\\Tessarine.exe"},
     };
     const auto before = files.nodes;
@@ -118,17 +128,14 @@ TEST_F(DeleteLauncherTest, OnlyARegularFileOutsideTheRefusedAreasIsDeleted) {
         EXPECT_EQ(result.deleted, c.outcome == Outcome::Deleted);
         EXPECT_EQ(result.refused, c.outcome == Outcome::Refused);
         // A refused path is taken as one that names no file: asked about once.
-        const bool running = c.displayIcon == u"C:\\Games\\Running\\Tessarine.exe";
-        EXPECT_EQ(CannotPass(c.displayIcon, result), c.outcome != Outcome::Deleted && !running);
-        auto expected = before;
+        EXPECT_EQ(CannotPass(c.displayIcon, result),
+                  c.outcome == Outcome::Refused || c.outcome == Outcome::Failed);
+        // What the path reaches is there, so a refusal comes from the checks,
+        // not from a miss; it goes only when deleted, and nothing else does.
+        EXPECT_EQ(before.count(c.file), c.file.empty() ? 0u : 1u);
+        auto expected = Paths(before);
         if (c.outcome == Outcome::Deleted) expected.erase(c.file);
-        for (const auto& [path, node] : expected) {
-            EXPECT_TRUE(files.Has(path)) << fakes::Utf8(path) << " is gone";
-        }
-        EXPECT_EQ(files.nodes.size(), expected.size());
-        if (running) {
-            EXPECT_EQ(result.error, 5u);
-        }
+        EXPECT_EQ(Paths(files.nodes), expected);
     }
 }
 
@@ -156,21 +163,20 @@ TEST_F(DeleteLauncherTest, OnlyAFileInUseIsWorthWaitingFor) {
         Text displayIcon;
         bool worthWaiting;
         std::uint32_t error;
-        Text kept;  // the file that must still be there
     };
     const Case cases[] = {
-        {"held open without delete sharing", kHeld, true, 32, kHeld},
-        {"a running image", kRunning, true, 5, kRunning},
-        {"no right to delete it", kLocked, false, 5, kLocked},
-        {"the program's own image", kOwnImage, false, 0, kOwnImage},
+        {"held open without delete sharing", kHeld, true, 32},
+        {"a running image", kRunning, true, 5},
+        {"no right to delete it", kLocked, false, 5},
+        {"the program's own image", kOwnImage, false, 0},
         {"the program's own image, spelt otherwise", u"c:\\games\\tessarine\\TSUNINSTALLER.EXE",
-         false, 0, kOwnImage},
+         false, 0},
         {"a device that is not ready", u"E:\\Tessarine\\Tessarine.exe", false,
-         fakes::kErrorNotReady, u""},
-        {"not found", u"C:\\Games\\Tessarine\\Gone.exe", false, uninstall::kErrorFileNotFound, u""},
-        {"refused", u"C:\\windows\\system32\\kernel32.dll", false, 0,
-         u"C:\\windows\\system32\\kernel32.dll"},
+         fakes::kErrorNotReady},
+        {"not found", u"C:\\Games\\Tessarine\\Gone.exe", false, uninstall::kErrorFileNotFound},
+        {"refused", u"C:\\windows\\system32\\kernel32.dll", false, 0},
     };
+    const auto before = Paths(files.nodes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
@@ -178,9 +184,7 @@ TEST_F(DeleteLauncherTest, OnlyAFileInUseIsWorthWaitingFor) {
         EXPECT_FALSE(result.deleted);
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(CannotPass(c.displayIcon, result), !c.worthWaiting);
-        if (!c.kept.empty()) {
-            EXPECT_TRUE(files.Has(c.kept));
-        }
+        EXPECT_EQ(Paths(files.nodes), before) << "a failed deletion removed something";
     }
     // The own image is never even asked to go.
     log.clear();

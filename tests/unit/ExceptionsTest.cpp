@@ -22,14 +22,14 @@ TEST(ErrorDisplayText, FullStopOnlyAfterCharactersPastIt) {
         {u"1", u"1."},
         {u"Ошибка", u"Ошибка."},
     };
-    for (const Case& c : cases) EXPECT_EQ(vcl::DisplayText(c.message), c.shown);
+    for (const Case& c : cases) EXPECT_EQ(base::DisplayText(c.message), c.shown);
 }
 
 TEST(Format, FillsTheFirstPlaceholder) {
-    EXPECT_EQ(vcl::Format(u"Resource %s not found", u"TTessarine"),
+    EXPECT_EQ(base::Format(u"Resource %s not found", u"TTessarine"),
               u"Resource TTessarine not found");
-    EXPECT_EQ(vcl::Format(u"Failed to get data for '%s'", u"%s"), u"Failed to get data for '%s'");
-    EXPECT_EQ(vcl::Format(u"none", u"x"), u"none");
+    EXPECT_EQ(base::Format(u"Failed to get data for '%s'", u"%s"), u"Failed to get data for '%s'");
+    EXPECT_EQ(base::Format(u"none", u"x"), u"none");
 }
 
 }  // namespace

@@ -5,29 +5,22 @@
 #include "uninstall/KnownFolders.h"
 
 namespace fakes {
-namespace {
 
-const char* Name(Control control) {
-    switch (control) {
-        case Control::Panel1:
-            return "Panel1";
-        case Control::Label1:
-            return "Label1";
-        case Control::Image1:
-            return "Image1";
-        case Control::Label2:
-            return "Label2";
-        case Control::Label3:
-            return "Label3";
-        case Control::Label4:
-            return "Label4";
-        case Control::ProgressBar1:
-            return "ProgressBar1";
-        case Control::tsLink:
-            return "tsLink";
+const char* ScreenName(uninstall::Screen screen) {
+    switch (screen) {
+        case uninstall::Screen::Welcome:
+            return "Welcome";
+        case uninstall::Screen::Working:
+            return "Working";
+        case uninstall::Screen::Removed:
+            return "Removed";
+        case uninstall::Screen::Completion:
+            return "Completion";
     }
     return "?";
 }
+
+namespace {
 
 std::vector<Text> Split(const Text& path) {
     std::vector<Text> parts;
@@ -43,38 +36,40 @@ std::vector<Text> Split(const Text& path) {
 
 }  // namespace
 
-void FakeWindow::SetVisible(Control control, bool visible) {
-    log_.push_back(std::string(visible ? "show " : "hide ") + Name(control));
-}
-
-void FakeWindow::SetCaption(Control control, const Text& caption) {
-    log_.push_back(std::string("caption ") + Name(control) + " = " + Utf8(caption));
-}
-
-void FakeWindow::SetProgressPosition(int position) {
-    log_.push_back("progress " + std::to_string(position));
+void FakeWindow::ShowScreen(uninstall::Screen shown) {
+    log_.push_back(std::string("screen ") + ScreenName(shown));
+    screen = shown;
 }
 
 void FakeWindow::EnableTimer() {
     log_.push_back("enable Timer1");
-    if (timerFails) throw vcl::Exception(u"Not enough timers available");
+    if (timerFails) throw base::Exception(u"Not enough timers available");
+    timerEnabled = true;
 }
 
 void FakeWindow::ShowMessage(const Text& message) {
     log_.push_back("message " + Utf8(message));
+    messages.push_back(message);
     if (onMessage) onMessage();
 }
 
 void FakeWindow::ShowError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const vcl::EAbort&) {
+    } catch (const base::EAbort&) {
         log_.push_back("silent error");
-    } catch (const vcl::Exception& exception) {
+    } catch (const base::Exception& exception) {
         log_.push_back("error display " + Utf8(exception.Message()));
+        errors.push_back(exception.Message());
     } catch (...) {
         log_.push_back("error display (empty)");
+        errors.push_back(Text());
     }
+}
+
+void FakeWindow::Close() {
+    log_.push_back("close");
+    closed = true;
 }
 
 FakeRegistry::~FakeRegistry() { log_.push_back("registry released"); }
@@ -95,7 +90,7 @@ Text FakeRegistry::ReadString(const Text& name) {
     const auto& values = hive_.keys[*current_];
     const auto found = values.find(name);
     if (found == values.end()) return Text();
-    if (found->second.failure) throw vcl::ERegistryException(*found->second.failure);
+    if (found->second.failure) throw base::ERegistryException(*found->second.failure);
     return found->second.text;
 }
 
@@ -106,17 +101,23 @@ void FakeRegistry::CloseKey() {
 
 bool FakeRegistry::DeleteKey(const Text& key) {
     log_.push_back("delete key " + Utf8(key));
-    bool found = false;
+    const auto within = [](const Text& name, const Text& above) {
+        return name == above || name.rfind(above + u"\\", 0) == 0;
+    };
+    // A key goes unless it is refused or holds one that is.
+    const auto stays = [&](const Text& name) {
+        return std::any_of(hive_.undeletable.begin(), hive_.undeletable.end(),
+                           [&](const Text& refused) { return within(refused, name); });
+    };
+    const bool found = hive_.Has(key);
     for (auto it = hive_.keys.begin(); it != hive_.keys.end();) {
-        const Text& name = it->first;
-        if (name == key || name.rfind(key + u"\\", 0) == 0) {
-            found = found || name == key;
+        if (within(it->first, key) && !stays(it->first)) {
             it = hive_.keys.erase(it);
         } else {
             ++it;
         }
     }
-    return found;
+    return found && !hive_.Has(key);
 }
 
 std::optional<Text> FakeFileSystem::FullPath(const Text& path) {
@@ -601,3 +602,9 @@ void FakeShell::Execute(const uninstall::ShellRequest& request) {
 }
 
 }  // namespace fakes
+
+namespace uninstall {
+
+void PrintTo(Screen screen, std::ostream* out) { *out << fakes::ScreenName(screen); }
+
+}  // namespace uninstall

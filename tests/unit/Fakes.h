@@ -1,13 +1,14 @@
 #pragma once
 
 // Recording fakes of the window, the registry, the file system and the shell.
-// Each fake writes what it is asked into one shared log, so a test reads as
-// the ordered list of what the program does.
+// Each fake writes what it is asked into one shared log, read where the order
+// matters; the window also keeps what the user sees.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,9 +21,14 @@
 #include "uninstall/Registration.h"
 #include "uninstall/WindowOps.h"
 
-namespace fakes {
+namespace uninstall {
 
-using uninstall::Control;
+// Names a screen in the tests' messages.
+void PrintTo(Screen screen, std::ostream* out);
+
+}  // namespace uninstall
+
+namespace fakes {
 
 using testkit::Utf8;
 
@@ -31,24 +37,31 @@ using Log = std::vector<std::string>;
 // What an open on a drive without its medium fails with (ERROR_NOT_READY).
 inline constexpr std::uint32_t kErrorNotReady = 21;
 
+const char* ScreenName(uninstall::Screen screen);
+
+// The main window as the user sees it: the screen that is up and what has
+// happened to it. Each operation also goes into the shared log.
 class FakeWindow : public uninstall::WindowOps {
 public:
     explicit FakeWindow(Log& log) : log_(log) {}
 
-    void SetVisible(Control control, bool visible) override;
-    void SetCaption(Control control, const Text& caption) override;
-    void SetProgressPosition(int position) override;
+    void ShowScreen(uninstall::Screen shown) override;
     void EnableTimer() override;
     void ShowMessage(const Text& message) override;
-    // Logs the message that the error display shows.
     void ShowError(std::exception_ptr error) override;
-    void Close() override { log_.push_back("close"); }
+    void Close() override;
     uninstall::WindowHandle Handle() override { return kHandle; }
 
     static constexpr uninstall::WindowHandle kHandle = 0x1234;
     // Called while a message is up, as the user would act before dismissing it.
     std::function<void()> onMessage;
     bool timerFails = false;
+
+    uninstall::Screen screen = uninstall::Screen::Welcome;  // as the form starts
+    std::vector<Text> messages;
+    std::vector<Text> errors;  // what the error display showed; none for the silent kind
+    bool timerEnabled = false;
+    bool closed = false;
 
 private:
     Log& log_;
@@ -63,6 +76,9 @@ struct Value {
 // An in-memory hive of keys and their values.
 struct Hive {
     std::map<Text, std::map<Text, Value>> keys;
+    // Keys whose deletion the registry refuses, as for a key whose rights
+    // deny it; a key above one keeps its sub-key and so stays too.
+    std::set<Text> undeletable;
     bool Has(const Text& key) const { return keys.count(key) != 0; }
 };
 

@@ -34,19 +34,13 @@ public:
         : window_(::CreateWindowExW(0, L"STATIC", L"Tessarine", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                     nullptr, nullptr, nullptr)) {}
 
-    void SetVisible(uninstall::Control control, bool visible) override {
-        log.push_back((visible ? "show " : "hide ") + Name(control));
-    }
-    void SetCaption(uninstall::Control control, const Text&) override {
-        log.push_back("caption " + Name(control));
-    }
-    void SetProgressPosition(int position) override {
-        log.push_back("progress " + std::to_string(position));
+    void ShowScreen(uninstall::Screen screen) override {
+        log.push_back("screen " + std::to_string(static_cast<int>(screen)));
     }
     void EnableTimer() override { log.push_back("timer on"); }
     void ShowMessage(const Text& message) override {
         log.push_back("message " + Utf8(message));
-        throw vcl::EAbort(u"the script expects no message");
+        throw base::EAbort(u"the script expects no message");
     }
     // The script expects no error either: it is recorded, and the flow goes
     // on to the welcome screen.
@@ -64,12 +58,6 @@ public:
     std::vector<std::string> log;
 
 private:
-    static std::string Name(uninstall::Control control) {
-        static const char* const names[] = {"Panel1", "Label1", "Image1",       "Label2",
-                                            "Label3", "Label4", "ProgressBar1", "tsLink"};
-        return names[static_cast<int>(control)];
-    }
-
     UniqueWindow window_;
 };
 
@@ -177,7 +165,7 @@ protected:
         ASSERT_FALSE(Exists(stage_.launcher));
         ASSERT_FALSE(wintest::KeyExists(HKEY_CURRENT_USER, uninstall::kEntryKey));
         flow.Timer1Timer();
-        ASSERT_TRUE(flow.completionShown);
+        ASSERT_TRUE(flow.CompletionShown());
         ASSERT_NO_THROW(flow.Panel1Click());
         ASSERT_EQ(window_.log.back(), "close");
         actions_.RemoveHeldFolders();

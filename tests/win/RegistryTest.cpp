@@ -232,7 +232,7 @@ TEST_F(SeededRegistryTest, DataThatIsNotTextRaisesNamingTheValue) {
         try {
             registry.ReadString(c.name);
             ADD_FAILURE() << "no exception";
-        } catch (const vcl::ERegistryException& e) {
+        } catch (const base::ERegistryException& e) {
             EXPECT_EQ(e.Message(), u"Invalid data type for '" + c.name + u"'");
         }
     }
@@ -362,7 +362,7 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
         {"raising",
          [&](win::TRegistry& r) {
              r.OpenKey(entry, true);
-             EXPECT_THROW(r.ReadString(uninstall::kDisplayIcon), vcl::ERegistryException);
+             EXPECT_THROW(r.ReadString(uninstall::kDisplayIcon), base::ERegistryException);
          }},
         {"deleting a tree",
          [&](win::TRegistry& r) {
@@ -372,8 +372,8 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
     };
     // The run-time library's first throw opens handles that it keeps.
     try {
-        throw vcl::ERegistryException(u"warm-up");
-    } catch (const vcl::Exception&) {
+        throw base::ERegistryException(u"warm-up");
+    } catch (const base::Exception&) {
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
