@@ -63,6 +63,20 @@ class HostileStage(FlowTest):
         return sorted(p for p in before - self.everything()
                       if not any(p == a or p.startswith(a + os.sep) for a in allowed))
 
+    def run_both_presses(self, settle=True) -> set[str]:
+        """The whole run by mouse, both presses, to the exit (the program has
+        removed the folders by then) and, with settle, the end of every
+        process of the prefix; gives what the drive held before."""
+        before = self.everything()
+        self.start_to_welcome()
+        self.press_to_completion()
+        self.assert_sandboxed()
+        self.click_bar()
+        self.assert_exit_zero()
+        if settle:
+            self.prefix.wait_idle()
+        return before
+
     def assert_planted_intact(self):
         for path, content in self.planted.items():
             file = self.prefix.unix(path)
@@ -98,14 +112,8 @@ class HostileInstallLocation(HostileStage):
         self.plant()
         staged = self.stage(InstallLocation=("REG_SZ", str(value(self))))
         self.note(f"InstallLocation {staged.values['InstallLocation'][1]}")
-        before = self.everything()
-        self.start_to_welcome()
-        self.press_to_completion()
+        before = self.run_both_presses()
         self.assert_removed_by_first_press(staged)
-        self.assert_sandboxed()
-        self.click_bar()
-        self.assert_exit_zero()
-        self.prefix.wait_idle()
         for path in (staged.minecraft, staged.shortcut):
             self.assertFalse(staged.exists(path), f"{path} is still there")
         self.assertEqual(self.removed_since(
@@ -130,13 +138,7 @@ class HostileShellFolders(HostileStage):
         staged = self.stage()
         value = str(target).replace("\\", "\\\\")
         self.prefix.import_reg(f"[{SHELL_FOLDERS}]\n\"{name}\"=\"{value}\"\n", name="redirect.reg")
-        before = self.everything()
-        self.start_to_welcome()
-        self.press_to_completion()
-        self.assert_sandboxed()
-        self.click_bar()
-        self.assert_exit_zero()
-        self.prefix.wait_idle()
+        before = self.run_both_presses()
         self.assertFalse(staged.exists(staged.install_dir), "the install folder is still there")
         self.assertEqual(self.removed_since(before, allowed=(
             staged.exe, staged.install_dir, staged.minecraft, staged.shortcut)), [])
@@ -173,13 +175,7 @@ class RedirectedShellFolders(HostileStage):
         beside.write_bytes(b"beside")
         value = str(target).replace("\\", "\\\\")
         self.prefix.import_reg(f"[{SHELL_FOLDERS}]\n\"{name}\"=\"{value}\"\n", name="redirect.reg")
-        before = self.everything()
-        self.start_to_welcome()
-        self.press_to_completion()
-        self.assert_sandboxed()
-        self.click_bar()
-        self.assert_exit_zero()
-        self.prefix.wait_idle()
+        before = self.run_both_presses()
         self.assertFalse(self.prefix.unix(moved).exists(), f"{moved} is still there")
         self.assertEqual(beside.read_bytes(), b"beside")
         self.assertFalse(staged.exists(staged.install_dir), "the install folder is still there")

@@ -12,7 +12,6 @@ list of a hundred folders over the fake file system."""
 
 from pathlib import PureWindowsPath
 
-from e2ecase import poll
 from test_hostile import HostileStage
 from tsudrive.session import hold, release
 
@@ -85,15 +84,9 @@ class KnownFolders(KnownFolderStage):
         content = f"kept: {row}".encode()
         sentinel.write_bytes(content)
         staged = self.stage(InstallLocation=("REG_SZ", str(row)))
-        before = self.everything()
-        self.start_to_welcome()
-        self.press_to_completion()
+        # The session is held open for the next row: the exit is the end.
+        before = self.run_both_presses(settle=False)
         self.assert_removed_by_first_press(staged)
-        self.assert_sandboxed()
-        self.click_bar()
-        self.assert_exit_zero()
-        # The game data's removal, started with any other, has ended.
-        poll(lambda: not staged.exists(staged.minecraft), 30, what="removal of the game data")
         self.assertTrue(sentinel.is_file(), f"{row} was removed")
         self.assertEqual(sentinel.read_bytes(), content)
         self.assertFalse(staged.exists(staged.shortcut), "the shortcut is still there")
@@ -120,13 +113,7 @@ class InsideKnownFolders(KnownFolderStage):
                 beside = self.prefix.unix(parent) / SENTINEL
                 beside.write_bytes(b"beside")
                 staged = self.stage(InstallLocation=("REG_SZ", str(row)))
-                before = self.everything()
-                self.start_to_welcome()
-                self.press_to_completion()
-                self.assert_sandboxed()
-                self.click_bar()
-                self.assert_exit_zero()
-                self.prefix.wait_idle()
+                before = self.run_both_presses()
                 self.assertFalse(self.prefix.unix(row).exists(), f"{row} is still there")
                 self.assertEqual(beside.read_bytes(), b"beside")
                 self.assertEqual(self.removed_since(
