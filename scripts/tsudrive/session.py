@@ -16,7 +16,7 @@ MAIN_CAPTION = "Удаление Tessarine"
 BOX_CAPTION = "Tessarine Uninstaller"
 PROGRAM_DIR = PureWindowsPath("C:/tsu")
 TOOLS_DIR = PureWindowsPath("C:/e2e")
-PROBE_TIMEOUT = 30
+PROBE_TIMEOUT = 90  # a new 64-bit prefix under a full parallel run can be that slow
 
 
 def answers(stdout: bytes) -> list[dict]:
