@@ -58,8 +58,7 @@ InitControls FindInitControls(bool activated) {
     // their update) leaves the loading to the window classes' redirection.
     const HMODULE controls =
         ::LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    const FARPROC proc = controls ? ::GetProcAddress(controls, "InitCommonControlsEx") : nullptr;
-    return reinterpret_cast<InitControls>(reinterpret_cast<void*>(proc));
+    return FunctionOf<InitControls>(controls, "InitCommonControlsEx");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "win/NtFile.h"
 
+#include "win/SizedText.h"
+#include "win/SystemLibrary.h"
 // After the Windows headers.
 #include <winternl.h>
 
@@ -20,18 +22,11 @@ using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PI
                                     PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
 using StatusToErrorFn = ULONG(NTAPI*)(LONG);
 
-// Looked up once; ntdll is in every process.
-template <typename Fn>
-Fn FromNtdll(const char* name) {
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    const FARPROC proc = ntdll ? ::GetProcAddress(ntdll, name) : nullptr;
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
-}
-
 UniqueFile Create(HANDLE root, const Text& name, ACCESS_MASK access, ULONG attributes, ULONG share,
                   ULONG disposition, ULONG options, void* descriptor) {
-    static const auto create = FromNtdll<NtCreateFileFn>("NtCreateFile");
-    static const auto toError = FromNtdll<StatusToErrorFn>("RtlNtStatusToDosError");
+    static const auto create = LoadedFunction<NtCreateFileFn>(L"ntdll.dll", "NtCreateFile");
+    static const auto toError =
+        LoadedFunction<StatusToErrorFn>(L"ntdll.dll", "RtlNtStatusToDosError");
     const auto bytes = name.size() * sizeof(char16_t);
     if (!create || !toError || name.empty() || bytes > 0xFFFE) {
         ::SetLastError(ERROR_INVALID_FUNCTION);
@@ -76,6 +71,13 @@ UniqueFile CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MAS
 
 UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access) {
     return Create(nullptr, path, access, 0, kShareAll, kDispositionOpen, 0, nullptr);
+}
+
+std::optional<Text> FinalPath(HANDLE file) {
+    return ReadSized([file](wchar_t* buffer, DWORD size) {
+        return ::GetFinalPathNameByHandleW(file, buffer, size,
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
 }
 
 std::optional<FileId> IdOf(HANDLE file) {

@@ -30,6 +30,10 @@ UniqueFile CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MAS
 // "\??\C:\..."), as a mapped file's name gives it.
 UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access);
 
+// The path the system gives for an open file: long names, exact case, as a
+// "\\?\" path; nullopt when it cannot be read.
+std::optional<Text> FinalPath(HANDLE file);
+
 // A file's identity: its volume and its index there.
 struct FileId {
     DWORD volume = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "win/SystemLibrary.h"
 
 namespace win {
 namespace {
@@ -19,18 +20,10 @@ constexpr int kKeyNameInformation = 3;
 constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005);
 constexpr LONG kBufferTooSmall = static_cast<LONG>(0xC0000023);
 
-// A function of ntdll, which is in every process; looked up by each caller once.
-template <typename Fn>
-Fn NtFunction(const char* name) {
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    const FARPROC proc = ntdll ? ::GetProcAddress(ntdll, name) : nullptr;
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
-}
-
 // The system's deletion of an open key, which deletes a registry link itself:
 // RegDeleteKeyExW opens the key by its name, and so would follow the link.
 NtDeleteKeyFn NtDeleteKey() {
-    static const auto fn = NtFunction<NtDeleteKeyFn>("NtDeleteKey");
+    static const auto fn = LoadedFunction<NtDeleteKeyFn>(L"ntdll.dll", "NtDeleteKey");
     return fn;
 }
 
@@ -38,7 +31,7 @@ NtDeleteKeyFn NtDeleteKey() {
 // which names where the key is, whatever link led to it. Needs no access
 // right; empty when it cannot be read, as for a predefined key.
 Text NameOf(HKEY key) {
-    static const auto query = NtFunction<NtQueryKeyFn>("NtQueryKey");
+    static const auto query = LoadedFunction<NtQueryKeyFn>(L"ntdll.dll", "NtQueryKey");
     if (!query) return Text();
     std::vector<BYTE> buffer(512);
     ULONG size = 0;

@@ -1,6 +1,7 @@
 #include "win/SafeStart.h"
 
 #include "win/Folders.h"
+#include "win/SystemLibrary.h"
 #include "win/Win.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
@@ -13,10 +14,8 @@ namespace {
 // Present from Windows 8 on, and on Vista and 7 with their loader update.
 void RestrictLibrarySearch() {
     using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const FARPROC proc = kernel ? ::GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
     const auto setDefault =
-        reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(proc));
+        LoadedFunction<SetDefaultDllDirectoriesFn>(L"kernel32.dll", "SetDefaultDllDirectories");
     if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
     // Without it: at least not the current directory.
     ::SetDllDirectoryW(L"");

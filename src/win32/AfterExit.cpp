@@ -42,10 +42,7 @@ Text Hex(DWORD value) {
 }
 
 std::optional<Text> FinalPathOf(HANDLE handle) {
-    const auto final = win::ReadSized([handle](wchar_t* buffer, DWORD size) {
-        return ::GetFinalPathNameByHandleW(handle, buffer, size,
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    });
+    const auto final = win::FinalPath(handle);
     return final ? uninstall::DriveLetterForm(*final) : std::nullopt;
 }
 
@@ -177,10 +174,8 @@ std::optional<Text> ProcessImageName(HANDLE process) {
 std::optional<win::FileId> ImageOf(HANDLE process) {
     const auto path = ProcessImageName(process);
     if (!path) return std::nullopt;
-    const UniqueFile opened(::CreateFileW(win::W(*path), FILE_READ_ATTRIBUTES, win::kShareAll,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr));
-    return opened ? win::IdOf(opened.get()) : std::nullopt;
+    const auto opened = Win32FileSystem().OpenFollowingLinks(*path);
+    return opened ? win::IdOf(HandleOf(*opened)) : std::nullopt;
 }
 
 std::uint32_t HandleValue(HANDLE handle) {

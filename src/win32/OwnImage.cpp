@@ -4,6 +4,7 @@
 #include "win/Handles.h"
 #include "win/NtFile.h"
 #include "win/SizedText.h"
+#include "win/SystemLibrary.h"
 
 namespace win32 {
 namespace {
@@ -30,11 +31,10 @@ std::optional<Text> ModulePath() {
 // the file, whatever was put under the module's path since.
 std::optional<Text> MappedImageName() {
     using MappedNameFn = DWORD(WINAPI*)(HANDLE, LPVOID, LPWSTR, DWORD);
-    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const auto mappedName = reinterpret_cast<MappedNameFn>(reinterpret_cast<void*>(
-        kernel ? ::GetProcAddress(kernel, "K32GetMappedFileNameW") : nullptr));
+    static const auto mappedName =
+        win::LoadedFunction<MappedNameFn>(L"kernel32.dll", "K32GetMappedFileNameW");
     if (!mappedName) return std::nullopt;
-    return win::ReadSized([mappedName](wchar_t* buffer, DWORD size) {
+    return win::ReadSized([](wchar_t* buffer, DWORD size) {
         const DWORD length =
             mappedName(::GetCurrentProcess(), ::GetModuleHandleW(nullptr), buffer, size);
         return length + 1 >= size ? size * 2 : length;  // a cut name fills the buffer
@@ -60,10 +60,7 @@ HANDLE HeldOwnImage() { return Held() ? Held().get() : nullptr; }
 std::optional<Text> OwnImagePath() {
     const HANDLE image = HeldOwnImage();
     if (!image) return std::nullopt;
-    const auto final = win::ReadSized([image](wchar_t* buffer, DWORD size) {
-        return ::GetFinalPathNameByHandleW(image, buffer, size,
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    });
+    const auto final = win::FinalPath(image);
     return final ? uninstall::DriveLetterForm(*final) : std::nullopt;
 }
 

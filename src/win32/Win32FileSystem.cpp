@@ -105,12 +105,7 @@ public:
         return (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info->ReparseTag : 0;
     }
 
-    std::optional<Text> FinalPath() override {
-        return win::ReadSized([this](wchar_t* buffer, DWORD size) {
-            return ::GetFinalPathNameByHandleW(file_.get(), buffer, size,
-                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        });
-    }
+    std::optional<Text> FinalPath() override { return win::FinalPath(file_.get()); }
 
     bool Delete() override {
         struct {
