@@ -15,6 +15,17 @@ const Text kInstallLocation = u"InstallLocation";
 #include "uninstall/Texts.inc"
 #undef TSU_TEXT
 
+void UninstallFlow::Start() {
+    auto registry = registries_();
+    const bool registered = registry->OpenKey(kEntryKey, false);
+    registry->CloseKey();
+    const auto record = ReadRecord(*registry);
+    if (registered || !record) return;
+    installLocation_ = *record;
+    window_.ShowScreen(Screen::Completion);
+    completionShown_ = true;
+}
+
 void UninstallFlow::Panel1Click() {
     if (completionShown_) {
         FinalCleanup();
@@ -47,16 +58,17 @@ UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
 
     const DeleteResult deleted = actions_.DeleteLauncher(displayIcon);
     if (deleted.deleted) {
-        // A key that stays (DeleteKey false) changes nothing: the launcher is
-        // gone, and the rest of the uninstall goes on.
-        registry->DeleteKey(kEntryKey);
-        registry.reset();
-        window_.ShowScreen(Screen::Removed);
-        window_.EnableTimer();
+        GoOn(std::move(registry), location);
         return Outcome::Removed;
     }
     registry.reset();
     window_.ShowMessage(kLauncherRunningMessage);
+    // A launcher whose file is no longer there is removed already: the
+    // uninstall goes on, so that the registration never stays for ever.
+    if (actions_.LauncherGone(displayIcon, deleted)) {
+        GoOn(registries_(), location);
+        return Outcome::Removed;
+    }
     // Waiting cannot bring back an executable that is not there: offer the
     // welcome screen again instead of asking for ever.
     if (CannotPass(displayIcon, deleted)) {
@@ -66,10 +78,30 @@ UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
     return Outcome::Retry;
 }
 
+void UninstallFlow::GoOn(std::unique_ptr<Registry> registry, const Text& location) {
+    // The registration goes only once the record knows the install folder. A
+    // key that stays (DeleteKey false) changes nothing: the launcher is gone,
+    // and the rest of the uninstall goes on.
+    if (WriteRecord(*registry, location)) registry->DeleteKey(kEntryKey);
+    registry.reset();
+    window_.ShowScreen(Screen::Removed);
+    window_.EnableTimer();
+}
+
 void UninstallFlow::FinalCleanup() {
     const Text folder = installLocation_;
+    cleanupStarted_ = true;
     actions_.FinalCleanup(folder);
     window_.Close();
+}
+
+void UninstallFlow::RemoveHeldFolders() {
+    actions_.RemoveHeldFolders();
+    // Whatever is left, or goes to the copy, keeps the record for the next run.
+    if (!cleanupStarted_ || actions_.HandedOver() || actions_.AnythingLeft(installLocation_)) {
+        return;
+    }
+    DeleteRecord(*registries_());
 }
 
 }  // namespace uninstall
