@@ -129,6 +129,11 @@ constexpr ScreenSetting kScreens[] = {
     Position(Screen::Removed, uninstall::kProgressFull),
     Hide<&T::Label2>(Screen::Removed),
 
+    // It follows the removed screen, or comes first when only the final
+    // clean-up is left: what the working screens hide is hidden here too.
+    Hide<&T::Label1>(Screen::Completion),
+    Hide<&T::Image1>(Screen::Completion),
+    Hide<&T::Label2>(Screen::Completion),
     ShowWith<&T::Label3>(Screen::Completion, uninstall::kCompletedCaption),
     ShowWith<&T::Label4>(Screen::Completion, uninstall::kThanksCaption),
     Show<&T::tsLink>(Screen::Completion),
@@ -168,6 +173,8 @@ TTessarine::TTessarine(vcl::TComponent* Owner)
         CheckBound(*this);
         ProgressBar1->SetMax(uninstall::kProgressFull);
         vcl::AddFontFromResource(u"font");
+        // A clean-up still to do may open the completion screen at once.
+        flow_.Start();
     } catch (...) {
         DestroyControls();
         throw;

@@ -65,7 +65,7 @@ public:
     // the window goes first, so that a large tree never holds it on screen.
     void RemoveHeldFolders() {
         DestroyHandle();
-        actions_.RemoveHeldFolders();
+        flow_.RemoveHeldFolders();
     }
 
 protected:
