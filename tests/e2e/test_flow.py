@@ -124,6 +124,33 @@ class LauncherRunning(FlowTest):
         self.assertEqual(staged.damaged_sentinels(), [])
 
 
+class LauncherAlreadyGone(FlowTest):
+    def test_a_launcher_no_longer_there_goes_on_after_the_message(self):
+        """The player deleted the launcher by hand: the message once, then the
+        uninstall goes on as after its deletion, and ends with nothing left."""
+        staged = self.stage()
+        self.prefix.unix(staged.exe).unlink()
+        self.start_to_welcome()
+        self.assert_sandboxed()
+        self.click_bar()
+        box = self.session.wait_box()
+        self.note(f"box {box}")
+        self.assertEqual(box.message, LAUNCHER_RUNNING)
+        self.dismiss(box)
+        self.wait_screen("completion")
+        self.assertEqual(self.session.boxes(), [], "the message came back")
+        self.assertIsNone(staged.key_values(), "the registration is still there")
+        self.assertEqual(staged.record_values(),
+                         {"InstallLocation": ("REG_SZ", str(staged.install_dir))})
+        self.assert_sandboxed()
+        self.click_bar()
+        self.assert_exit_zero()
+        poll(lambda: not staged.still_there(), 90, interval=0.2, what="the clean-up")
+        self.prefix.wait_idle()
+        self.assertIsNone(staged.record_values(), "the record is still there")
+        self.assertEqual(staged.damaged_sentinels(), [])
+
+
 class NoRegistration(FlowTest):
     def test_with_no_registration_no_key_is_created(self):
         """A fresh prefix has the keys down to CurrentVersion and no Uninstall key;
