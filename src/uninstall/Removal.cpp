@@ -82,7 +82,7 @@ void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& fold
 }
 
 void RemovalActions::RemoveHeldFolders() {
-    for (auto& folder : held_) RemoveTree(std::move(folder));
+    for (auto& folder : held_) RemoveTree(files_, std::move(folder));
     held_.clear();
 }
 
@@ -96,7 +96,7 @@ void RemovalActions::RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder) 
     const auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
     if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return;
     if (!FolderGuard().MayRemoveFolder(*path)) return;
-    RemoveTree(std::move(folder));
+    RemoveTree(files_, std::move(folder));
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {
