@@ -112,6 +112,10 @@ public:
     // The folder's path for the current user, without a trailing backslash,
     // whether the folder exists or not; nullopt when it has none.
     virtual std::optional<Text> Path(std::size_t index) = 0;
+    // Where the folder's definition puts it, for one that has no path: its
+    // parent folder's path (or its parent's definition) and its relative
+    // path; nullopt when the definition gives no such place.
+    virtual std::optional<Text> DefinedPath(std::size_t index) = 0;
 };
 
 struct ShellRequest {

@@ -228,6 +228,7 @@ public:
     struct Folder {
         std::optional<uninstall::FolderCategory> category;  // nullopt: cannot be read
         std::optional<Text> path;
+        std::optional<Text> defined = std::nullopt;  // where its definition puts it
     };
 
     std::optional<std::size_t> Count() override {
@@ -237,6 +238,9 @@ public:
         return folders.at(index).category;
     }
     std::optional<Text> Path(std::size_t index) override { return folders.at(index).path; }
+    std::optional<Text> DefinedPath(std::size_t index) override {
+        return folders.at(index).defined;
+    }
 
     std::vector<Folder> folders;
     bool listed = true;  // false: the list cannot be read

@@ -408,6 +408,34 @@ TEST_F(RemovalActionsTest, EveryKnownFolderAndWhatHoldsItIsKept) {
     EXPECT_EQ(shell.protectedAsked, 1);
 }
 
+// As under Wine: the user's program files listed without a path, with its
+// definition (the local application data and "Programs").
+TEST_F(RemovalActionsTest, AKnownFolderWithoutAPathIsKeptWhereItsDefinitionPutsIt) {
+    const Text programs = u"C:\\users\\root\\AppData\\Local\\Programs";
+    shell.knownFolders.folders.push_back(
+        {uninstall::FolderCategory::PerUser, std::nullopt, programs});
+    EXPECT_THAT(CleanUp(programs), UnorderedElementsAreArray({kGameData, kShortcut}));
+    EXPECT_THAT(CleanUp(programs + u"\\Tessarine"),
+                UnorderedElementsAreArray(
+                    {kGameData, kShortcut, Removal(fakes::Utf8(programs + u"\\Tessarine"))}));
+}
+
+// Under Wine the user's folders are Unix links into the home: a known folder
+// is kept where it is named and where its handle's final path lies, with
+// every folder above both.
+TEST_F(RemovalActionsTest, AKnownFolderBehindALinkTheSystemDoesNotReportIsKeptAtItsTarget) {
+    const Text documents = u"C:\\users\\root\\Documents";
+    files.nodes.erase(documents);
+    files.Add(u"D:\\home\\root\\Documents\\letter.txt");
+    files.AddFolder(u"D:\\home\\root\\Games\\Tessarine");
+    files.AddUnixLink(documents, u"D:\\home\\root\\Documents");
+    for (const Text& kept : {Text(u"D:\\home\\root\\Documents"), Text(u"D:\\home\\root"),
+                             Text(u"D:\\home"), documents}) {
+        EXPECT_FALSE(actions.JudgeFolder(kept)) << fakes::Utf8(kept);
+    }
+    EXPECT_TRUE(actions.JudgeFolder(u"D:\\home\\root\\Games\\Tessarine"));
+}
+
 // A known folder that is a link (Documents moved to another drive with a
 // junction left in its place): the link and what it leads to are both kept.
 TEST_F(RemovalActionsTest, AKnownFolderThatIsALinkIsKeptWithWhatItLeadsTo) {
