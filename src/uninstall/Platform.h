@@ -40,10 +40,21 @@ inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 inline constexpr int kShowMinNoActive = 7;
 inline constexpr int kShowDefault = 10;
 
+// What tells a file from every other: the same through any drive that
+// reaches it.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // A file or folder opened without following a link in its last component.
 class OpenedFile {
 public:
     virtual ~OpenedFile() = default;
+    // nullopt when it cannot be read.
+    virtual std::optional<FileIdentity> Identity() = 0;
     // The names of a folder's entries, "." and ".." left out; nullopt when
     // it cannot be listed.
     virtual std::optional<std::vector<Text>> List() = 0;
@@ -140,9 +151,24 @@ struct ProcessRequest {
     bool operator==(const ProcessRequest&) const = default;
 };
 
+// What Wine tells of the Unix side it runs on. Every value is as hostile as
+// the registry: the environment is the user's.
+class WineSide {
+public:
+    virtual ~WineSide() = default;
+    // A variable of this process's environment (WINEHOMEDIR, WINECONFIGDIR);
+    // nullopt when it is not set.
+    virtual std::optional<Text> Variable(const Text& name) = 0;
+    // The Unix path Wine gives for a drive's root, as "/prefix/dosdevices/c:/";
+    // nullopt when it gives none.
+    virtual std::optional<Text> UnixPathOfDrive(char16_t letter) = 0;
+};
+
 class Shell {
 public:
     virtual ~Shell() = default;
+    // Wine's side of things when this runs under Wine; nullptr on Windows.
+    virtual WineSide* Wine() = 0;
     // The folder's path without a trailing backslash; nullopt when the lookup fails.
     virtual std::optional<Text> Folder(KnownFolder folder) = 0;
     // The system's and the user's own folders, which no removal may reach:

@@ -25,7 +25,7 @@ bool IsFile(FileSystem& files, const Text& path, const Text& file) {
 }  // namespace
 
 DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path, FileLink link,
-                        const std::optional<Text>& keep) {
+                        const std::optional<Text>& keep, const UnixSide* unixSide) {
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
     if (!file) {
         // The program holds its own image without delete sharing, so that is
@@ -37,6 +37,7 @@ DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& p
     }
     if (file.link && link == FileLink::Refused) return {false, 0, true};
     if (!guard.MayDeleteFile(file.path)) return {false, 0, true};
+    if (unixSide && !unixSide->MayDeleteFile(files, file.path)) return {false, 0, true};
     if (keep && files.SameName(file.path, *keep)) return {false, 0, true};
     if (file.handle->Delete()) return {true, 0, false};
     return {false, files.LastError(), false, true};
@@ -57,7 +58,8 @@ void RemovalActions::FinalCleanup(const Text& installFolder) {
     }
     StartFolderRemoval(guard, installFolder);
     if (const auto desktop = OwnFolder(guard, KnownFolder::Desktop)) {
-        DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself);
+        DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself, std::nullopt,
+                   Unix());
     }
 }
 
@@ -67,6 +69,9 @@ Resolved RemovalActions::JudgeFolder(const PathGuard& guard, const Text& folder)
     if (!resolved || !IsUsableFolderPath(resolved.path)) return {};
     // A link is judged where it lies, as a folder there would be.
     if (!guard.MayRemoveFolder(resolved.path)) return {};
+    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, resolved.path)) {
+        return {};
+    }
     return resolved;
 }
 
@@ -96,6 +101,7 @@ void RemovalActions::RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder) 
     const auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
     if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return;
     if (!FolderGuard().MayRemoveFolder(*path)) return;
+    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, *path)) return;
     RemoveTree(files_, std::move(folder));
 }
 
@@ -106,6 +112,13 @@ bool RemovalActions::HoldsOwnImage(const Text& folder) {
 
 std::optional<Text> RemovalActions::OwnImage() {
     return afterExit_ ? afterExit_->OwnImage() : std::nullopt;
+}
+
+const UnixSide* RemovalActions::Unix() {
+    WineSide* wine = shell_.Wine();
+    if (!wine) return nullptr;
+    if (!unix_) unix_ = UnixSide::Read(files_, *wine);
+    return &*unix_;
 }
 
 SameName RemovalActions::SameNames() {

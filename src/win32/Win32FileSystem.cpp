@@ -6,7 +6,10 @@
 #include "win/Handles.h"
 #include "win/NtFile.h"
 #include "win/SizedText.h"
+#include "win/SystemLibrary.h"
 #include "win/Win.h"
+// After the Windows headers.
+#include <winternl.h>
 
 namespace win32 {
 
@@ -94,6 +97,30 @@ public:
         if (fallback) child = win::OpenRelative(file_.get(), name, fallback);
         if (!child) return nullptr;
         return std::make_unique<Win32OpenedFile>(std::move(child));
+    }
+
+    // The file index and the size of its volume. Wine gives each drive
+    // letter a serial number of its own, so the serial cannot tell that two
+    // drives reach one Unix folder; the size of the file system can.
+    std::optional<uninstall::FileIdentity> Identity() override {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(file_.get(), &info)) return std::nullopt;
+        struct {
+            LARGE_INTEGER total, available;
+            ULONG sectorsPerUnit, bytesPerSector;
+        } size{};  // FILE_FS_SIZE_INFORMATION
+        IO_STATUS_BLOCK status{};
+        using Query = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+        static const auto query =
+            win::LoadedFunction<Query>(L"ntdll.dll", "NtQueryVolumeInformationFile");
+        constexpr int kFileFsSizeInformation = 3;
+        if (!query || query(file_.get(), &status, &size, sizeof size, kFileFsSizeInformation) < 0) {
+            return std::nullopt;
+        }
+        const std::uint64_t unit = std::uint64_t{size.sectorsPerUnit} * size.bytesPerSector;
+        return uninstall::FileIdentity{
+            static_cast<std::uint64_t>(size.total.QuadPart) * unit,
+            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
     }
 
     std::optional<std::uint32_t> Attributes() override {

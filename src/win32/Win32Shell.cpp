@@ -8,6 +8,7 @@
 #include "win32/DesktopShell.h"
 #include "win32/KnownFolderManager.h"
 #include "win32/Process.h"
+#include "win32/WineSide.h"
 // After the Windows headers.
 #include <shellapi.h>
 #include <shlobj.h>
@@ -84,6 +85,14 @@ void Win32Shell::Execute(const uninstall::ShellRequest& request) {
     ::ShellExecuteW(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),
                     win::W(request.program), OrNull(request.parameters), OrNull(request.directory),
                     request.show);
+}
+
+uninstall::WineSide* Win32Shell::Wine() {
+    if (!wineAsked_) {
+        wine_ = OpenWineSide();
+        wineAsked_ = true;
+    }
+    return wine_.get();
 }
 
 }  // namespace win32

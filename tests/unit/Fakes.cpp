@@ -233,6 +233,13 @@ public:
         return nullptr;
     }
 
+    std::optional<uninstall::FileIdentity> Identity() override {
+        const auto key = Key();
+        if (!key) return std::nullopt;
+        if (key->size() == 2) return uninstall::FileIdentity{1, Upper((*key)[0])};
+        return uninstall::FileIdentity{0, files_.nodes.at(*key).id};
+    }
+
     std::optional<std::uint32_t> Attributes() override {
         const auto key = Key();
         if (!key) return std::nullopt;
@@ -261,6 +268,13 @@ public:
             const auto& reported = files_.nodes.at(*key).reportedPath;
             if (reported && reported->empty()) return std::nullopt;
             if (reported) return reported;
+        }
+        // Wine names a folder that two drives reach by one of them.
+        for (const auto& [drive, folder] : files_.mappedDrives) {
+            if (*key == folder) return u"\\\\?\\" + drive + u"\\";
+            if (key->starts_with(folder + u"\\")) {
+                return u"\\\\?\\" + drive + key->substr(folder.size());
+            }
         }
         return u"\\\\?\\" + *key + (key->size() == 2 ? u"\\" : u"");
     }
@@ -393,6 +407,19 @@ void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder, 
 }
 
 std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool followLast) {
+    if (path.starts_with(u"\\\\?\\unix")) {
+        const auto found = unixNames.find(path);
+        if (found == unixNames.end() || depth > 8) {
+            lastError = uninstall::kErrorPathNotFound;
+            return std::nullopt;
+        }
+        return Find(found->second, depth + 1, true);
+    }
+    for (const auto& [drive, folder] : mappedDrives) {
+        if (path.size() >= 3 && SameName(path.substr(0, 2), drive) && depth <= 8) {
+            return Find(folder + (path.size() > 3 ? path.substr(2) : Text()), depth + 1, followLast);
+        }
+    }
     if (path.size() >= 2 && path[1] == u':' && notReady.count(Upper(path[0]))) {
         lastError = kErrorNotReady;
         return std::nullopt;

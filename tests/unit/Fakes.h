@@ -202,6 +202,11 @@ public:
     std::vector<uninstall::OpenFor> purposes;
     // Every folder whose entries were listed, as it was then, in order.
     std::vector<Text> listed;
+    // Drives whose root is a folder of another ("Y:" as "Z:\\home"), as Wine
+    // maps two drives into one Unix tree; the folder's handle reports it.
+    std::map<Text, Text> mappedDrives;
+    // Wine's Unix names ("\\\\?\\unix\\home") and the path each reaches.
+    std::map<Text, Text> unixNames;
     // Drives whose every open fails as a drive without its medium does.
     std::set<char16_t> notReady;
 
@@ -255,9 +260,28 @@ std::vector<FakeKnownFolderManager::Folder> MachineKnownFolders();
 // as Wine gives its printers folder).
 std::vector<FakeKnownFolderManager::Folder> HundredKnownFolders();
 
+// Wine's word on the Unix side: its environment and its drives' Unix paths.
+class FakeWineSide : public uninstall::WineSide {
+public:
+    std::optional<Text> Variable(const Text& name) override {
+        const auto found = variables.find(name);
+        return found == variables.end() ? std::nullopt : std::optional<Text>(found->second);
+    }
+    std::optional<Text> UnixPathOfDrive(char16_t letter) override {
+        const auto found = drives.find(letter);
+        return found == drives.end() ? std::nullopt : std::optional<Text>(found->second);
+    }
+
+    std::map<Text, Text> variables;
+    std::map<char16_t, Text> drives;
+};
+
 class FakeShell : public uninstall::Shell {
 public:
     explicit FakeShell(Log& log) : log_(log) { knownFolders.folders = MachineKnownFolders(); }
+
+    uninstall::WineSide* Wine() override { return wine ? &*wine : nullptr; }
+    std::optional<FakeWineSide> wine;  // none: Windows
 
     std::optional<Text> Folder(uninstall::KnownFolder folder) override;
     // The manager's folders, then the temporary folder; empty when the

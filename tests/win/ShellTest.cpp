@@ -134,6 +134,7 @@ public:
     explicit RecordingShell(uninstall::Shell& real) : real_(real) {}
     std::optional<Text> Folder(KnownFolder folder) override { return real_.Folder(folder); }
     std::vector<Text> ProtectedFolders() override { return real_.ProtectedFolders(); }
+    uninstall::WineSide* Wine() override { return real_.Wine(); }
     Text SystemDirectory() override { return real_.SystemDirectory(); }
     void Start(const uninstall::ProcessRequest& request) override { started.push_back(request); }
     bool Elevated() override { return real_.Elevated(); }
