@@ -2,6 +2,7 @@
 
 #include "win/ComPtr.h"
 #include "win/Handles.h"
+#include "win/Shell.h"
 #include "win/Win.h"
 // After the Windows headers.
 #include <shlobj.h>
@@ -71,13 +72,7 @@ public:
     // the system's).
     std::optional<Text> Path(std::size_t index) override {
         if (index >= count_) return std::nullopt;
-        win::UniqueTaskText path;  // freed on failure too, as the call asks
-        if (FAILED(::SHGetKnownFolderPath(ids_.get()[index], KF_FLAG_DONT_VERIFY, nullptr,
-                                          path.put())) ||
-            !path) {
-            return std::nullopt;
-        }
-        return win::FromW(path.get());
+        return win::KnownFolderPath(ids_.get()[index], KF_FLAG_DONT_VERIFY);
     }
 
 private:
