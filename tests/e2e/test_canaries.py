@@ -9,7 +9,7 @@ from test_flow import FlowTest
 from tsudrive.session import PROGRAM_DIR, TOOLS_DIR
 
 CANARIES = ("msimg32", "uxtheme", "version", "dwmapi", "windowscodecs", "profapi", "comctl32",
-            "shell32", "shlwapi", "shcore", "imm32", "oleacc")
+            "shell32", "shlwapi", "shcore", "imm32", "oleacc", "propsys", "actxprxy")
 # The program's first statement makes this its current directory, so a canary
 # that records it was loaded after the program began.
 SYSTEM_DIRECTORY = "c:\\windows\\system32"
