@@ -15,10 +15,10 @@ CANARIES = ("msimg32", "uxtheme", "version", "dwmapi", "windowscodecs", "profapi
 SYSTEM_DIRECTORY = "c:\\windows\\system32"
 # What Wine's own user32 brings from the program's folder before the program's
 # first statement: it imports version.dll and loads imm32.dll as it starts.
-# Neither can be kept out while the program imports user32 (gdi32, ole32 and
+# Neither is kept out while the program imports user32 (gdi32, ole32 and
 # oleaut32 import it too under Wine). On Windows imm32 is a KnownDLL, mapped
 # from the system alone, and user32 imports no version.dll. The probe, beside
-# the same DLLs, shows that they come for any program with a window.
+# the same DLLs, shows that they come for any program that imports user32.
 WINE_USER32 = {"version", "imm32"}
 # The folder of the common controls of version 6 in Wine's own store; Windows
 # names its folders alike, with its own version and hash.
