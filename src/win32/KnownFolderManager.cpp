@@ -3,6 +3,7 @@
 #include "base/ScopeExit.h"
 #include "win/ComPtr.h"
 #include "win/Handles.h"
+#include "win/Shell.h"
 #include "win/Win.h"
 // After the Windows headers.
 #include <shlobj.h>
@@ -104,12 +105,7 @@ private:
     }
 
     static std::optional<Text> PathOf(REFKNOWNFOLDERID id) {
-        win::UniqueTaskText path;  // freed on failure too, as the call asks
-        if (FAILED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, path.put())) ||
-            !path) {
-            return std::nullopt;
-        }
-        return win::FromW(path.get());
+        return win::KnownFolderPath(id, KF_FLAG_DONT_VERIFY);
     }
 
     ComScope com_;  // first made, last gone

@@ -224,6 +224,17 @@ TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
     }
 }
 
+// The unelevated way to the page: the shell's ShellExecuteW, looked up in
+// shell32 of the system directory, runs what it is given.
+TEST_F(ShellTest, ExecuteRunsWhatItIsGivenThroughTheShell) {
+    const ScratchFolder scratch(u"execute");
+    const Text done = scratch / u"done.txt";
+    shell_.Execute({0, u"open", shell_.SystemDirectory() + u"\\cmd.exe",
+                    u"/d /c echo.> \"" + done + u"\"", Text(), uninstall::kShowMinNoActive});
+    EXPECT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(done); }))
+        << "the shell did not run the command processor";
+}
+
 // Wine's desktop process (explorer.exe /desktop) serves the list of shell
 // windows while it runs, so the desktop shell's ShellExecute is reached there
 // too: it runs a command file here, never an address, which would reach the
