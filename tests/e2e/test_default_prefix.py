@@ -24,6 +24,7 @@ KEPT = PureWindowsPath(r"C:\Games\Kept")
 
 class DefaultPrefixStage(HostileStage):
     user_links = True   # False: the user folders real, as Proton leaves them
+    maxDiff = None      # every entry that a row damaged
 
     def make_prefix(self, folder):
         return DefaultLikePrefix.fresh(self.config.wine_root, folder, display=self.xvfb.display,
