@@ -16,6 +16,8 @@ namespace uninstall {
 
 // Values of Windows, restated; src/win32 checks them against its headers.
 inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
+inline constexpr std::uint32_t kAttributeHidden = 0x2;
+inline constexpr std::uint32_t kAttributeSystem = 0x4;
 inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 // The bit of a reparse tag that marks a name surrogate (IsReparseTagNameSurrogate).
@@ -71,6 +73,9 @@ public:
     virtual ~FileSystem() = default;
     // The absolute, normalised form of path; nullopt when it cannot be formed.
     virtual std::optional<Text> FullPath(const Text& path) = 0;
+    // The path with every short (8.3) name written long, links left as they
+    // are; nullopt when it cannot be formed.
+    virtual std::optional<Text> LongPath(const Text& path) = 0;
     // Opens a file or a folder without following a link in its last component;
     // nullptr on failure, with the error in LastError().
     virtual std::unique_ptr<OpenedFile> Open(const Text& path, OpenFor purpose) = 0;
@@ -107,6 +112,10 @@ public:
     // The folder's path for the current user, without a trailing backslash,
     // whether the folder exists or not; nullopt when it has none.
     virtual std::optional<Text> Path(std::size_t index) = 0;
+    // Where the folder's definition puts it, for one that has no path: its
+    // parent folder's path (or its parent's definition) and its relative
+    // path; nullopt when the definition gives no such place.
+    virtual std::optional<Text> DefinedPath(std::size_t index) = 0;
 };
 
 struct ShellRequest {

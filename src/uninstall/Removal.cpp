@@ -82,7 +82,7 @@ void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& fold
 }
 
 void RemovalActions::RemoveHeldFolders() {
-    for (auto& folder : held_) RemoveTree(std::move(folder));
+    for (auto& folder : held_) RemoveTree(files_, std::move(folder));
     held_.clear();
 }
 
@@ -96,7 +96,7 @@ void RemovalActions::RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder) 
     const auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
     if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return;
     if (!FolderGuard().MayRemoveFolder(*path)) return;
-    RemoveTree(std::move(folder));
+    RemoveTree(files_, std::move(folder));
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {
@@ -182,9 +182,10 @@ std::optional<Text> RemovalActions::AreaPath(const Text& folder) {
     return paths.front();
 }
 
-// The folder as AreaPath names it and, when it is a link, where it leads.
-// Only compared with, never acted on: one open each is enough, links above
-// followed by the system.
+// The folder as AreaPath names it and, when it leads elsewhere, where: a
+// link, or one the system does not report (under Wine the user's folders are
+// Unix links into the home). Only compared with, never acted on: one open
+// each is enough, links above followed by the system.
 void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) {
     if (!IsLocalDrivePath(folder)) return;
     auto full = files_.FullPath(folder);
@@ -193,14 +194,12 @@ void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) 
         const auto final = file ? file->FinalPath() : std::nullopt;
         return final ? DriveLetterForm(*final) : std::nullopt;
     };
-    const auto itself = files_.Open(*full, OpenFor::Inspection);
-    auto path = finalOf(itself.get());
+    auto path = finalOf(files_.Open(*full, OpenFor::Inspection).get());
     paths.push_back(path ? *path : *full);
-    const auto attributes = itself ? itself->Attributes() : std::nullopt;
-    if (!attributes || !IsLink(*itself, *attributes)) return;
-    if (auto target = finalOf(files_.OpenFollowingLinks(*full).get())) {
-        paths.push_back(std::move(*target));
-    }
+    // A link the system does not report opens as its target: its own place too.
+    if (path && !files_.SameName(*path, *full)) paths.push_back(*full);
+    auto target = finalOf(files_.OpenFollowingLinks(*full).get());
+    if (target && !files_.SameName(*target, paths.back())) paths.push_back(std::move(*target));
 }
 
 std::optional<Text> RemovalActions::OwnFolder(const PathGuard& guard, KnownFolder id) {

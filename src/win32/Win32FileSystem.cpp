@@ -12,6 +12,8 @@ namespace win32 {
 
 // The values the removal actions restate from Windows.
 static_assert(uninstall::kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
+static_assert(uninstall::kAttributeHidden == FILE_ATTRIBUTE_HIDDEN);
+static_assert(uninstall::kAttributeSystem == FILE_ATTRIBUTE_SYSTEM);
 static_assert(uninstall::kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
 static_assert(uninstall::kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
 static_assert(IsReparseTagNameSurrogate(uninstall::kReparseTagNameSurrogate));
@@ -168,6 +170,13 @@ std::optional<Text> Win32FileSystem::FullPath(const Text& path) {
     });
     while (full && full->size() > 3 && full->back() == u'\\') full->pop_back();
     return full;
+}
+
+std::optional<Text> Win32FileSystem::LongPath(const Text& path) {
+    if (path.empty()) return std::nullopt;
+    return win::ReadSized([&path](wchar_t* buffer, DWORD size) {
+        return ::GetLongPathNameW(win::W(path), buffer, size);
+    });
 }
 
 std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
