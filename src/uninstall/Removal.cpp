@@ -54,36 +54,58 @@ std::vector<Text> NamesBelow(const Text& folder, const Text& path) {
     return names;
 }
 
+// The folders and the file a removal keeps: the names from a folder down to
+// the file, matched as the file system compares names.
+struct Chain {
+    FileSystem& files;
+    std::vector<Text> names;
+
+    bool Last(std::size_t at) const { return at + 1 == names.size(); }
+};
+
+// An entry of folder (whose final path is path) opened with its own final
+// path: a link the system does not report opens as its target, and is
+// neither entered nor deleted.
+std::unique_ptr<OpenedFile> OwnChild(FileSystem& files, OpenedFile& folder, const Text& path,
+                                     const Text& name, Text& childPath) {
+    auto entry = folder.OpenChild(name);
+    if (!entry) return nullptr;
+    auto own = OwnFinalPath(files, *entry, ChildPath(path, name));
+    if (!own) return nullptr;
+    childPath = std::move(*own);
+    return entry;
+}
+
 // Removes everything in folder but the entry at the end of chain (from its
 // name at on) and the folders that lead to it.
-void RemoveAllBut(OpenedFile& folder, const std::vector<Text>& chain, std::size_t at,
-                  const SameName& same) {
+void RemoveAllBut(const Chain& chain, OpenedFile& folder, const Text& path, std::size_t at) {
     const auto names = folder.List();
     if (!names) return;
     for (const Text& name : *names) {
-        auto entry = folder.OpenChild(name);
+        Text childPath;
+        auto entry = OwnChild(chain.files, folder, path, name, childPath);
         if (!entry) continue;
-        if (same(name, chain[at])) {
-            if (at + 1 == chain.size()) continue;
+        if (chain.files.SameName(name, chain.names[at])) {
+            if (chain.Last(at)) continue;
             if (IsPlainFolder(*entry)) {
-                RemoveAllBut(*entry, chain, at + 1, same);
+                RemoveAllBut(chain, *entry, childPath, at + 1);
                 continue;
             }
         }
-        RemoveTree(std::move(entry));
+        RemoveTree(chain.files, std::move(entry));
     }
 }
 
 // Whether folder holds nothing but the folders of chain down to its last entry.
-bool HoldsOnly(OpenedFile& folder, const std::vector<Text>& chain, std::size_t at,
-               const SameName& same) {
+bool HoldsOnly(const Chain& chain, OpenedFile& folder, const Text& path, std::size_t at) {
     const auto names = folder.List();
     if (!names) return false;
     for (const Text& name : *names) {
-        if (!same(name, chain[at])) return false;
-        if (at + 1 == chain.size()) continue;
-        const auto entry = folder.OpenChild(name);
-        if (!entry || !IsPlainFolder(*entry) || !HoldsOnly(*entry, chain, at + 1, same)) {
+        if (!chain.files.SameName(name, chain.names[at])) return false;
+        if (chain.Last(at)) continue;
+        Text childPath;
+        const auto entry = OwnChild(chain.files, folder, path, name, childPath);
+        if (!entry || !IsPlainFolder(*entry) || !HoldsOnly(chain, *entry, childPath, at + 1)) {
             return false;
         }
     }
@@ -91,20 +113,22 @@ bool HoldsOnly(OpenedFile& folder, const std::vector<Text>& chain, std::size_t a
 }
 
 // Deletes the last entry of chain, reached through its folders.
-void DeleteAtEnd(OpenedFile& folder, const std::vector<Text>& chain, std::size_t at) {
-    const auto entry = folder.OpenChild(chain[at]);
+void DeleteAtEnd(const Chain& chain, OpenedFile& folder, const Text& path, std::size_t at) {
+    Text childPath;
+    const auto entry = OwnChild(chain.files, folder, path, chain.names[at], childPath);
     if (!entry) return;
-    if (at + 1 == chain.size()) {
-        entry->Delete();
+    if (chain.Last(at)) {
+        const auto attributes = entry->Attributes();
+        if (attributes && !(*attributes & kAttributeDirectory)) entry->Delete();
     } else if (IsPlainFolder(*entry)) {
-        DeleteAtEnd(*entry, chain, at + 1);
+        DeleteAtEnd(chain, *entry, childPath, at + 1);
     }
 }
 
 }  // namespace
 
 DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path, FileLink link,
-                        const std::optional<Text>& keep) {
+                        const std::optional<Text>& keep, const UnixSide* unixSide) {
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
     if (!file) {
         // The program holds its own image without delete sharing, so that is
@@ -116,6 +140,7 @@ DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& p
     }
     if (file.link && link == FileLink::Refused) return {false, 0, true};
     if (!guard.MayDeleteFile(file.path)) return {false, 0, true};
+    if (unixSide && !unixSide->MayDeleteFile(files, file.path)) return {false, 0, true};
     if (keep && files.SameName(file.path, *keep)) return {false, 0, true};
     if (file.handle->Delete()) return {true, 0, false};
     return {false, files.LastError(), false, true};
@@ -164,8 +189,12 @@ bool RemovalActions::LauncherGone(const Text& path, const DeleteResult& result) 
         }
         const Text file = *reached + below;
         const auto image = OwnImage();
-        return KeptAsNamed(files_, file) && FileGuard().MayDeleteFile(file) &&
-               !(image && files_.SameName(file, *image));
+        if (!KeptAsNamed(files_, file) || !FileGuard().MayDeleteFile(file)) return false;
+        if (image && files_.SameName(file, *image)) return false;
+        // The Unix side judges by folders that are there: the first one below.
+        const UnixSide* unixSide = Unix();
+        return !unixSide ||
+               unixSide->MayDeleteFile(files_, *reached + below.substr(0, below.find(u'\\', 1)));
     }
 }
 
@@ -182,8 +211,13 @@ bool RemovalActions::Left(const PathGuard& guard, const Text& path, Expect expec
     if (expect == Expect::Folder && !IsUsableFolderPath(path)) return false;
     const Resolved seen = Resolve(files_, path, expect, OpenFor::Inspection);
     if (!seen) return !seen.refused && !IsMissing(seen.error);
-    if (expect == Expect::File) return guard.MayDeleteFile(seen.path);
-    return IsUsableFolderPath(seen.path) && guard.MayRemoveFolder(seen.path);
+    const UnixSide* unixSide = Unix();
+    if (expect == Expect::File) {
+        return guard.MayDeleteFile(seen.path) &&
+               (!unixSide || unixSide->MayDeleteFile(files_, seen.path));
+    }
+    return IsUsableFolderPath(seen.path) && guard.MayRemoveFolder(seen.path) &&
+           (!unixSide || unixSide->MayRemoveFolder(files_, seen.path));
 }
 
 std::optional<Text> RemovalActions::GameDataFolder(const PathGuard& guard) {
@@ -205,7 +239,8 @@ void RemovalActions::FinalCleanup(const Text& installFolder) {
     }
     StartFolderRemoval(guard, installFolder);
     if (const auto desktop = OwnFolder(guard, KnownFolder::Desktop)) {
-        DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself);
+        DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself, std::nullopt,
+                   Unix());
     }
 }
 
@@ -215,6 +250,9 @@ Resolved RemovalActions::JudgeFolder(const PathGuard& guard, const Text& folder)
     if (!resolved || !IsUsableFolderPath(resolved.path)) return {};
     // A link is judged where it lies, as a folder there would be.
     if (!guard.MayRemoveFolder(resolved.path)) return {};
+    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, resolved.path)) {
+        return {};
+    }
     return resolved;
 }
 
@@ -231,7 +269,7 @@ void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& fold
 }
 
 void RemovalActions::RemoveHeldFolders() {
-    for (auto& folder : held_) RemoveTree(std::move(folder));
+    for (auto& folder : held_) RemoveTree(files_, std::move(folder));
     held_.clear();
 }
 
@@ -244,6 +282,9 @@ std::optional<Text> RemovalActions::HandedOverPath(OpenedFile& folder) {
     auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
     if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return std::nullopt;
     if (!FolderGuard().MayRemoveFolder(*path)) return std::nullopt;
+    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, *path)) {
+        return std::nullopt;
+    }
     return path;
 }
 
@@ -256,18 +297,18 @@ bool RemovalActions::FinishAfterExit(std::unique_ptr<OpenedFile> folder, const T
     const auto shortcut = recorded ? DesktopShortcut(guard) : std::nullopt;
     if (gameData) StartFolderRemoval(guard, *gameData);
     RemoveHeldFolders();
-    if (shortcut) DeleteFile(files_, guard, *shortcut, FileLink::Itself);
+    if (shortcut) DeleteFile(files_, guard, *shortcut, FileLink::Itself, std::nullopt, Unix());
 
-    const std::vector<Text> chain = NamesBelow(*path, image);
-    RemoveAllBut(*folder, chain, 0, SameNames());
+    const Chain chain{files_, NamesBelow(*path, image)};
+    RemoveAllBut(chain, *folder, *path, 0);
     // The uninstaller stays with whatever cannot go, so that it can run again.
     if ((gameData && Left(guard, *gameData, Expect::Folder)) ||
         (shortcut && Left(guard, *shortcut, Expect::File)) ||
-        !HoldsOnly(*folder, chain, 0, SameNames())) {
+        !HoldsOnly(chain, *folder, *path, 0)) {
         return false;
     }
-    DeleteAtEnd(*folder, chain, 0);
-    RemoveTree(std::move(folder));
+    DeleteAtEnd(chain, *folder, *path, 0);
+    RemoveTree(files_, std::move(folder));
     return !Left(guard, *path, Expect::Folder);
 }
 
@@ -278,6 +319,13 @@ bool RemovalActions::HoldsOwnImage(const Text& folder) {
 
 std::optional<Text> RemovalActions::OwnImage() {
     return afterExit_ ? afterExit_->OwnImage() : std::nullopt;
+}
+
+const UnixSide* RemovalActions::Unix() {
+    WineSide* wine = shell_.Wine();
+    if (!wine) return nullptr;
+    if (!unix_) unix_ = UnixSide::Read(files_, *wine);
+    return &*unix_;
 }
 
 SameName RemovalActions::SameNames() {
@@ -354,9 +402,10 @@ std::optional<Text> RemovalActions::AreaPath(const Text& folder) {
     return paths.front();
 }
 
-// The folder as AreaPath names it and, when it is a link, where it leads.
-// Only compared with, never acted on: one open each is enough, links above
-// followed by the system.
+// The folder as AreaPath names it and, when it leads elsewhere, where: a
+// link, or one the system does not report (under Wine the user's folders are
+// Unix links into the home). Only compared with, never acted on: one open
+// each is enough, links above followed by the system.
 void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) {
     if (!IsLocalDrivePath(folder)) return;
     auto full = files_.FullPath(folder);
@@ -365,14 +414,12 @@ void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) 
         const auto final = file ? file->FinalPath() : std::nullopt;
         return final ? DriveLetterForm(*final) : std::nullopt;
     };
-    const auto itself = files_.Open(*full, OpenFor::Inspection);
-    auto path = finalOf(itself.get());
+    auto path = finalOf(files_.Open(*full, OpenFor::Inspection).get());
     paths.push_back(path ? *path : *full);
-    const auto attributes = itself ? itself->Attributes() : std::nullopt;
-    if (!attributes || !IsLink(*itself, *attributes)) return;
-    if (auto target = finalOf(files_.OpenFollowingLinks(*full).get())) {
-        paths.push_back(std::move(*target));
-    }
+    // A link the system does not report opens as its target: its own place too.
+    if (path && !files_.SameName(*path, *full)) paths.push_back(*full);
+    auto target = finalOf(files_.OpenFollowingLinks(*full).get());
+    if (target && !files_.SameName(*target, paths.back())) paths.push_back(std::move(*target));
 }
 
 std::optional<Text> RemovalActions::OwnFolder(const PathGuard& guard, KnownFolder id) {
