@@ -32,6 +32,7 @@ class FlowTest(E2ETest, ScreenChecks):
         """The program touched nothing: every staged file, the registration."""
         self.assertEqual(staged.untouched(), [])
         self.assertEqual(staged.key_values(), staged.values_as_queried, "registration values")
+        self.assertIsNone(staged.record_values(), "a record was written")
         self.assertEqual(staged.damaged_sentinels(), [])
 
     def client_rect(self, box) -> layout.Rect:
@@ -64,6 +65,7 @@ class WholeRun(FlowTest):
         self.prefix.wait_idle()
         self.assertEqual(staged.damaged_sentinels(), [])
         self.assertIsNone(staged.key_values())
+        self.assertIsNone(staged.record_values(), "the record")
 
 
 class LauncherRunning(FlowTest):
@@ -168,6 +170,7 @@ class NoRegistration(FlowTest):
         self.assertIsNone(self.prefix.reg_query(staging.UNINSTALL),
                           "the Uninstall key was created")
         self.assertEqual(self.prefix.reg_query(current_version), before)
+        self.assertIsNone(self.prefix.reg_query(staging.RECORD), "a record was written")
 
 
 class Closing(FlowTest):
@@ -193,6 +196,9 @@ class Closing(FlowTest):
         self.assertEqual([p for p in staged.untouched() if not p.startswith(str(staged.exe))],
                          [], "files other than the executable changed")
         self.assertEqual(staged.damaged_sentinels(), [])
+        # The next run offers to finish.
+        self.assertEqual(staged.record_values(),
+                         {"InstallLocation": ("REG_SZ", str(staged.install_dir))})
 
     def test_window_manager_close_on_completion(self):
         """WM_DELETE_WINDOW, what a window manager sends for its close button."""
