@@ -116,6 +116,23 @@ protected:
         return paths;
     }
 
+    uninstall::RegistryFactory Registries() {
+        return [this] {
+            log.push_back("registry created");
+            return std::make_unique<fakes::FakeRegistry>(hive, log);
+        };
+    }
+
+    // Another run of the program over the same registry and files, started.
+    struct NextRun {
+        explicit NextRun(FlowTest& test)
+            : window{test.log}, flow{window, test.Registries(), test.actions} {
+            flow.Start();
+        }
+        fakes::FakeWindow window;
+        uninstall::UninstallFlow flow;
+    };
+
     Log log;
     fakes::Hive hive;
     fakes::FakeWindow window{log};
@@ -123,12 +140,7 @@ protected:
     fakes::FakeShell shell{log};
     fakes::FakeAfterExit afterExit{log};
     uninstall::RemovalActions actions{files, shell, &afterExit};
-    uninstall::UninstallFlow flow{window,
-                                  [this] {
-                                      log.push_back("registry created");
-                                      return std::make_unique<fakes::FakeRegistry>(hive, log);
-                                  },
-                                  actions};
+    uninstall::UninstallFlow flow{window, Registries(), actions};
 };
 
 TEST_F(FlowTest, LauncherNotRunningIsRemovedAtOnceAndTheTickShowsTheCompletion) {
@@ -470,17 +482,14 @@ TEST_F(FlowTest, ClosingTheCompletionScreenOtherwiseKeepsTheRecordForTheNextStar
     EXPECT_EQ(RecordText(), kInstall);
     EXPECT_TRUE(files.Has(kInstall) && files.Has(kGameData) && files.Has(kShortcut));
 
-    fakes::FakeWindow next{log};
-    uninstall::UninstallFlow again{
-        next, [this] { return std::make_unique<fakes::FakeRegistry>(hive, log); }, actions};
-    again.Start();
-    EXPECT_EQ(next.screen, Screen::Completion);
-    EXPECT_TRUE(again.CompletionShown());
-    EXPECT_EQ(again.InstallLocation(), kInstall);
-    EXPECT_THAT(next.messages, IsEmpty());
-    again.Panel1Click();
-    EXPECT_TRUE(next.closed);
-    again.RemoveHeldFolders();
+    NextRun again{*this};
+    EXPECT_EQ(again.window.screen, Screen::Completion);
+    EXPECT_TRUE(again.flow.CompletionShown());
+    EXPECT_EQ(again.flow.InstallLocation(), kInstall);
+    EXPECT_THAT(again.window.messages, IsEmpty());
+    again.flow.Panel1Click();
+    EXPECT_TRUE(again.window.closed);
+    again.flow.RemoveHeldFolders();
     EXPECT_THAT(InstallLeft(), IsEmpty());
 }
 
@@ -500,13 +509,10 @@ TEST_F(FlowTest, WhatIsHeldDuringTheCleanupKeepsTheRecordAndGoesAtTheNextRun) {
     EXPECT_EQ(RecordText(), kInstall);
 
     files.nodes[held].deletionError = 0;
-    fakes::FakeWindow next{log};
-    uninstall::UninstallFlow again{
-        next, [this] { return std::make_unique<fakes::FakeRegistry>(hive, log); }, actions};
-    again.Start();
-    ASSERT_EQ(next.screen, Screen::Completion);
-    again.Panel1Click();
-    again.RemoveHeldFolders();
+    NextRun again{*this};
+    ASSERT_EQ(again.window.screen, Screen::Completion);
+    again.flow.Panel1Click();
+    again.flow.RemoveHeldFolders();
     EXPECT_THAT(InstallLeft(), IsEmpty());
 }
 
@@ -656,12 +662,9 @@ TEST_F(FlowTest, ARecordWithAnythingElseInItIsDeletedAndTheStartIsAsAlways) {
         Record(kInstall);
         c.make();
         const auto before = Paths();
-        fakes::FakeWindow fresh{log};
-        uninstall::UninstallFlow start{
-            fresh, [this] { return std::make_unique<fakes::FakeRegistry>(hive, log); }, actions};
-        start.Start();
-        EXPECT_EQ(fresh.screen, Screen::Welcome);
-        EXPECT_FALSE(start.CompletionShown());
+        NextRun start{*this};
+        EXPECT_EQ(start.window.screen, Screen::Welcome);
+        EXPECT_FALSE(start.flow.CompletionShown());
         EXPECT_FALSE(hive.Has(kRecordKey));
         EXPECT_FALSE(hive.Has(kRecordKey + u"\\Sub"));
         EXPECT_TRUE(hive.links.empty());
@@ -680,15 +683,12 @@ TEST_F(FlowTest, ARecordNamingARefusedFolderRemovesTheRestAndGoes) {
         files.AddLink(u"C:\\Games\\Link", u"C:\\Program Files");
         hive.keys.erase(kEntryKey);
         Record(named);
-        fakes::FakeWindow fresh{log};
-        uninstall::UninstallFlow start{
-            fresh, [this] { return std::make_unique<fakes::FakeRegistry>(hive, log); }, actions};
-        start.Start();
-        ASSERT_EQ(fresh.screen, Screen::Completion);
+        NextRun start{*this};
+        ASSERT_EQ(start.window.screen, Screen::Completion);
         const auto system = files.Below(u"C:\\windows");
         const auto programs = files.Below(u"C:\\Program Files");
-        start.Panel1Click();
-        start.RemoveHeldFolders();
+        start.flow.Panel1Click();
+        start.flow.RemoveHeldFolders();
         EXPECT_EQ(files.Below(u"C:\\windows"), system);
         EXPECT_EQ(files.Below(u"C:\\Program Files"), programs);
         EXPECT_TRUE(files.Has(u"C:\\users\\root\\Documents"));
@@ -723,14 +723,7 @@ TEST_F(FlowTest, ALauncherAlreadyGoneGoesOnAsAfterItsDeletion) {
         window.messages.clear();
         window.timerEnabled = false;
         window.closed = false;
-        fakes::FakeWindow& shown = window;
-        uninstall::UninstallFlow gone{
-            shown,
-            [this] {
-                log.push_back("registry created");
-                return std::make_unique<fakes::FakeRegistry>(hive, log);
-            },
-            actions};
+        uninstall::UninstallFlow gone{window, Registries(), actions};
         gone.Start();
         gone.Panel1Click();
         EXPECT_THAT(window.messages, ElementsAre(kLauncherRunningMessage));
