@@ -15,7 +15,7 @@ import signal
 import time
 from pathlib import PureWindowsPath
 
-from e2ecase import poll
+from e2ecase import BrowserLog, poll
 from test_hostile import HostileStage
 from test_leftovers import SYSTEM_TEMP
 from tsudrive import layout, staging
@@ -25,6 +25,7 @@ TREE_FOLDERS = 300        # the large tree that a kill meets partway
 TREE_FILES_EACH = 20
 KILL_AT = 0.7             # the share of the large tree still there at the kill
 REMOVAL_S = 120
+COMMUNITY_PAGE = "https://vk.com/tessarine"
 
 
 def own_descendants() -> list[int]:
@@ -143,16 +144,24 @@ class Interrupted(HostileStage):
         self.assertIsNone(staged.record_values(), "the record")
         self.assert_only_the_install_touched(staged, before)
 
-    def run_again(self, staged, before, **where):
-        """The re-run: straight to the completion screen, whose bar finishes."""
+    def run_again(self, staged, before, link=False, **where):
+        """The re-run: straight to the completion screen, whose bar finishes;
+        with link, its link is clicked first."""
+        browser = BrowserLog(self.prefix) if link else None
         self.start(**where)
         self.wait_window()
         self.wait_screen("completion", label="completion-at-start")
         self.assertEqual(self.session.boxes(), [], "a box at the start")
         self.assert_sandboxed()
+        if browser:
+            self.click(*layout.LINK.centre)
+            browser.wait_for(1)
         self.click_bar()
         self.assert_exit_zero()
         self.assert_nothing_of_the_install_left(staged, before)
+        if browser:
+            (address,) = browser.settled()
+            self.assertIn(COMMUNITY_PAGE, address)
 
     def first_press(self, staged, **where):
         self.start(**where)
@@ -198,7 +207,7 @@ class Interrupted(HostileStage):
         for path in (staged.install_dir, staged.minecraft, staged.shortcut):
             self.assertTrue(staged.exists(path), f"{path} went before the second press")
         self.assert_only_the_install_touched(staged, before)
-        self.run_again(staged, before)
+        self.run_again(staged, before, link=True)
 
     def test_a_held_file_released_after_the_removal(self):
         staged = self.stage()
