@@ -36,6 +36,7 @@ class Config:
         self.exe_noform = _setting("TSU_EXE_NOFORM")
         self.exe_slow_exit = _setting("TSU_EXE_SLOWEXIT")
         self.probe = _setting("TSU_PROBE")
+        self.reader = _setting("TSU_READER")
         self.launcher = _setting("TSU_LAUNCHER")
         self.copy_starter = _setting("TSU_COPY_STARTER")
         self.wine_root = _setting("TSU_WINE_ROOT")
