@@ -185,6 +185,28 @@ class HeldKeys(KeyboardTest):
         self.key("Return")
         self.assert_all_removed(staged)
 
+    def test_enter_held_as_the_window_appears(self):
+        """The key that started the program, still down, presses nothing on
+        the welcome screen; once released, the next press does."""
+        staged = self.stage()
+        self.xvfb.xdotool("keydown", "Return")
+        self.note("Return down")
+        try:
+            welcome = self.start_to_welcome()
+            self.assert_reference(welcome, "welcome")
+            self.assert_sandboxed()
+            time.sleep(1.5)   # the keyboard's repeats, had one acted
+            self.assert_unchanged(welcome, "Enter held as the window appeared")
+        finally:
+            self.xvfb.xdotool("keyup", "Return")
+            self.note("Return up")
+        self.assert_unchanged(welcome, "the release of Enter")
+        self.key("Return")
+        self.wait_screen("completion")
+        self.assert_removed_by_first_press(staged)
+        self.session.close_from_taskbar()
+        self.assert_exit_zero()
+
 
 class UnderMessageBox(KeyboardTest):
     def test_keys_reach_only_the_box(self):
