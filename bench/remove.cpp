@@ -51,7 +51,7 @@ int Tree(wchar_t** arguments) {
         Print("{\"resolved\":false,\"error\":" + Number(resolved.error) + "}");
         return 1;
     }
-    uninstall::RemoveTree(std::move(resolved.handle));
+    uninstall::RemoveTree(files, std::move(resolved.handle));
     Print("{\"resolved\":true,\"resolve_us\":" + Number(resolvedAt) +
           ",\"remove_us\":" + Number(clock.Micros() - resolvedAt) + "}");
     return 0;
