@@ -5,10 +5,11 @@ working and completion screens, and the presses made through them."""
 
 import select
 import subprocess
+from pathlib import Path
 
-from e2ecase import LAUNCHER_RUNNING, BrowserLog, E2ETest, layout, poll, texts
+from e2ecase import LAUNCHER_RUNNING, BrowserLog, E2ETest, _setting, layout, poll, texts
 from tsudrive import form
-from tsudrive.session import MAIN_CAPTION, TOOLS_DIR, answers
+from tsudrive.session import MAIN_CAPTION, PROGRAM_DIR, TOOLS_DIR, answers
 
 # The system's numbers (oleacc.h).
 ROLE_CLIENT, ROLE_TEXT, ROLE_BUTTON, ROLE_LINK, ROLE_PROGRESS = 0x0A, 0x29, 0x2B, 0x1E, 0x30
@@ -138,6 +139,24 @@ class Screens(ReaderTest):
         self.wait_screen("completion")
         self.session.close_from_taskbar()
         self.assert_exit_zero()
+
+
+class PlantedLibrary(ReaderTest):
+    def test_accessibility_library_from_the_system_directory(self):
+        """An oleacc.dll beside the program, preferred to the system's: the
+        first question loads the system's own, and the reader is answered."""
+        canary = Path(_setting("TSU_CANARIES")) / "oleacc.dll"
+        self.stage()
+        self.prefix.dll_overrides = "oleacc=n,b"
+        self.prefix.install(canary, PROGRAM_DIR / "oleacc.dll")
+        self.start_to_welcome()
+        _, children = self.tree()
+        self.assert_children(children, WELCOME, "welcome screen")
+        self.session.close_from_taskbar()
+        self.assert_exit_zero()
+        loaded = [marker.name for marker in self.prefix.unix(PROGRAM_DIR).iterdir()
+                  if marker.name.lower().endswith(".dll.loaded")]
+        self.assertEqual(loaded, [], "loaded from the program's folder")
 
 
 class Events(ReaderTest):
