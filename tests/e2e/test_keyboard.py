@@ -4,6 +4,7 @@ The welcome and completion screens before Tab are compared with the pixels of
 tests/e2e/reference, which the build before keyboard use drew under Wine."""
 
 import time
+from contextlib import contextmanager
 
 from PIL import Image, ImageChops
 
@@ -30,6 +31,17 @@ class KeyboardTest(E2ETest, ScreenChecks):
     def key(self, name: str) -> None:
         self.xvfb.key(name)
         self.note(f"key {name}")
+
+    @contextmanager
+    def held(self, name: str):
+        """The key down for the block, and up after it, however it ends."""
+        self.xvfb.xdotool("keydown", name)
+        self.note(f"{name} down")
+        try:
+            yield
+        finally:
+            self.xvfb.xdotool("keyup", name)
+            self.note(f"{name} up")
 
     def assert_reference(self, image, name: str) -> None:
         diff = ImageChops.difference(image, reference(name))
@@ -170,15 +182,10 @@ class HeldKeys(KeyboardTest):
         """The press that removes the game data must be meant: Enter held down
         from the first press on presses nothing on the completion screen."""
         staged = self.start_with_reference()
-        self.xvfb.xdotool("keydown", "Return")
-        self.note("Return down")
-        try:
+        with self.held("Return"):
             completion = self.wait_screen("completion")
             time.sleep(1.5)   # the keyboard's repeats, had one acted
             self.assert_unchanged(completion, "Enter held through the completion screen")
-        finally:
-            self.xvfb.xdotool("keyup", "Return")
-            self.note("Return up")
         self.assert_unchanged(completion, "the release of Enter")
         self.assert_reference(self.screen(), "completion")
         self.assert_removed_by_first_press(staged)
@@ -189,17 +196,12 @@ class HeldKeys(KeyboardTest):
         """The key that started the program, still down, presses nothing on
         the welcome screen; once released, the next press does."""
         staged = self.stage()
-        self.xvfb.xdotool("keydown", "Return")
-        self.note("Return down")
-        try:
+        with self.held("Return"):
             welcome = self.start_to_welcome()
             self.assert_reference(welcome, "welcome")
             self.assert_sandboxed()
             time.sleep(1.5)   # the keyboard's repeats, had one acted
             self.assert_unchanged(welcome, "Enter held as the window appeared")
-        finally:
-            self.xvfb.xdotool("keyup", "Return")
-            self.note("Return up")
         self.assert_unchanged(welcome, "the release of Enter")
         self.key("Return")
         self.wait_screen("completion")
@@ -212,11 +214,7 @@ class UnderMessageBox(KeyboardTest):
     def test_keys_reach_only_the_box(self):
         """Esc under the box would close the window, were it the window's."""
         staged = self.stage()
-        markers = self.prefix.unix("C:/e2e/launcher")
-        markers.mkdir(parents=True)
-        launcher = self.prefix.start(staged.exe, "--hold", "C:\\e2e\\launcher", log=self.wine_log)
-        self.processes.append(launcher)
-        poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
+        launcher = self.run_launcher(staged)
         self.assert_reference(self.start_to_welcome(), "welcome")
         self.assert_sandboxed()
         self.key("Return")
@@ -230,8 +228,7 @@ class UnderMessageBox(KeyboardTest):
             self.note(f"box again after {key}: {box}")
             self.assertEqual(box.message, LAUNCHER_RUNNING)
             self.assertTrue(self.session.running(), f"{key} under the box closed the window")
-        (markers / "stop").mkdir()
-        self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
+        self.stop_launcher(launcher)
         self.key("Return")
         completion = self.wait_screen("completion")
         self.assert_reference(completion, "completion")

@@ -113,11 +113,7 @@ class Screens(ReaderTest):
         """While the launcher runs, the working screen shows its heading and an
         empty progress bar; the box disables the window."""
         staged = self.stage()
-        markers = self.prefix.unix("C:/e2e/launcher")
-        markers.mkdir(parents=True)
-        launcher = self.prefix.start(staged.exe, "--hold", "C:\\e2e\\launcher", log=self.wine_log)
-        self.processes.append(launcher)
-        poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
+        launcher = self.run_launcher(staged)
         self.start_to_welcome()
         self.assert_sandboxed()
         self.press(CAPTIONS["Panel1"])
@@ -126,8 +122,7 @@ class Screens(ReaderTest):
         _, children = self.tree()
         self.assert_children(children, [text("Label2"), progress(0)], "working screen",
                              disabled=True)
-        (markers / "stop").mkdir()
-        self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
+        self.stop_launcher(launcher)
         self.dismiss(box)
         # The 1.5 s between the removal and the completion screen.
         self.wait_screen("working", extra=lambda image: not layout.drawn_pixels(
