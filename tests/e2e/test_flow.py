@@ -71,12 +71,7 @@ class WholeRun(FlowTest):
 class LauncherRunning(FlowTest):
     def test_message_comes_back_until_launcher_ends(self):
         staged = self.stage()
-        markers = self.prefix.unix("C:/e2e/launcher")
-        markers.mkdir(parents=True)
-        launcher = self.prefix.start(staged.exe, "--hold", "C:\\e2e\\launcher", log=self.wine_log)
-        self.processes.append(launcher)
-        poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
-        self.note("launcher runs")
+        launcher = self.run_launcher(staged)
         self.start_to_welcome()
         highlight = self.session.system_colour(COLOR_HIGHLIGHT)
         self.assert_sandboxed()
@@ -107,9 +102,7 @@ class LauncherRunning(FlowTest):
                 self.dismiss(box)       # the launcher still runs: the box comes back
                 previous = box.hwnd
 
-        (markers / "stop").mkdir()
-        self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
-        self.note("launcher ended")
+        self.stop_launcher(launcher)
         dismissed = time.monotonic()
         self.dismiss(box)
         self.wait_screen("completion")
