@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The benchmarks: start-up, the flow's cost, memory and size of the
 uninstaller, side by side with a bare-window baseline and an NSIS peer, and
-the removal of a large game data tree against `rd /s /q`, in one run. Prints
-the table and writes it to BUILD/bench/results.md. Fails only on a broken run,
-never on a figure.
+the removal of a large game data tree against `rd /s /q`, in one run, each
+figure that has a budget beside it. Prints the table and writes it to
+BUILD/bench/results.md. Fails only on a broken run, never on a figure.
 
-    bench.py [--build DIR] [--runs N] [--long-runs N] [--tree-runs N]
+    bench.py [--build DIR] [--startup-runs N] [--runs N] [--long-runs N]
+             [--tree-runs N] [--startup-only]
 
 bench/run.sh builds what this needs and calls it.
 """
@@ -21,7 +22,7 @@ from pathlib import Path, PureWindowsPath
 import rig as rigging
 import sizes as sizing
 import tree
-from report import Report
+from report import NO_LTO_FOLDER, STARTUP_RUNS, Report
 from rig import BENCH_DIR, BrokenRun, Poller, Program, Rig, centre, union
 
 from tsudrive import layout, staging  # noqa: E402  (rig puts scripts/ on the path)
@@ -198,11 +199,12 @@ def measure_flow(rig: Rig, stages: list, launcher: Path, runs: int) -> dict:
 
 # -- memory --------------------------------------------------------------------
 
-def measure_memory(rig: Rig, ours: FlowStage, baseline: Program, screens: dict,
-                   launcher: Path, picture, runs: int) -> dict:
+def measure_memory(rig: Rig, ours: FlowStage, peer: FlowStage, baseline: Program,
+                   screens: dict, launcher: Path, picture, runs: int) -> dict:
     """Peak working set and the process's windows at the first screen, after
-    the first tick, after TICKS more ticks and after REPAINTS repaints."""
-    results = {"ours": [], "baseline": []}
+    the first tick, after TICKS more ticks and after REPAINTS repaints; the
+    peer's at its first screen and once its completion screen has settled."""
+    results = {"ours": [], "baseline": [], "peer": []}
     for run in range(runs):
         staging.stage(rig.prefix, launcher)
         process = rig.start(ours.program)
@@ -232,6 +234,19 @@ def measure_memory(rig: Rig, ours: FlowStage, baseline: Program, screens: dict,
         results["baseline"].append(sample)
         rig.probe("close", baseline)
         rig.wait_ended(baseline, process)
+
+        staging.stage(rig.prefix, launcher)
+        process = rig.start(peer.program)
+        screen = peer.screen
+        rig.poller(screen.box).first_match(screen.box, screen.image, time.monotonic())
+        sample = {"welcome": rig.stats(peer.program)}
+        pressed = rig.press(*peer.button)
+        rig.park_pointer()
+        rig.poller(peer.bar).first_match(peer.bar, peer.full_bar, pressed)
+        rig.poller(screen.box).settled()
+        sample["completion"] = rig.stats(peer.program)
+        results["peer"].append(sample)
+        peer.close(rig, process)
         say(f"memory run {run + 1}/{runs}")
     return results
 
@@ -362,20 +377,27 @@ def check_cleaned(installation, root: Path, rig: Rig, program: Program) -> None:
 # -- size ----------------------------------------------------------------------
 
 def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
+    """The shipped executable and its link's map, and the map of the same
+    sources linked without link-time optimisation (bench/run.sh builds it in
+    BUILD/bench/no-lto), which alone splits our code by folder."""
     exe = build / "TSUninstaller.exe"
     floor_files = [build / "generated" / "TSUninstaller.form.bin",
                    REPO / "resources" / "e-Ukraine-Regular.ttf", REPO / "resources" / "icon.ico",
                    REPO / "resources" / "TSUninstaller.manifest",
                    REPO / "resources" / "CommonControls.manifest"]
     map_file = build / "TSUninstaller.map"  # written by the link with TSU_LINK_MAP on
-    if not map_file.is_file():
-        raise BrokenRun(f"no {map_file.name}: configure with -DTSU_LINK_MAP=ON (bench/run.sh does)")
+    split = bench / NO_LTO_FOLDER
+    for needed in (map_file, split / map_file.name):
+        if not needed.is_file():
+            raise BrokenRun(f"no {needed}: bench/run.sh builds it")
     return {
         "ours": sizing.pe_sizes(exe),
         "peer": sizing.pe_sizes(peer_file),
         "baseline": sizing.pe_sizes(bench / "baseline.exe"),
         "floor": [(f.name, f.stat().st_size) for f in floor_files],
         "map": sizing.read_map(map_file),
+        "split": sizing.read_map(split / map_file.name),
+        "split_exe": sizing.pe_sizes(split / exe.name),
     }
 
 
@@ -384,7 +406,12 @@ def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", type=Path, default=REPO / "build" / "mingw")
-    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--startup-runs", type=int, default=STARTUP_RUNS,
+                        help="interleaved rounds of the start-up (the budget wants at least "
+                             f"{STARTUP_RUNS})")
+    parser.add_argument("--startup-only", action="store_true",
+                        help="the start-up and the first screen's memory alone")
+    parser.add_argument("--runs", type=int, default=10, help="runs of the flow")
     parser.add_argument("--long-runs", type=int, default=3)
     parser.add_argument("--tree-runs", type=int, default=3,
                         help="runs with the large tree, each way (rd alone takes a minute or more)")
@@ -396,6 +423,7 @@ def main() -> int:
     picture = layout.background()
     launcher = bench / "baseline.exe"  # any file stands for the launcher's executable
     began = time.monotonic()
+    measured = {}
 
     with open(bench / "bench.log", "wb") as log:
         rig = Rig(build, bench / "bench-probe.exe", log)
@@ -408,25 +436,27 @@ def main() -> int:
             order = [progs["baseline"], progs["ours"], progs["peer"]]
             screens = {p.key: FirstScreen(rig, p, picture) for p in order}
             say("first screens taken")
-            startup = measure_startup(rig, order, screens, args.runs)
-            stages = [FlowStage(rig, progs[k], screens[k], launcher, picture)
-                      for k in ("ours", "peer")]
-            flow = measure_flow(rig, stages, launcher, args.runs)
-            memory = measure_memory(rig, stages[0], progs["baseline"], screens, launcher,
-                                    picture, args.long_runs)
-            close = measure_close(rig, stages[0], launcher, picture, args.tree_runs)
-            timer = rig.prefix.install(bench / "bench-remove.exe", BENCH_DIR / "bench-remove.exe")
-            removal = measure_removal(rig, timer, args.tree_runs)
+            measured["startup"] = measure_startup(rig, order, screens, args.startup_runs)
+            if not args.startup_only:
+                ours, peer = (FlowStage(rig, progs[k], screens[k], launcher, picture)
+                              for k in ("ours", "peer"))
+                measured["flow"] = measure_flow(rig, [ours, peer], launcher, args.runs)
+                measured["memory"] = measure_memory(rig, ours, peer, progs["baseline"], screens,
+                                                    launcher, picture, args.long_runs)
+                measured["close"] = measure_close(rig, ours, launcher, picture, args.tree_runs)
+                timer = rig.prefix.install(bench / "bench-remove.exe",
+                                           BENCH_DIR / "bench-remove.exe")
+                measured["removal"] = measure_removal(rig, timer, args.tree_runs)
         finally:
             rig.close()
-    size = measure_size(build, bench, peer_file)
+    if not args.startup_only:
+        measured["size"] = measure_size(build, bench, peer_file)
 
     report = Report(
         date=datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
-        cores=rigging.env_cores(), programs=progs, startup=startup, flow=flow,
-        memory=memory, size=size, close=close, removal=removal, runs=args.runs,
-        long_runs=args.long_runs, tree_runs=args.tree_runs,
-        ticks=TICKS, repaints=REPAINTS, seconds=time.monotonic() - began)
+        cores=rigging.env_cores(), programs=progs, startup_runs=args.startup_runs,
+        runs=args.runs, long_runs=args.long_runs, tree_runs=args.tree_runs,
+        ticks=TICKS, repaints=REPAINTS, seconds=time.monotonic() - began, **measured)
     text = report.markdown()
     results = bench / "results.md"
     results.write_text(text)

@@ -1,16 +1,24 @@
 """The bench's table, as Markdown: figures with their medians, ranges and
-ratios, and a line under each table on how it was measured."""
+ratios, each budget beside its figure, and a line under each table on how it
+was measured."""
 
 import statistics
 from dataclasses import dataclass
 from pathlib import Path
 
-from sizes import IMAGE_SECTIONS
+from sizes import IMAGE_SECTIONS, is_lto_output
 
 KIB = 1024
 MIB = 1024 * 1024
-CODE_AND_DATA_BUDGET = 160 * KIB
-OVER_RESOURCES_BUDGET = 200 * KIB
+# The budgets: code and data; the whole file above its resource files; the
+# start-up as a multiple of the bare window's, the median of at least
+# STARTUP_RUNS interleaved rounds; the peak working set is the peer's at most.
+CODE_AND_DATA_BUDGET = 120 * KIB
+OVER_RESOURCES_BUDGET = 120 * KIB
+STARTUP_BUDGET = 1.3
+STARTUP_RUNS = 20
+# Where bench/run.sh builds the same sources without link-time optimisation.
+NO_LTO_FOLDER = "no-lto"
 
 
 def ms(seconds: float) -> str:
@@ -25,6 +33,14 @@ def mib(size: int) -> str:
     return f"{size / MIB:.2f}"
 
 
+def kib_words(size: int) -> str:
+    return f"{kib(size)} KiB"
+
+
+def mib_words(size: int) -> str:
+    return f"{mib(size)} MiB"
+
+
 def signed_kib(size: int) -> str:
     return f"{size / KIB:+.0f} KiB" if size else "0"
 
@@ -33,12 +49,28 @@ def ratio(value: float, base: float) -> str:
     return f"{value / base:.2f}×" if base else "–"
 
 
+def quartiles(values) -> tuple[float, float, float]:
+    """The first quartile, the median and the third quartile."""
+    values = sorted(values)
+    if len(values) < 2:
+        return values[0], values[0], values[0]
+    first, median, third = statistics.quantiles(values, n=4, method="inclusive")
+    return first, median, third
+
+
+def against(value: float, limit: float, unit) -> str:
+    """A figure's verdict on its budget: how much it is over, if it is."""
+    return "holds" if value <= limit else f"over by {unit(value - limit)}"
+
+
 def plural(count: int, word: str) -> str:
     return f"{count} {word}" + ("" if count == 1 else "s")
 
 
 def short(file: str) -> str:
     """An input of the link by its base name: libstdc++.a(eh_alloc.o)."""
+    if is_lto_output(file):
+        return "our code"
     if "(" in file:
         archive, member = file.split("(", 1)
         return Path(archive).name + "(" + member
@@ -51,29 +83,86 @@ class Report:
     cores: int
     programs: dict
     startup: dict
-    flow: dict
-    memory: dict
-    size: dict
-    close: dict
-    removal: dict
+    startup_runs: int
     runs: int
     long_runs: int
     tree_runs: int
     ticks: int
     repaints: int
     seconds: float
+    # None when only the start-up was measured (bench/run.sh --startup-only).
+    flow: dict | None = None
+    memory: dict | None = None
+    size: dict | None = None
+    close: dict | None = None
+    removal: dict | None = None
 
     def markdown(self) -> str:
-        parts = [self.header(), self.startup_table(), self.flow_table(), self.close_table(),
-                 self.removal_table(), self.memory_table(), self.size_table(),
-                 self.weight_table()]
+        parts = [self.header(), self.budget_table(), self.startup_table(), self.peak_table()]
+        if self.memory is not None:
+            parts[3:3] = [self.flow_table(), self.close_table(), self.removal_table()]
+            parts += [self.memory_table(), self.size_table(), self.weight_table()]
         return "\n\n".join(parts) + "\n"
 
     def header(self) -> str:
+        rounds = f"{self.startup_runs} interleaved rounds of the start-up"
+        if self.memory is None:
+            return (f"## Benchmarks: the start-up alone\n\n{self.date}, {self.cores} cores, "
+                    f"Wine under a private Xvfb; {rounds}; {self.seconds:.0f} s in all. "
+                    f"Produced by `bench/run.sh --startup-only`.")
         return (f"## Benchmarks\n\n{self.date}, {self.cores} cores, Wine under a private Xvfb; "
-                f"{self.runs} runs of each timing, interleaved; {plural(self.tree_runs, 'run')} of "
-                f"each with the large tree; {plural(self.long_runs, 'run')} of the memory "
-                f"figures; {self.seconds:.0f} s in all. Produced by `bench/run.sh`.")
+                f"{rounds}; {self.runs} runs of the flow, interleaved; "
+                f"{plural(self.tree_runs, 'run')} of each with the large tree; "
+                f"{plural(self.long_runs, 'run')} of the memory figures; "
+                f"{self.seconds:.0f} s in all. Produced by `bench/run.sh`.")
+
+    # -- budgets ----------------------------------------------------------------
+
+    def budget_table(self) -> str:
+        rows = ["### Budgets", "", "| figure | measured | budget | verdict |",
+                "|---|---:|---:|---|"]
+        if self.size is not None:
+            ours, floor = self.size["ours"], self.floor()
+            rows += [f"| code and data (all but .rsrc), KiB | {kib(ours.code_and_data)} | "
+                     f"{kib(CODE_AND_DATA_BUDGET)} | "
+                     f"{against(ours.code_and_data, CODE_AND_DATA_BUDGET, kib_words)} |",
+                     f"| the whole file, KiB | {kib(ours.file)} | {kib(floor)} resource files "
+                     f"+ {kib(OVER_RESOURCES_BUDGET)} = {kib(floor + OVER_RESOURCES_BUDGET)} | "
+                     f"{against(ours.file, floor + OVER_RESOURCES_BUDGET, kib_words)} |"]
+        low, median, high = quartiles(self.round_ratios("ours"))
+        base = statistics.median(self.startup["baseline"]["times"])
+        if self.startup_runs < STARTUP_RUNS:
+            judged = f"not judged: the budget wants at least {STARTUP_RUNS} rounds"
+        else:
+            judged = against(median, STARTUP_BUDGET, lambda over: (
+                f"{over:.2f}× ({ms(over * base)} ms at the bare window's median)"))
+        rows.append(f"| start-up to the first complete paint, × the bare window (median of "
+                    f"{self.startup_runs} rounds; quartiles) | {median:.2f}× "
+                    f"({low:.2f}–{high:.2f}) | {STARTUP_BUDGET:.2f}× | {judged} |")
+        for label, ours, peer in self.peaks():
+            if ours is not None:
+                rows.append(f"| peak working set {label}, MiB | {mib(ours)} | the peer's "
+                            f"{mib(peer)} | {against(ours, peer, mib_words)} |")
+        return "\n".join(rows)
+
+    def round_ratios(self, key: str) -> list[float]:
+        """Each round's start-up time of the program over the bare window's in
+        the same round."""
+        return [value / base for value, base in
+                zip(self.startup[key]["times"], self.startup["baseline"]["times"])]
+
+    def peaks(self) -> list[tuple[str, float | None, float | None]]:
+        """(where, the uninstaller's peak working set, the peer's): medians at
+        the first screen over the start-up rounds, and through to the
+        completion screen over the memory runs (None without them)."""
+        first = {k: statistics.median(s["peak_working_set"] for s in self.startup[k]["stats"])
+                 for k in ("ours", "peer")}
+        through = {"ours": None, "peer": None}
+        if self.memory is not None:
+            through = {"ours": self.median_of("ours", "first tick", "peak_working_set"),
+                       "peer": self.median_of("peer", "completion", "peak_working_set")}
+        return [("at the first screen", first["ours"], first["peer"]),
+                ("through to the completion screen", through["ours"], through["peer"])]
 
     # -- times ------------------------------------------------------------------
 
@@ -89,10 +178,20 @@ class Report:
     def startup_table(self) -> str:
         times = {k: self.startup[k]["times"] for k in ("baseline", "ours", "peer")}
         box = self.startup["box"]
+        rows = self.timing_rows(times, "baseline")
+        rows[0] += " ratio in a round: median | quartiles |"
+        rows[1] += "---:|---:|"
+        for row, key in zip(range(2, len(rows)), times):
+            low, median, high = quartiles(self.round_ratios(key))
+            rows[row] += (" – | – |" if key == "baseline" else
+                          f" {median:.2f}× | {low:.2f}–{high:.2f}× |")
         return "\n".join(
-            ["### Start-up: process start to the first complete paint", ""] +
-            self.timing_rows(times, "baseline") +
-            ["", f"Ratios to the baseline. From just before `wine` is started to the middle of "
+            ["### Start-up: process start to the first complete paint", ""] + rows +
+            ["", f"{self.startup_runs} rounds, each starting the three programs one after "
+             f"the other, the first of them a different one in turn. \"ratio\": of the medians; "
+             f"\"ratio in a round\": each round's time over the baseline's in the same round, "
+             f"its median and its quartiles (the middle half of the rounds lies between them). "
+             f"From just before `wine` is started to the middle of "
              f"the first screenshot in which the window's area equals that program's settled "
              f"first screen (taken once beforehand: for the uninstaller, the welcome screen "
              f"with its red bar and background checked by pixel). One screenshot region "
@@ -222,22 +321,11 @@ class Report:
                           else [signed_kib(delta_ticks), signed_kib(delta_paint)])
                 rows.append(f"| {self.programs[key].label}: {name} | " +
                             " | ".join(shown + deltas) + " |")
-        peer = [s["peak_working_set"] for s in self.startup["peer"]["stats"]]
-        ours_first = [s["peak_working_set"] for s in self.startup["ours"]["stats"]]
-        base_first = [s["peak_working_set"] for s in self.startup["baseline"]["stats"]]
-        rows.append(f"| {self.programs['peer'].label}: peak working set, MiB | "
-                    f"{mib(statistics.median(peer))} | – | – | – | – | – |")
         paint = {k: statistics.median(s["repaint_us"] for s in self.memory[k])
                  for k in ("ours", "baseline")}
         completion = statistics.median(s["completion_after"] for s in self.memory["ours"])
-        rows += ["", f"Medians of {plural(self.long_runs, 'run')}; the first-screen peak "
-                 f"working set over the {self.runs} start-up runs: uninstaller "
-                 f"{mib(statistics.median(ours_first))} MiB, baseline "
-                 f"{mib(statistics.median(base_first))} MiB "
-                 f"({ratio(statistics.median(ours_first), statistics.median(base_first))}), "
-                 f"peer {mib(statistics.median(peer))} MiB. Read by bench/probe.cpp in the same "
-                 f"prefix: the window by its title, GetWindowThreadProcessId, OpenProcess, "
-                 f"GetProcessMemoryInfo."]
+        rows += ["", f"Medians of {plural(self.long_runs, 'run')}, read as the peak working "
+                 f"set is (below)."]
         proof = (f"it showed the completion screen {completion:.2f} s after the press, before "
                  f"the timer's own first tick at 1.5 s, so the probe's messages run the "
                  f"program's tick handler" if completion < 1.5 else
@@ -258,6 +346,37 @@ class Report:
             f"({ratio(paint['ours'], paint['baseline'])}).")
         rows.append(self.handles_note())
         return "\n".join(rows)
+
+    def peak_table(self) -> str:
+        first = {k: statistics.median(s["peak_working_set"] for s in self.startup[k]["stats"])
+                 for k in ("ours", "baseline", "peer")}
+        _, ours, peer = self.peaks()[1]
+        through = {"ours": ours, "baseline": None, "peer": peer}
+        flow = self.memory is not None
+        rows = ["### Peak working set against the bare window and the peer", "",
+                "| program | at the first screen, MiB | × the bare window | × the peer |" +
+                (" through to the completion screen, MiB | × the peer |" if flow else ""),
+                "|---|---:|---:|---:|" + ("---:|---:|" if flow else "")]
+        for key in ("ours", "baseline", "peer"):
+            row = (f"| {self.programs[key].label} | {mib(first[key])} | "
+                   f"{ratio(first[key], first['baseline'])} | {ratio(first[key], first['peer'])} |")
+            if flow:
+                done = through[key]
+                row += (" – | – |" if done is None else
+                        f" {mib(done)} | {ratio(done, through['peer'])} |")
+            rows.append(row)
+        note = (f"At the first screen: medians over the {self.startup_runs} start-up rounds, "
+                f"read right after the first complete paint was seen.")
+        if flow:
+            note += (f" Through to the completion screen: medians of "
+                     f"{plural(self.long_runs, 'run')}, read once the uninstaller's completion "
+                     f"screen showed (after the first tick), and once the peer's window had "
+                     f"settled after its full bar; the bare window has no flow.")
+        note += (" PeakWorkingSetSize, the largest working set since the process began, read "
+                 "by bench/probe.cpp in the same prefix: the window by its title, "
+                 "GetWindowThreadProcessId, OpenProcess, GetProcessMemoryInfo; for the peer, "
+                 "the copy it starts from %TEMP%, whose window it is.")
+        return "\n".join(rows + ["", note])
 
     def handles_note(self) -> str:
         samples = [s for k in ("ours", "baseline") for run in self.memory[k] for s in run.values()
@@ -282,68 +401,79 @@ class Report:
 
     # -- size ---------------------------------------------------------------------
 
+    def floor(self) -> int:
+        """The resource files' bytes: what the file holds besides code and data."""
+        return sum(size for _, size in self.size["floor"])
+
     def size_table(self) -> str:
         ours, peer, baseline = self.size["ours"], self.size["peer"], self.size["baseline"]
-        floor = sum(size for _, size in self.size["floor"])
+        split = self.size["split_exe"]
+        floor = self.floor()
         floor_parts = ", ".join(f"{name} {kib(size)}" for name, size in self.size["floor"])
         rows = ["### Size", "", "| | bytes | KiB |", "|---|---:|---:|",
-                f"| TSUninstaller.exe | {ours.file} | {kib(ours.file)} |",
+                f"| TSUninstaller.exe, as shipped (link-time optimised) | {ours.file} | "
+                f"{kib(ours.file)} |",
                 f"| — code and data (all but .rsrc) | {ours.code_and_data} | "
                 f"{kib(ours.code_and_data)} |",
                 f"| — resources (.rsrc) | {ours.rsrc} | {kib(ours.rsrc)} |",
                 f"| floor: our resource files | {floor} | {kib(floor)} |",
+                f"| the same sources linked without LTO: code and data | "
+                f"{split.code_and_data} | {kib(split.code_and_data)} |",
                 f"| NSIS uninstaller (peer), whole file | {peer.file} | {kib(peer.file)} |",
                 f"| bare window (baseline) | {baseline.file} | {kib(baseline.file)} |"]
-        code_ok = ours.code_and_data <= CODE_AND_DATA_BUDGET
-        whole_limit = floor + OVER_RESOURCES_BUDGET
-        whole_ok = ours.file <= whole_limit
         sections = ", ".join(f"{name} {kib(size)}" for name, size in ours.sections.items()
                              if size and name != ".rsrc")
-        rows += ["", f"Floor: {floor_parts} KiB. TSUninstaller.exe is "
-                 f"{ratio(ours.file, peer.file)} the peer's size; its code and data are "
-                 f"{ratio(ours.code_and_data, peer.code_and_data)} the peer's whole stub "
-                 f"({kib(peer.code_and_data)} KiB outside the peer's .rsrc, its packed script "
-                 f"included). Sections in the file, KiB: {sections}.", "",
-                 f"- Budget, code and data at most {kib(CODE_AND_DATA_BUDGET)} KiB: "
-                 f"{kib(ours.code_and_data)} KiB — "
-                 + ("holds" if code_ok else
-                    f"over by {kib(ours.code_and_data - CODE_AND_DATA_BUDGET)} KiB") + ".",
-                 f"- Budget, the whole executable at most the resource files + "
-                 f"{kib(OVER_RESOURCES_BUDGET)} KiB = {kib(whole_limit)} KiB: "
-                 f"{kib(ours.file)} KiB — " +
-                 ("holds" if whole_ok else f"over by {kib(ours.file - whole_limit)} KiB") +
-                 f" ({kib(ours.file - floor)} KiB above the floor)."]
+        rows += ["", f"Floor: {floor_parts} KiB; the file is {kib(ours.file - floor)} KiB "
+                 f"above it. TSUninstaller.exe is {ratio(ours.file, peer.file)} the peer's "
+                 f"size; its code and data are {ratio(ours.code_and_data, peer.code_and_data)} "
+                 f"the peer's whole stub ({kib(peer.code_and_data)} KiB outside the peer's "
+                 f".rsrc, its packed script included). Link-time optimisation takes "
+                 f"{kib(split.code_and_data - ours.code_and_data)} KiB off the code and data. "
+                 f"Sections in the file, KiB: {sections}. The budgets are judged at the top."]
         return "\n".join(rows)
 
     def weight_table(self) -> str:
-        loaded = self.size["map"]
-        rows = ["### What the code and data are made of", "",
-                "| inputs of the link | code | data | unwind tables | imports | total KiB | "
-                "the largest, and what pulls it in |",
-                "|---|---:|---:|---:|---:|---:|---|"]
-        total = 0
-        for group, sections in loaded.groups():
-            code = sections[".text"]
-            data = sum(sections[s] for s in (".data", ".rdata", ".CRT", ".tls"))
-            unwind, imports = sections[".eh_frame"], sections[".idata"]
-            size = sum(sections[s] for s in IMAGE_SECTIONS)
-            total += size
-            largest = loaded.largest(group, 1)
-            why = ""
-            if largest:
-                file, bytes_ = largest[0]
-                why = f"{short(file)} {kib(bytes_)}"
-                if not group.startswith("ours"):
-                    chain = loaded.chain(file)
-                    if chain:
-                        why += " ← " + " ← ".join(f"{short(f)} ({symbol})"
-                                                  for f, symbol in chain)
-            rows.append(f"| {group} | {kib(code)} | {kib(data)} | {kib(unwind)} | {kib(imports)} "
-                        f"| {kib(size)} | {why} |")
-        rows += ["", "From the linker map of the release link (`-Wl,-Map`, CMake option "
-                 "TSU_LINK_MAP): bytes each input puts into "
-                 f".text (code), .data/.rdata/.CRT/.tls (data), .eh_frame (unwind tables) and "
-                 f".idata (imports); {kib(total)} KiB in all, the rest of the code and data is "
-                 f"headers, relocations and section alignment. \"←\" reads \"needed by\": the "
-                 f"chain of references the linker followed to include it."]
+        shipped, split = self.size["map"], self.size["split"]
+        rows = ["### What the code and data are made of", ""]
+        rows += group_rows(shipped, shipped.groups())
+        rows += ["", "From the linker map of the shipped, link-time optimised link (`-Wl,-Map`, "
+                 "CMake option TSU_LINK_MAP): bytes each input puts into .text (code), "
+                 ".data/.rdata/.CRT/.tls (data), .eh_frame (unwind tables) and .idata "
+                 f"(imports); {kib(shipped.total())} KiB in all, the rest of the code and data "
+                 "is headers, relocations and section alignment. All of our code comes out of "
+                 "the one object that the optimiser writes during the link. \"←\" reads "
+                 "\"needed by\": the chain of references the linker followed to include it.",
+                 "", "#### Our code by folder, from a link without LTO built beside it", ""]
+        rows += group_rows(split, [g for g in split.groups() if g[0].startswith("ours")])
+        rows += ["", f"NOT the shipped figures: the same sources built and linked without "
+                 f"link-time optimisation (TSU_LTO off, in build/mingw/bench/{NO_LTO_FOLDER}), "
+                 f"whose map still tells the folders apart. There our code is "
+                 f"{kib(split.total(ours_only=True))} KiB, against "
+                 f"{kib(shipped.total(ours_only=True))} KiB as one unit in the shipped link; "
+                 f"the folders' shares carry over roughly, their sizes do not."]
         return "\n".join(rows)
+
+
+def group_rows(loaded, groups) -> list[str]:
+    """A table of the groups of a link's inputs, each with its largest input
+    and, for the run-time's, why the linker took it."""
+    rows = ["| inputs of the link | code | data | unwind tables | imports | total KiB | "
+            "the largest, and what pulls it in |",
+            "|---|---:|---:|---:|---:|---:|---|"]
+    for group, sections in groups:
+        code = sections[".text"]
+        data = sum(sections[s] for s in (".data", ".rdata", ".CRT", ".tls"))
+        unwind, imports = sections[".eh_frame"], sections[".idata"]
+        size = sum(sections[s] for s in IMAGE_SECTIONS)
+        largest = loaded.largest(group, 1)
+        why = ""
+        if largest:
+            file, bytes_ = largest[0]
+            why = f"{short(file)} {kib(bytes_)}"
+            if not group.startswith("ours"):
+                chain = loaded.chain(file)
+                if chain:
+                    why += " ← " + " ← ".join(f"{short(f)} ({symbol})" for f, symbol in chain)
+        rows.append(f"| {group} | {kib(code)} | {kib(data)} | {kib(unwind)} | {kib(imports)} "
+                    f"| {kib(size)} | {why} |")
+    return rows

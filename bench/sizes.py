@@ -1,5 +1,7 @@
 """Sizes: an executable's bytes split by its PE sections, and what the linker
-map says each input contributes to the loaded image."""
+map says each input contributes to the loaded image. In a link with
+link-time optimisation all of our code comes out of one object the compiler
+wrote during the link; only a link without it tells our folders apart."""
 
 import re
 from collections import Counter, defaultdict
@@ -38,6 +40,11 @@ def pe_sizes(path: Path) -> PeSizes:
 # Output sections that hold the program's code and data in the file.
 IMAGE_SECTIONS = (".text", ".data", ".rdata", ".eh_frame", ".idata", ".CRT", ".tls")
 
+# What the link-time optimiser hands the linker: one object with no partitions
+# (ccXXXXXX.lto.o), or one a partition (ccXXXXXX.ltrans0.ltrans.o).
+_LTO_OUTPUT = re.compile(r"\.(lto|ltrans\d+\.ltrans)\.o$")
+LTO_UNIT = "ours: all of src/, optimised at link time as one unit"
+
 _ARCHIVE = re.compile(r"^(?P<archive>.*?/?(?P<lib>lib[^/()]+)\.a)\((?P<member>[^)]+)\)$")
 
 # Members of the C++ run-time, by what they are for.
@@ -52,8 +59,14 @@ _LIBSTDCXX_GROUPS = [
 ]
 
 
+def is_lto_output(input_file: str) -> bool:
+    return bool(_LTO_OUTPUT.search(input_file))
+
+
 def group_of(input_file: str) -> str:
     """The group an input file of the link belongs to."""
+    if is_lto_output(input_file):
+        return LTO_UNIT
     match = _ARCHIVE.match(input_file)
     if not input_file.startswith("/"):
         # Inputs of our own build tree: objects and the libraries of src/.
@@ -90,6 +103,11 @@ class MapSizes:
             totals[group_of(file)].update(sections)
         return sorted(totals.items(), key=lambda item: -sum(item[1].values()))
 
+    def total(self, ours_only=False) -> int:
+        """Bytes of every input, or of our own inputs alone."""
+        return sum(sum(sections.values()) for group, sections in self.groups()
+                   if not ours_only or group.startswith("ours"))
+
     def largest(self, group: str, count=3) -> list[tuple[str, int]]:
         files = [(f, sum(s.values())) for f, s in self.by_file.items() if group_of(f) == group]
         return sorted(files, key=lambda item: -item[1])[:count]
@@ -122,7 +140,8 @@ def read_map(path: Path) -> MapSizes:
         if line and not line[0].isspace() and line.endswith(")") and "(" in line:
             member = line.strip()
         elif member and line.strip():
-            found = re.match(r"^\s+(.+?) \((.*)\)$", line)
+            # An object the optimiser read is marked "(symbol from plugin)".
+            found = re.match(r"^\s+(.+?)(?: \(symbol from plugin\))? \((.*)\)$", line)
             if found:
                 included_by[member] = (found.group(1), found.group(2))
             member = None
