@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The release command: builds the release executable from the committed
+# sources, signs and verifies it, and writes it with its checksum and build
+# record to build/release/ (--help lists the options).
+set -euo pipefail
+scripts=$(dirname "$0")
+
+"$scripts/setup.sh" >&2
+exec /usr/bin/python3 -B "$scripts/release.py" "$@"
