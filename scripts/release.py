@@ -134,7 +134,8 @@ def certificate_facts(cert_pem):
     parse = (lambda value: datetime.datetime.strptime(value, "%b %d %H:%M:%S %Y %Z")
              .replace(tzinfo=datetime.timezone.utc))
     return {"subject": facts.get("subject", ""), "issuer": facts.get("issuer", ""),
-            "sha256_fingerprint": facts.get("sha256 Fingerprint", facts.get("SHA256 Fingerprint", "")),
+            "sha256_fingerprint": facts.get("sha256 Fingerprint",
+                                            facts.get("SHA256 Fingerprint", "")),
             "not_before": parse(facts["notBefore"]), "not_after": parse(facts["notAfter"])}
 
 
@@ -464,9 +465,12 @@ def options():
     parser.add_argument("--from", dest="source", type=Path, metavar="DIR",
                         help="sign the build of an earlier release folder instead of building")
     parser.add_argument("--unsigned", action="store_true", help="a release without a signature")
-    parser.add_argument("--cert", type=Path, metavar="FILE", help="the certificate, its chain after it (PEM or DER)")
-    parser.add_argument("--key", type=Path, metavar="FILE", help="the certificate's private key file")
-    parser.add_argument("--pkcs12", type=Path, metavar="FILE", help="a PKCS#12 file with the key and certificate")
+    parser.add_argument("--cert", type=Path, metavar="FILE",
+                        help="the certificate, its chain after it (PEM or DER)")
+    parser.add_argument("--key", type=Path, metavar="FILE",
+                        help="the certificate's private key file")
+    parser.add_argument("--pkcs12", type=Path, metavar="FILE",
+                        help="a PKCS#12 file with the key and certificate")
     parser.add_argument("--pkcs11-module", metavar="LIB", help="the token's PKCS#11 module")
     parser.add_argument("--pkcs11-key", metavar="URI",
                         help="the key on the token, a pkcs11: URI without a PIN")
@@ -478,7 +482,8 @@ def options():
     parser.add_argument("--ts-timeout", type=int, default=60, metavar="S",
                         help="how long signing may wait for the timestamp server (default 60)")
     parser.add_argument("--ca", type=Path, metavar="FILE",
-                        help="the CA certificates that verify the signature (default: the system's)")
+                        help="the CA certificates that verify the signature "
+                             "(default: the system's)")
     parser.add_argument("--tsa-ca", type=Path, metavar="FILE",
                         help="the CA certificates that verify the timestamp (default: --ca)")
     args = parser.parse_args()

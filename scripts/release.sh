@@ -5,6 +5,6 @@
 set -euo pipefail
 scripts=$(dirname "$0")
 
-# The set-up needs no secret of the caller.
-env -u TSU_SIGN_PASSWORD "$scripts/setup.sh" >&2
+# The set-up needs no secret of the caller, nor its standard input (--password-stdin).
+env -u TSU_SIGN_PASSWORD "$scripts/setup.sh" </dev/null >&2
 exec /usr/bin/python3 -B "$scripts/release.py" "$@"

@@ -13,7 +13,6 @@ import hashlib
 import http.server
 import json
 import os
-import re
 import shutil
 import socket
 import subprocess
@@ -102,7 +101,8 @@ class Token:
         done = subprocess.run(["softhsm2-util", *arguments], capture_output=True, text=True,
                               env=clean_environment(SOFTHSM2_CONF=str(self.conf)))
         if done.returncode != 0:
-            raise AssertionError(f"softhsm2-util {arguments[0]} failed:\n{done.stdout}{done.stderr}")
+            raise AssertionError(f"softhsm2-util {arguments[0]} failed:\n"
+                                 f"{done.stdout}{done.stderr}")
 
 
 class TimestampAuthority:
@@ -479,6 +479,47 @@ class Release(unittest.TestCase):
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                 self.assertIn(message, done.stderr)
                 self.assertFalse(out.exists())
+
+    def test_no_secret_in_any_command_line_while_signing(self):
+        """What ps shows while osslsigncode waits for a silent timestamp server
+        with a token's PIN, and a key's password, in hand."""
+        for name, arguments, env in [
+                ("PKCS#11 token", ["--cert", self.cert, *self.token_key()],
+                 {"TSU_SIGN_PASSWORD": PIN}),
+                ("key file", ["--cert", self.locked_cert, "--key", self.locked_key],
+                 {"TSU_SIGN_PASSWORD": PASSWORD})]:
+            with self.subTest(name):
+                environment = clean_environment(SOFTHSM2_CONF=str(self.token.conf), **env)
+                release = subprocess.Popen(
+                    [RELEASE, "--from", self.built, *map(str, arguments), "--ca", self.trusted,
+                     "--ts", self.silent.url, "--ts-timeout", "20",
+                     "--out", self.folder / "watched"],
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                    env=environment)
+                try:
+                    seen = []
+                    for _ in range(200):
+                        listing = subprocess.run(["ps", "-eww", "-o", "args="],
+                                                 capture_output=True, text=True).stdout
+                        seen = [line for line in listing.splitlines()
+                                if line.startswith("osslsigncode sign")]
+                        if seen:
+                            break
+                        release.poll() is None or self.fail("the release ended before signing")
+                        threading.Event().wait(0.1)
+                    self.assertTrue(seen, "osslsigncode never showed in ps")
+                    self.assertIn(self.silent.url, seen[0])
+                    self.assertNoSecret(listing)
+                finally:
+                    # Stopped, it ends what it started and leaves nothing.
+                    release.terminate()
+                    release.communicate(timeout=60)
+                self.assertEqual(release.returncode, 143)
+                self.assertFalse(any(path.name.startswith(".release-") or path.name == "watched"
+                                     for path in self.folder.iterdir()))
+                listing = subprocess.run(["ps", "-eww", "-o", "args="],
+                                         capture_output=True, text=True).stdout
+                self.assertNotIn(self.silent.url, listing)
 
     def test_a_folder_of_other_files_is_never_replaced(self):
         out = self.folder / "someone-elses"
