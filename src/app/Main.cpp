@@ -4,6 +4,7 @@
 
 #include "Resources.h"
 #include "TSUninstaller.h"
+#include "Unattended.h"
 #include "vcl/Application.h"
 #include "win/CommonControls.h"
 #include "win/SafeStart.h"
@@ -21,11 +22,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win::RestrictLoadingAndEnterSystemDirectory();
     // Before anything could rename it: the image a copy is made from.
     win32::HoldOwnImage();
-    // The copy that removes the folder of the original's image; the
-    // uninstaller itself reads no command line.
-    if (const auto request =
-            uninstall::ParseAfterExitCommandLine(win::FromW(::GetCommandLineW()))) {
+    // The copy that removes the folder of the original's image, told first;
+    // then the unattended uninstall's switches.
+    const Text commandLine = win::FromW(::GetCommandLineW());
+    if (const auto request = uninstall::ParseAfterExitCommandLine(commandLine)) {
         return win32::RunAfterExit(*request);
+    }
+    if (const auto mode = uninstall::ReadStartMode(commandLine);
+        mode != uninstall::StartMode::Window) {
+        return RunUnattendedStart(mode);
     }
     // Version 6 of the common controls, once loading is restricted, through a
     // context that nothing beside the executable can redirect.

@@ -36,30 +36,42 @@ void UninstallFlow::Timer1Timer() {
     completionShown_ = true;
 }
 
-UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
-    window_.ShowScreen(Screen::Working);
-    auto registry = registries_();  // released on every way out, exceptions included
-    registry->OpenKey(kEntryKey, false);
+Attempt RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions) {
+    auto registry = registries();  // released on every way out, exceptions included
+    const bool registered = registry->OpenKey(kEntryKey, false);
     const Text displayIcon = registry->ReadString(kDisplayIcon);
-    const Text location = registry->ReadString(kInstallLocation);
-    installLocation_ = location;
+    Attempt attempt;
+    attempt.installLocation = registry->ReadString(kInstallLocation);
     registry->CloseKey();
 
-    const DeleteResult deleted = actions_.DeleteLauncher(displayIcon);
+    const DeleteResult deleted = actions.DeleteLauncher(displayIcon);
     if (deleted.deleted) {
         // A key that stays (DeleteKey false) changes nothing: the launcher is
         // gone, and the rest of the uninstall goes on.
         registry->DeleteKey(kEntryKey);
-        registry.reset();
+        attempt.result = AttemptResult::Removed;
+    } else if (!registered) {
+        attempt.result = AttemptResult::NotRegistered;
+    } else {
+        attempt.result =
+            CannotPass(displayIcon, deleted) ? AttemptResult::Stays : AttemptResult::InUse;
+    }
+    return attempt;
+}
+
+UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
+    window_.ShowScreen(Screen::Working);
+    const Attempt attempt = RemoveLauncher(registries_, actions_);
+    installLocation_ = attempt.installLocation;
+    if (attempt.result == AttemptResult::Removed) {
         window_.ShowScreen(Screen::Removed);
         window_.EnableTimer();
         return Outcome::Removed;
     }
-    registry.reset();
     window_.ShowMessage(kLauncherRunningMessage);
     // Waiting cannot bring back an executable that is not there: offer the
     // welcome screen again instead of asking for ever.
-    if (CannotPass(displayIcon, deleted)) {
+    if (attempt.result != AttemptResult::InUse) {
         window_.ShowScreen(Screen::Welcome);
         return Outcome::GiveUp;
     }

@@ -9,6 +9,25 @@
 
 namespace uninstall {
 
+// What one removal attempt came to.
+enum class AttemptResult {
+    Removed,        // the launcher deleted, then the registration
+    InUse,          // the launcher's file in use: it may pass once its program ends
+    Stays,          // a launcher that waiting cannot remove
+    NotRegistered,  // no registration could be opened
+};
+
+struct Attempt {
+    AttemptResult result = AttemptResult::Stays;
+    Text installLocation;  // as the attempt read it
+};
+
+// One removal attempt without the window: reads the registration afresh,
+// deletes the launcher it names and, once that is gone, the registration.
+// A report of the registry is raised; the accessor is released on every way
+// out. The presses and the unattended uninstall both go through it.
+Attempt RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions);
+
 // The two-press uninstall, driven by the bar's click and the timer's tick.
 class UninstallFlow {
 public:
