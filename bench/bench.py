@@ -263,13 +263,16 @@ GAME_DATA_TREE = "assets"
 
 
 def measure_removal(rig: Rig, timer: PureWindowsPath, runs: int) -> dict:
-    """The uninstaller's own removal and `cmd /d /c rd /s /q` of the same
-    freshly made tree, runs times each, interleaved: each timed by
+    """The uninstaller's own removal, the same without its link check (each
+    entry's final path taken as its folder's plus its name), and
+    `cmd /d /c rd /s /q` of the same freshly made tree, runs times each,
+    interleaved: each timed by
     bench-remove from just before it starts the process to its end."""
     root = rig.prefix.unix(TREE)
-    results = {"own": [], "rd": [], "inner": []}
+    ways = ("own", "unchecked", "rd")
+    results = {"own": [], "unchecked": [], "rd": [], "inner": [], "inner_unchecked": []}
     for run in range(runs):
-        for way in ("own", "rd") if run % 2 == 0 else ("rd", "own"):
+        for way in ways[run % len(ways):] + ways[:run % len(ways)]:
             shape = tree.make(root)
             result = rig.prefix.run(timer, way, TREE, timeout=1800)
             lines = answers(result.stdout)
@@ -281,10 +284,10 @@ def measure_removal(rig: Rig, timer: PureWindowsPath, runs: int) -> dict:
                 raise BrokenRun(f"{way} left {left} of the tree's "
                                 f"{shape.files + shape.folders + 1} entries")
             results[way].append(timed["process_us"] / 1e6)
-            if way == "own":
-                if not lines[0].get("resolved"):
-                    raise BrokenRun(f"bench-remove tree: {lines[0]}")
-                results["inner"].append(lines[0])
+            if way != "rd" and not lines[0].get("resolved"):
+                raise BrokenRun(f"bench-remove {way}: {lines[0]}")
+            if way != "rd":
+                results["inner" if way == "own" else "inner_unchecked"].append(lines[0])
         say(f"removal run {run + 1}/{runs}")
     results["shape"] = shape
     return results

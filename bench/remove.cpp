@@ -5,14 +5,22 @@
 //   bench-remove tree PATH   resolves PATH as the uninstaller resolves a folder
 //                            for removal, then removes it with RemoveTree: the
 //                            time of each, inside this process
+//   bench-remove bare PATH   the same, but each entry's final path is taken
+//                            to be its folder's plus its name, unasked: the
+//                            removal without its link check
 //   bench-remove own PATH    starts "bench-remove tree PATH" and times it from
 //                            just before CreateProcessW to the process's end
+//   bench-remove unchecked PATH  the same with "bench-remove bare PATH"
 //   bench-remove rd PATH     starts "cmd.exe /d /c rd /s /q "PATH"" and times it
 //                            the same way
 //
-// Each command answers one JSON line; "own" also passes on the child's.
+// Each command answers one JSON line; "own" and "unchecked" also pass on the
+// child's.
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Probe.h"
 #include "uninstall/Resolution.h"
@@ -41,7 +49,31 @@ private:
     LARGE_INTEGER frequency_, start_;
 };
 
-int Tree(wchar_t** arguments) {
+// A handle whose final path is its folder's plus its name, never asked of the
+// system; all else is the handle's own.
+class Unasked final : public uninstall::OpenedFile {
+public:
+    Unasked(std::unique_ptr<uninstall::OpenedFile> file, Text path)
+        : file_(std::move(file)), path_(std::move(path)) {}
+
+    std::optional<uninstall::FileIdentity> Identity() override { return file_->Identity(); }
+    std::optional<std::vector<Text>> List() override { return file_->List(); }
+    std::unique_ptr<uninstall::OpenedFile> OpenChild(const Text& name) override {
+        auto child = file_->OpenChild(name);
+        if (!child) return nullptr;
+        return std::make_unique<Unasked>(std::move(child), uninstall::ChildPath(path_, name));
+    }
+    std::optional<std::uint32_t> Attributes() override { return file_->Attributes(); }
+    std::optional<std::uint32_t> ReparseTag() override { return file_->ReparseTag(); }
+    std::optional<Text> FinalPath() override { return u"\\\\?\\" + path_; }
+    bool Delete() override { return file_->Delete(); }
+
+private:
+    std::unique_ptr<uninstall::OpenedFile> file_;
+    Text path_;
+};
+
+int Remove(wchar_t** arguments, bool checked) {
     win32::Win32FileSystem files;
     const Clock clock;
     auto resolved = uninstall::Resolve(files, win::FromW(arguments[0]), uninstall::Expect::Folder,
@@ -51,7 +83,9 @@ int Tree(wchar_t** arguments) {
         Print("{\"resolved\":false,\"error\":" + Number(resolved.error) + "}");
         return 1;
     }
-    uninstall::RemoveTree(std::move(resolved.handle));
+    auto root = std::move(resolved.handle);
+    if (!checked) root = std::make_unique<Unasked>(std::move(root), resolved.path);
+    uninstall::RemoveTree(files, std::move(root));
     Print("{\"resolved\":true,\"resolve_us\":" + Number(resolvedAt) +
           ",\"remove_us\":" + Number(clock.Micros() - resolvedAt) + "}");
     return 0;
@@ -88,12 +122,18 @@ int Timed(const std::wstring& application, std::wstring commandLine) {
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
-int Own(wchar_t** arguments) {
+int Tree(wchar_t** arguments) { return Remove(arguments, true); }
+int Bare(wchar_t** arguments) { return Remove(arguments, false); }
+
+int Child(const wchar_t* way, wchar_t** arguments) {
     wchar_t self[MAX_PATH];
     const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     if (length == 0 || length == MAX_PATH) return 1;
-    return Timed(self, Quoted(self) + L" tree " + Quoted(arguments[0]));
+    return Timed(self, Quoted(self) + L" " + way + L" " + Quoted(arguments[0]));
 }
+
+int Own(wchar_t** arguments) { return Child(L"tree", arguments); }
+int Unchecked(wchar_t** arguments) { return Child(L"bare", arguments); }
 
 int Rd(wchar_t** arguments) {
     wchar_t system[MAX_PATH];
@@ -106,6 +146,11 @@ int Rd(wchar_t** arguments) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    return Main(argc, argv, {{L"tree", 1, Tree}, {L"own", 1, Own}, {L"rd", 1, Rd}},
-                "tree|own|rd PATH");
+    return Main(argc, argv,
+                {{L"tree", 1, Tree},
+                 {L"bare", 1, Bare},
+                 {L"own", 1, Own},
+                 {L"unchecked", 1, Unchecked},
+                 {L"rd", 1, Rd}},
+                "tree|bare|own|unchecked|rd PATH");
 }

@@ -160,19 +160,28 @@ class Report:
 
     def removal_table(self) -> str:
         own, rd = self.removal["own"], self.removal["rd"]
+        unchecked = self.removal["unchecked"]
         shape = self.removal["shape"]
         entries = shape.files + shape.folders + 1
         rows = ["### The removal of a large tree: the uninstaller's own against `rd /s /q`", "",
                 "| removal | median s | min | max | µs an entry | ratio |",
                 "|---|---:|---:|---:|---:|---:|"]
         for label, values in (("the uninstaller's own, through handles", own),
+                              ("the same without the link check", unchecked),
                               ("`cmd /d /c rd /s /q`", rd)):
             median = statistics.median(values)
             rows.append(f"| {label} | {median:.2f} | {min(values):.2f} | {max(values):.2f} | "
                         f"{median / entries * 1e6:.0f} | {ratio(median, statistics.median(rd))} |")
         resolve = statistics.median(i["resolve_us"] for i in self.removal["inner"])
         remove = statistics.median(i["remove_us"] for i in self.removal["inner"])
-        rows += ["", f"Ratios to rd; the aim is no slower than rd (at most 1.00×). "
+        checked = statistics.median(i["remove_us"] for i in self.removal["inner"])
+        bare = statistics.median(i["remove_us"] for i in self.removal["inner_unchecked"])
+        rows += ["", f"The link check (each entry's final path against its folder's plus its "
+                 f"name) costs {(checked - bare) / entries:.1f} µs an entry, "
+                 f"{(checked - bare) / bare * 100:+.0f}% of the removal without it: "
+                 f"{checked / 1e6:.2f} s against {bare / 1e6:.2f} s inside the process (medians; "
+                 f"`bench-remove bare PATH` takes each entry's path unasked).",
+                 "", f"Ratios to rd; the aim is no slower than rd (at most 1.00×). "
                  f"{plural(self.tree_runs, 'run')} of each, interleaved, in the same prefix and "
                  f"session. The tree, made anew from the Unix side before every removal: "
                  f"{self.tree_words(shape)}; {entries:,} entries with its root. Both figures are "

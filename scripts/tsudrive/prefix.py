@@ -120,6 +120,10 @@ class Prefix:
     def kill(self) -> None:
         subprocess.run(["wineserver", "-k"], env=self.env(), stderr=subprocess.DEVNULL)
 
+    def keep(self) -> None:
+        """Ends what runs, leaving the prefix for a person to look at."""
+        self.kill()
+
     def remove(self) -> None:
         self.kill()
         self.check()

@@ -8,9 +8,9 @@ std::optional<std::vector<Text>> KnownFolderPaths(KnownFolderManager& manager) {
     std::vector<Text> paths;
     for (std::size_t index = 0; index < *count; ++index) {
         if (manager.Category(index) == FolderCategory::Virtual) continue;
-        if (auto path = manager.Path(index); path && !path->empty()) {
-            paths.push_back(std::move(*path));
-        }
+        auto path = manager.Path(index);
+        if (!path || path->empty()) path = manager.DefinedPath(index);
+        if (path && !path->empty()) paths.push_back(std::move(*path));
     }
     return paths;
 }

@@ -48,9 +48,21 @@ bool PathGuard::Within(const Text& inner, const Text& folder) const {
     return inner.size() == base.size() || base.back() == u'\\' || inner[base.size()] == u'\\';
 }
 
+// The system's own folders at the system drive's root: PerfLogs, the
+// previous installation, and every name beginning with "$" ($Recycle.Bin,
+// $WinREAgent, $Windows.~BT, ...).
+bool PathGuard::AtSystemRoot(const Text& path) const {
+    if (areas_.windows.size() < 3) return false;
+    const Text root = areas_.windows.substr(0, 3);
+    if (path.size() <= 3 || !same_(path.substr(0, 3), root)) return false;
+    const auto end = path.find(u'\\', 3);
+    const Text first = path.substr(3, end == Text::npos ? Text::npos : end - 3);
+    return first.starts_with(u'$') || same_(first, u"PerfLogs") || same_(first, u"Windows.old");
+}
+
 bool PathGuard::InRefusedArea(const Text& path) const {
     if (Within(path, areas_.windows) || Within(path, areas_.programData) ||
-        Within(path, configMsi_)) {
+        Within(path, configMsi_) || AtSystemRoot(path)) {
         return true;
     }
     for (const Text& folder : areas_.systemData) {

@@ -35,6 +35,7 @@ public:
 
     // A folder may be removed with everything in it unless it is a root, lies
     // inside a refused area (Windows, ProgramData, <system drive>\Config.Msi,
+    // PerfLogs, Windows.old and every "$" folder at the system drive's root,
     // any profile of the Users folder but the user's own, the user's folders
     // of the system's data), or is or holds a protected folder. Without the
     // protected folders no folder may be removed.
@@ -48,6 +49,7 @@ public:
 private:
     bool Within(const Text& inner, const Text& folder) const;
     bool InRefusedArea(const Text& path) const;
+    bool AtSystemRoot(const Text& path) const;
     bool Known() const;
 
     RefusedAreas areas_;

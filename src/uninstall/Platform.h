@@ -16,6 +16,8 @@ namespace uninstall {
 
 // Values of Windows, restated; src/win32 checks them against its headers.
 inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
+inline constexpr std::uint32_t kAttributeHidden = 0x2;
+inline constexpr std::uint32_t kAttributeSystem = 0x4;
 inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 // The bit of a reparse tag that marks a name surrogate (IsReparseTagNameSurrogate).
@@ -38,10 +40,21 @@ inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 inline constexpr int kShowMinNoActive = 7;
 inline constexpr int kShowDefault = 10;
 
+// What tells a file from every other: the same through any drive that
+// reaches it.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // A file or folder opened without following a link in its last component.
 class OpenedFile {
 public:
     virtual ~OpenedFile() = default;
+    // nullopt when it cannot be read.
+    virtual std::optional<FileIdentity> Identity() = 0;
     // The names of a folder's entries, "." and ".." left out; nullopt when
     // it cannot be listed.
     virtual std::optional<std::vector<Text>> List() = 0;
@@ -71,6 +84,9 @@ public:
     virtual ~FileSystem() = default;
     // The absolute, normalised form of path; nullopt when it cannot be formed.
     virtual std::optional<Text> FullPath(const Text& path) = 0;
+    // The path with every short (8.3) name written long, links left as they
+    // are; nullopt when it cannot be formed.
+    virtual std::optional<Text> LongPath(const Text& path) = 0;
     // Opens a file or a folder without following a link in its last component;
     // nullptr on failure, with the error in LastError().
     virtual std::unique_ptr<OpenedFile> Open(const Text& path, OpenFor purpose) = 0;
@@ -107,6 +123,10 @@ public:
     // The folder's path for the current user, without a trailing backslash,
     // whether the folder exists or not; nullopt when it has none.
     virtual std::optional<Text> Path(std::size_t index) = 0;
+    // Where the folder's definition puts it, for one that has no path: its
+    // parent folder's path (or its parent's definition) and its relative
+    // path; nullopt when the definition gives no such place.
+    virtual std::optional<Text> DefinedPath(std::size_t index) = 0;
 };
 
 struct ShellRequest {
@@ -131,9 +151,24 @@ struct ProcessRequest {
     bool operator==(const ProcessRequest&) const = default;
 };
 
+// What Wine tells of the Unix side it runs on. Every value is as hostile as
+// the registry: the environment is the user's.
+class WineSide {
+public:
+    virtual ~WineSide() = default;
+    // A variable of this process's environment (WINEHOMEDIR, WINECONFIGDIR);
+    // nullopt when it is not set.
+    virtual std::optional<Text> Variable(const Text& name) = 0;
+    // The Unix path Wine gives for a drive's root, as "/prefix/dosdevices/c:/";
+    // nullopt when it gives none.
+    virtual std::optional<Text> UnixPathOfDrive(char16_t letter) = 0;
+};
+
 class Shell {
 public:
     virtual ~Shell() = default;
+    // Wine's side of things when this runs under Wine; nullptr on Windows.
+    virtual WineSide* Wine() = 0;
     // The folder's path without a trailing backslash; nullopt when the lookup fails.
     virtual std::optional<Text> Folder(KnownFolder folder) = 0;
     // The system's and the user's own folders, which no removal may reach:

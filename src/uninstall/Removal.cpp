@@ -25,7 +25,7 @@ bool IsFile(FileSystem& files, const Text& path, const Text& file) {
 }  // namespace
 
 DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path, FileLink link,
-                        const std::optional<Text>& keep) {
+                        const std::optional<Text>& keep, const UnixSide* unixSide) {
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
     if (!file) {
         // The program holds its own image without delete sharing, so that is
@@ -37,6 +37,7 @@ DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& p
     }
     if (file.link && link == FileLink::Refused) return {false, 0, true};
     if (!guard.MayDeleteFile(file.path)) return {false, 0, true};
+    if (unixSide && !unixSide->MayDeleteFile(files, file.path)) return {false, 0, true};
     if (keep && files.SameName(file.path, *keep)) return {false, 0, true};
     if (file.handle->Delete()) return {true, 0, false};
     return {false, files.LastError(), false, true};
@@ -57,7 +58,8 @@ void RemovalActions::FinalCleanup(const Text& installFolder) {
     }
     StartFolderRemoval(guard, installFolder);
     if (const auto desktop = OwnFolder(guard, KnownFolder::Desktop)) {
-        DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself);
+        DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself, std::nullopt,
+                   Unix());
     }
 }
 
@@ -67,6 +69,9 @@ Resolved RemovalActions::JudgeFolder(const PathGuard& guard, const Text& folder)
     if (!resolved || !IsUsableFolderPath(resolved.path)) return {};
     // A link is judged where it lies, as a folder there would be.
     if (!guard.MayRemoveFolder(resolved.path)) return {};
+    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, resolved.path)) {
+        return {};
+    }
     return resolved;
 }
 
@@ -82,7 +87,7 @@ void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& fold
 }
 
 void RemovalActions::RemoveHeldFolders() {
-    for (auto& folder : held_) RemoveTree(std::move(folder));
+    for (auto& folder : held_) RemoveTree(files_, std::move(folder));
     held_.clear();
 }
 
@@ -96,7 +101,8 @@ void RemovalActions::RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder) 
     const auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
     if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return;
     if (!FolderGuard().MayRemoveFolder(*path)) return;
-    RemoveTree(std::move(folder));
+    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, *path)) return;
+    RemoveTree(files_, std::move(folder));
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {
@@ -106,6 +112,13 @@ bool RemovalActions::HoldsOwnImage(const Text& folder) {
 
 std::optional<Text> RemovalActions::OwnImage() {
     return afterExit_ ? afterExit_->OwnImage() : std::nullopt;
+}
+
+const UnixSide* RemovalActions::Unix() {
+    WineSide* wine = shell_.Wine();
+    if (!wine) return nullptr;
+    if (!unix_) unix_ = UnixSide::Read(files_, *wine);
+    return &*unix_;
 }
 
 SameName RemovalActions::SameNames() {
@@ -182,9 +195,10 @@ std::optional<Text> RemovalActions::AreaPath(const Text& folder) {
     return paths.front();
 }
 
-// The folder as AreaPath names it and, when it is a link, where it leads.
-// Only compared with, never acted on: one open each is enough, links above
-// followed by the system.
+// The folder as AreaPath names it and, when it leads elsewhere, where: a
+// link, or one the system does not report (under Wine the user's folders are
+// Unix links into the home). Only compared with, never acted on: one open
+// each is enough, links above followed by the system.
 void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) {
     if (!IsLocalDrivePath(folder)) return;
     auto full = files_.FullPath(folder);
@@ -193,14 +207,12 @@ void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) 
         const auto final = file ? file->FinalPath() : std::nullopt;
         return final ? DriveLetterForm(*final) : std::nullopt;
     };
-    const auto itself = files_.Open(*full, OpenFor::Inspection);
-    auto path = finalOf(itself.get());
+    auto path = finalOf(files_.Open(*full, OpenFor::Inspection).get());
     paths.push_back(path ? *path : *full);
-    const auto attributes = itself ? itself->Attributes() : std::nullopt;
-    if (!attributes || !IsLink(*itself, *attributes)) return;
-    if (auto target = finalOf(files_.OpenFollowingLinks(*full).get())) {
-        paths.push_back(std::move(*target));
-    }
+    // A link the system does not report opens as its target: its own place too.
+    if (path && !files_.SameName(*path, *full)) paths.push_back(*full);
+    auto target = finalOf(files_.OpenFollowingLinks(*full).get());
+    if (target && !files_.SameName(*target, paths.back())) paths.push_back(std::move(*target));
 }
 
 std::optional<Text> RemovalActions::OwnFolder(const PathGuard& guard, KnownFolder id) {

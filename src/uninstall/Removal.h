@@ -10,6 +10,7 @@
 #include "uninstall/PathGuard.h"
 #include "uninstall/Platform.h"
 #include "uninstall/Resolution.h"
+#include "uninstall/UnixSide.h"
 #include "uninstall/WindowOps.h"
 
 namespace uninstall {
@@ -33,11 +34,13 @@ enum class FileLink {
 };
 
 // Deletes a regular file through the handle its path was resolved and judged
-// by; a directory, a file in a refused area, a link unless taken as itself,
-// and the file keep (the program's own image) are refused.
+// by; a directory, a file in a refused area or where the Unix side keeps it,
+// a link unless taken as itself, and the file keep (the program's own image)
+// are refused.
 DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
                         FileLink link = FileLink::Refused,
-                        const std::optional<Text>& keep = std::nullopt);
+                        const std::optional<Text>& keep = std::nullopt,
+                        const UnixSide* unixSide = nullptr);
 
 // Whether a failed deletion can never succeed by waiting. Only a file in use
 // may pass once its program ends: one held open without delete sharing, or
@@ -56,7 +59,7 @@ public:
     // The program's own image, which a registration may name for its icon,
     // is never deleted: waiting would not end the program.
     DeleteResult DeleteLauncher(const Text& path) {
-        return DeleteFile(files_, FileGuard(), path, FileLink::Refused, OwnImage());
+        return DeleteFile(files_, FileGuard(), path, FileLink::Refused, OwnImage(), Unix());
     }
 
     // Judges the game data folder and the install folder and holds each one
@@ -102,11 +105,14 @@ private:
     std::optional<Text> OwnImage();
     // The file system's comparison of names.
     SameName SameNames();
+    // What the Unix side keeps, read once for a run; nullptr on Windows.
+    const UnixSide* Unix();
 
     FileSystem& files_;
     Shell& shell_;
     AfterExit* afterExit_;
     std::optional<std::vector<Text>> protected_;
+    std::optional<UnixSide> unix_;
     std::vector<std::unique_ptr<OpenedFile>> held_;
 };
 

@@ -68,6 +68,22 @@ std::optional<Text> DriveLetterForm(const Text& finalPath) {
     return path;
 }
 
+bool IsSystemOwned(std::uint32_t attributes) {
+    constexpr std::uint32_t kBoth = kAttributeHidden | kAttributeSystem;
+    return (attributes & kBoth) == kBoth;
+}
+
+Text ChildPath(const Text& folder, const Text& name) {
+    return folder + (folder.size() > 3 ? u"\\" : u"") + name;
+}
+
+std::optional<Text> OwnFinalPath(FileSystem& files, OpenedFile& entry, const Text& expected) {
+    const auto reported = entry.FinalPath();
+    auto final = reported ? DriveLetterForm(*reported) : std::nullopt;
+    if (!final || !files.SameName(*final, expected)) return std::nullopt;
+    return final;
+}
+
 bool IsLink(OpenedFile& file, std::uint32_t attributes) {
     if (!(attributes & kAttributeReparsePoint)) return false;
     const auto tag = file.ReparseTag();
@@ -129,10 +145,14 @@ Resolved Walk(FileSystem& files, const Text& path, Expect expect, OpenFor purpos
         if (link && !(last && lastMayBeLink)) return Refused();
         const bool directory = (*attributes & kAttributeDirectory) != 0;
         if (directory != (!last || expect == Expect::Folder)) return Refused();
-        const auto reported = handle->FinalPath();
-        auto final = reported ? DriveLetterForm(*reported) : std::nullopt;
-        // Each component must lie where the one checked before it is.
-        if (!final || !files.SameName(ParentOf(*final), *parent)) return Refused();
+        // The system's own folders at a root ($Recycle.Bin, System Volume
+        // Information) and all inside them.
+        if (IsSystemOwned(*attributes)) return Refused();
+        // Each component must be the child of the one checked before it, by
+        // its own name: a link the system does not report (Wine's Unix
+        // links) opens as its target, under the target's name.
+        auto final = OwnFinalPath(files, *handle, ChildPath(*parent, parts[i]));
+        if (!final) return Refused();
         parent = std::move(final);
     }
     if (!KeptAsNamed(files, *parent)) return Refused();
@@ -152,8 +172,13 @@ Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor pur
     Resolved failure;
     const auto holder = Reached(files, ParentOf(*normalised), failure);
     if (!holder) return failure;
-    const Text name = normalised->substr(split + 1);
-    return Walk(files, *holder + (holder->size() > 3 ? u"\\" : u"") + name, expect, purpose, true);
+    // The last name as the system keeps it: a short name stands for its long one.
+    Text name = normalised->substr(split + 1);
+    const auto longPath = files.LongPath(ChildPath(*holder, name));
+    if (longPath && files.SameName(ParentOf(*longPath), *holder)) {
+        name = longPath->substr(longPath->rfind(u'\\') + 1);
+    }
+    return Walk(files, ChildPath(*holder, name), expect, purpose, true);
 }
 
 Resolved ResolveFollowing(FileSystem& files, const Text& path, Expect expect, OpenFor purpose) {

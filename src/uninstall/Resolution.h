@@ -34,6 +34,20 @@ bool KeptAsNamed(FileSystem& files, const Text& path);
 // or a reparse point whose tag cannot be read.
 bool IsLink(OpenedFile& file, std::uint32_t attributes);
 
+// Whether attributes mark one of the system's own folders: hidden and system
+// both, as Windows keeps $Recycle.Bin, System Volume Information, Recovery,
+// Boot and the Documents and Settings junction (and every drive's root).
+bool IsSystemOwned(std::uint32_t attributes);
+
+// folder\name; a drive's root keeps its one separator.
+Text ChildPath(const Text& folder, const Text& name);
+
+// The final path of an entry opened under the path expected, in drive-letter
+// form, when it is that path (compared as the file system compares); nullopt
+// when it is another (a link the system does not report opens as its
+// target), when it cannot be read or lies on no drive letter.
+std::optional<Text> OwnFinalPath(FileSystem& files, OpenedFile& entry, const Text& expected);
+
 enum class Expect { File, Folder };
 
 struct Resolved {
@@ -52,7 +66,9 @@ struct Resolved {
 // last component is opened following links, and the final path of that
 // handle is resolved again one component at a time without following links:
 // a name surrogate there is refused (the path changed in between), each
-// component's final path must be the child of the one before. The last
+// component's final path must be the child of the one before by its own
+// name (else it is a link the system does not report), and no component may
+// be one of the system's own folders (hidden and system). The last
 // component is opened as itself, for the purpose asked, and must be of the
 // expected kind (a file: no directory); when it is a name surrogate the
 // result is the link itself. Reparse points of other tags are files and

@@ -8,9 +8,11 @@
 namespace uninstall {
 namespace {
 
-// A folder being emptied: its handle, its entries as listed, the next one.
+// A folder being emptied: its handle and final path, its entries as listed,
+// the next one.
 struct Level {
     std::unique_ptr<OpenedFile> folder;
+    Text path;
     std::vector<Text> names;
     std::size_t next = 0;
 };
@@ -23,19 +25,23 @@ bool IsFolderToEnter(OpenedFile& entry) {
 
 }  // namespace
 
-void RemoveTree(std::unique_ptr<OpenedFile> root) {
+void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root) {
     if (!root) return;
     if (!IsFolderToEnter(*root)) {
         root->Delete();
         return;
     }
+    const auto reported = root->FinalPath();
+    auto rootPath = reported ? DriveLetterForm(*reported) : std::nullopt;
+    if (!rootPath) return;
     // An explicit stack: a deep tree must not exhaust the thread's stack.
     std::vector<Level> levels;
-    const auto enter = [&levels](std::unique_ptr<OpenedFile> folder) {
+    const auto enter = [&levels](std::unique_ptr<OpenedFile> folder, Text path) {
         auto names = folder->List();
-        levels.push_back({std::move(folder), names ? std::move(*names) : std::vector<Text>()});
+        levels.push_back({std::move(folder), std::move(path),
+                          names ? std::move(*names) : std::vector<Text>()});
     };
-    enter(std::move(root));
+    enter(std::move(root), std::move(*rootPath));
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.names.size()) {
@@ -44,10 +50,15 @@ void RemoveTree(std::unique_ptr<OpenedFile> root) {
             folder->Delete();  // fails while anything stays inside
             continue;
         }
-        auto entry = level.folder->OpenChild(level.names[level.next++]);
+        const Text& name = level.names[level.next++];
+        auto entry = level.folder->OpenChild(name);
         if (!entry) continue;
+        // Opened as another: a link the system does not report, whose
+        // handle is its target's. It stays, with the folders above it.
+        auto path = OwnFinalPath(files, *entry, ChildPath(level.path, name));
+        if (!path) continue;
         if (IsFolderToEnter(*entry)) {
-            enter(std::move(entry));  // level is not used after this
+            enter(std::move(entry), std::move(*path));  // level is not used after this
         } else {
             entry->Delete();
         }

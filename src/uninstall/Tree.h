@@ -13,9 +13,11 @@ namespace uninstall {
 // Removes the folder held by root, opened for removal, with everything in
 // it. Links (name surrogates: junctions, symbolic links, mount points) are
 // deleted, never followed, the root too when it is one; other reparse points,
-// such as cloud placeholders, are files and folders like any other. Read-only
+// such as cloud placeholders, are files and folders like any other. An entry
+// whose handle has not its own final path (a link the system does not
+// report, which opens as its target) is neither entered nor deleted. Read-only
 // entries go too; what cannot be deleted (a file in use) stays with the
 // folders above it, and the rest goes. Nothing is reported.
-void RemoveTree(std::unique_ptr<OpenedFile> root);
+void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root);
 
 }  // namespace uninstall

@@ -1,7 +1,9 @@
 #include "win32/KnownFolderManager.h"
 
+#include "base/ScopeExit.h"
 #include "win/ComPtr.h"
 #include "win/Handles.h"
+#include "win/Shell.h"
 #include "win/Win.h"
 // After the Windows headers.
 #include <shlobj.h>
@@ -71,16 +73,41 @@ public:
     // the system's).
     std::optional<Text> Path(std::size_t index) override {
         if (index >= count_) return std::nullopt;
-        win::UniqueTaskText path;  // freed on failure too, as the call asks
-        if (FAILED(::SHGetKnownFolderPath(ids_.get()[index], KF_FLAG_DONT_VERIFY, nullptr,
-                                          path.put())) ||
-            !path) {
-            return std::nullopt;
-        }
-        return win::FromW(path.get());
+        return PathOf(ids_.get()[index]);
+    }
+
+    std::optional<Text> DefinedPath(std::size_t index) override {
+        if (index >= count_) return std::nullopt;
+        return DefinedPathOf(ids_.get()[index], 0);
     }
 
 private:
+    // The parent's path, or where the parent's own definition puts it, and
+    // the relative path. Definitions may chain (the libraries, the user's
+    // common program files), never far.
+    std::optional<Text> DefinedPathOf(REFKNOWNFOLDERID id, int depth) {
+        constexpr int kMostParents = 8;
+        win::ComPtr<IKnownFolder> folder;
+        KNOWNFOLDER_DEFINITION definition{};
+        if (depth > kMostParents || FAILED(manager_->GetFolder(id, folder.put())) ||
+            FAILED(folder->GetFolderDefinition(&definition))) {
+            return std::nullopt;
+        }
+        const ScopeExit release([&] { ::FreeKnownFolderDefinitionFields(&definition); });
+        if (definition.fidParent == GUID_NULL || !definition.pszRelativePath ||
+            !*definition.pszRelativePath) {
+            return std::nullopt;
+        }
+        auto parent = PathOf(definition.fidParent);
+        if (!parent) parent = DefinedPathOf(definition.fidParent, depth + 1);
+        if (!parent) return std::nullopt;
+        return *parent + u"\\" + win::FromW(definition.pszRelativePath);
+    }
+
+    static std::optional<Text> PathOf(REFKNOWNFOLDERID id) {
+        return win::KnownFolderPath(id, KF_FLAG_DONT_VERIFY);
+    }
+
     ComScope com_;  // first made, last gone
     win::ComPtr<IKnownFolderManager> manager_;
     UniqueIds ids_;

@@ -6,12 +6,17 @@
 #include "win/Handles.h"
 #include "win/NtFile.h"
 #include "win/SizedText.h"
+#include "win/SystemLibrary.h"
 #include "win/Win.h"
+// After the Windows headers.
+#include <winternl.h>
 
 namespace win32 {
 
 // The values the removal actions restate from Windows.
 static_assert(uninstall::kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
+static_assert(uninstall::kAttributeHidden == FILE_ATTRIBUTE_HIDDEN);
+static_assert(uninstall::kAttributeSystem == FILE_ATTRIBUTE_SYSTEM);
 static_assert(uninstall::kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
 static_assert(uninstall::kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
 static_assert(IsReparseTagNameSurrogate(uninstall::kReparseTagNameSurrogate));
@@ -94,6 +99,30 @@ public:
         return std::make_unique<Win32OpenedFile>(std::move(child));
     }
 
+    // The file index and the size of its volume. Wine gives each drive
+    // letter a serial number of its own, so the serial cannot tell that two
+    // drives reach one Unix folder; the size of the file system can.
+    std::optional<uninstall::FileIdentity> Identity() override {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(file_.get(), &info)) return std::nullopt;
+        struct {
+            LARGE_INTEGER total, available;
+            ULONG sectorsPerUnit, bytesPerSector;
+        } size{};  // FILE_FS_SIZE_INFORMATION
+        IO_STATUS_BLOCK status{};
+        using Query = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+        static const auto query =
+            win::LoadedFunction<Query>(L"ntdll.dll", "NtQueryVolumeInformationFile");
+        constexpr int kFileFsSizeInformation = 3;
+        if (!query || query(file_.get(), &status, &size, sizeof size, kFileFsSizeInformation) < 0) {
+            return std::nullopt;
+        }
+        const std::uint64_t unit = std::uint64_t{size.sectorsPerUnit} * size.bytesPerSector;
+        return uninstall::FileIdentity{
+            static_cast<std::uint64_t>(size.total.QuadPart) * unit,
+            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    }
+
     std::optional<std::uint32_t> Attributes() override {
         const auto info = Tag();
         return info ? std::optional<std::uint32_t>(info->FileAttributes) : std::nullopt;
@@ -168,6 +197,13 @@ std::optional<Text> Win32FileSystem::FullPath(const Text& path) {
     });
     while (full && full->size() > 3 && full->back() == u'\\') full->pop_back();
     return full;
+}
+
+std::optional<Text> Win32FileSystem::LongPath(const Text& path) {
+    if (path.empty()) return std::nullopt;
+    return win::ReadSized([&path](wchar_t* buffer, DWORD size) {
+        return ::GetLongPathNameW(win::W(path), buffer, size);
+    });
 }
 
 std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,

@@ -13,6 +13,8 @@ public:
     // GetFullPathNameW's result without trailing separators (a drive root
     // keeps its own).
     std::optional<Text> FullPath(const Text& path) override;
+    // GetLongPathNameW.
+    std::optional<Text> LongPath(const Text& path) override;
     // CreateFileW with FILE_FLAG_OPEN_REPARSE_POINT and FILE_FLAG_BACKUP_SEMANTICS,
     // sharing everything; for deletion with DELETE and the attributes' rights,
     // for a folder's removal also with the right to list it.

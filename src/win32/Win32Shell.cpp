@@ -2,14 +2,14 @@
 
 #include "uninstall/KnownFolders.h"
 #include "win/Folders.h"
-#include "win/Handles.h"
 #include "win/Registry.h"
+#include "win/Shell.h"
 #include "win/Win.h"
 #include "win32/DesktopShell.h"
 #include "win32/KnownFolderManager.h"
 #include "win32/Process.h"
+#include "win32/WineSide.h"
 // After the Windows headers.
-#include <shellapi.h>
 #include <shlobj.h>
 
 namespace win32 {
@@ -25,12 +25,6 @@ namespace {
 constexpr char16_t kCurrentVersion[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr const char16_t* kSixtyFourBitFolders[] = {u"ProgramFilesDir", u"CommonFilesDir"};
 
-std::optional<Text> KnownFolderPath(REFKNOWNFOLDERID id) {
-    win::UniqueTaskText path;  // freed on failure too, as the call asks
-    if (FAILED(::SHGetKnownFolderPath(id, 0, nullptr, path.put())) || !path) return std::nullopt;
-    return win::FromW(path.get());
-}
-
 const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : win::W(text); }
 
 }  // namespace
@@ -38,19 +32,19 @@ const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : win::W
 std::optional<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
     switch (folder) {
         case uninstall::KnownFolder::RoamingAppData:
-            return KnownFolderPath(FOLDERID_RoamingAppData);
+            return win::KnownFolderPath(FOLDERID_RoamingAppData);
         case uninstall::KnownFolder::Desktop:
-            return KnownFolderPath(FOLDERID_Desktop);
+            return win::KnownFolderPath(FOLDERID_Desktop);
         case uninstall::KnownFolder::Profile:
-            return KnownFolderPath(FOLDERID_Profile);
+            return win::KnownFolderPath(FOLDERID_Profile);
         case uninstall::KnownFolder::UserProfiles:
-            return KnownFolderPath(FOLDERID_UserProfiles);
+            return win::KnownFolderPath(FOLDERID_UserProfiles);
         case uninstall::KnownFolder::Windows:
-            return KnownFolderPath(FOLDERID_Windows);
+            return win::KnownFolderPath(FOLDERID_Windows);
         case uninstall::KnownFolder::ProgramData:
-            return KnownFolderPath(FOLDERID_ProgramData);
+            return win::KnownFolderPath(FOLDERID_ProgramData);
         case uninstall::KnownFolder::LocalAppData:
-            return KnownFolderPath(FOLDERID_LocalAppData);
+            return win::KnownFolderPath(FOLDERID_LocalAppData);
     }
     return std::nullopt;
 }
@@ -81,9 +75,17 @@ bool Win32Shell::Elevated() { return win::TokenElevated(); }
 bool Win32Shell::OpenOnDesktop(const Text& address) { return OpenThroughDesktopShell(address); }
 
 void Win32Shell::Execute(const uninstall::ShellRequest& request) {
-    ::ShellExecuteW(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),
-                    win::W(request.program), OrNull(request.parameters), OrNull(request.directory),
-                    request.show);
+    win::ExecuteThroughShell(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),
+                             win::W(request.program), OrNull(request.parameters),
+                             OrNull(request.directory), request.show);
+}
+
+uninstall::WineSide* Win32Shell::Wine() {
+    if (!wineAsked_) {
+        wine_ = OpenWineSide();
+        wineAsked_ = true;
+    }
+    return wine_.get();
 }
 
 }  // namespace win32

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "uninstall/Platform.h"
 
 namespace win32 {
@@ -14,6 +16,11 @@ public:
     bool Elevated() override;
     bool OpenOnDesktop(const Text& address) override;
     void Execute(const uninstall::ShellRequest& request) override;
+    uninstall::WineSide* Wine() override;
+
+private:
+    std::unique_ptr<uninstall::WineSide> wine_;
+    bool wineAsked_ = false;
 };
 
 }  // namespace win32

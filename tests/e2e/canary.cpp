@@ -38,7 +38,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-// Every export fails, as a missing feature would.
+// Every export fails, as a missing feature would. The others need none: Wine's
+// user32 looks up imm32's functions and goes on without them.
 #if defined(CANARY_MSIMG32)
 extern "C" __declspec(dllexport) BOOL WINAPI
     AlphaBlend(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION) {

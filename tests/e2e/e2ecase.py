@@ -113,12 +113,16 @@ class E2ETest(unittest.TestCase):
         result = self._outcome.result
         self._failures_before = len(result.failures) + len(result.errors)
         prefixes = "e2e" if self.config.arch == "win32" else f"e2e-{self.config.arch}"
-        self.prefix = Prefix.fresh(self.config.wine_root, self.config.wine_root / prefixes / self.name,
-                                   display=self.xvfb.display, arch=self.config.arch)
+        self.prefix = self.make_prefix(self.config.wine_root / prefixes / self.name)
         self.addCleanup(self._finish_prefix)
         self.note(f"prefix {self.prefix.path} ({self.config.arch})")
         self.session = Session(self.prefix, self.config.probe, log=self.wine_log,
                                screen=self.xvfb)
+
+    def make_prefix(self, folder: Path) -> Prefix:
+        """The test's prefix, in folder: a sealed one."""
+        return Prefix.fresh(self.config.wine_root, folder, display=self.xvfb.display,
+                            arch=self.config.arch)
 
     def _finish_prefix(self):
         result = self._outcome.result
@@ -126,7 +130,7 @@ class E2ETest(unittest.TestCase):
         if self.session.running():
             self.note("the program still runs: ending its prefix")
         if failed or os.environ.get("TSU_KEEP_PREFIX"):
-            self.prefix.kill()
+            self.prefix.keep()
             self.note(f"prefix kept: {self.prefix.path}")
         else:
             self.prefix.remove()

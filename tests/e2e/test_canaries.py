@@ -1,5 +1,6 @@
 """DLLs planted beside the program, preferred to the system's own: none of them
-is loaded by the program, through the whole uninstall, the link included."""
+is loaded by the program, through the whole uninstall, the link included, but
+the two that Wine's own user32 brings before the program's first statement."""
 
 from pathlib import Path
 
@@ -7,15 +8,18 @@ from e2ecase import BrowserLog, _setting, layout, poll
 from test_flow import FlowTest
 from tsudrive.session import PROGRAM_DIR, TOOLS_DIR
 
-CANARIES = ("msimg32", "uxtheme", "version", "dwmapi", "windowscodecs", "profapi", "comctl32")
+CANARIES = ("msimg32", "uxtheme", "version", "dwmapi", "windowscodecs", "profapi", "comctl32",
+            "shell32", "shlwapi", "shcore", "imm32", "oleacc", "propsys", "actxprxy")
 # The program's first statement makes this its current directory, so a canary
 # that records it was loaded after the program began.
 SYSTEM_DIRECTORY = "c:\\windows\\system32"
-# Wine's own user32 (Windows' does not) imports version.dll and, while it
-# starts, loads uxtheme.dll by name: under Wine every program with a window
-# maps those two from its own folder before its first statement runs. The
-# probe, beside the same DLLs, shows it.
-WINE_OWN = {"version", "uxtheme"}
+# What Wine's own user32 brings from the program's folder before the program's
+# first statement: it imports version.dll and loads imm32.dll as it starts.
+# Neither is kept out while the program imports user32 (gdi32, ole32 and
+# oleaut32 import it too under Wine). On Windows imm32 is a KnownDLL, mapped
+# from the system alone, and user32 imports no version.dll. The probe, beside
+# the same DLLs, shows that they come for any program that imports user32.
+WINE_USER32 = {"version", "imm32"}
 # The folder of the common controls of version 6 in Wine's own store; Windows
 # names its folders alike, with its own version and hash.
 COMMON_CONTROLS_FOLDER = ("x86_microsoft.windows.common-controls_6595b64144ccf1df_"
@@ -45,6 +49,10 @@ class PlantedDlls(FlowTest):
         self.plant(TOOLS_DIR)
         browser = BrowserLog(self.prefix)
         self.start_to_welcome()
+        # The imports are bound by now: an imported shell32, and shlwapi and
+        # shcore behind it, would have left their markers.
+        self.assertEqual(set(self.loaded(PROGRAM_DIR)) - WINE_USER32, set(),
+                         "loaded from the program's folder at its start")
         self.press_to_completion()
         self.assert_removed_by_first_press(staged)
         self.click(*layout.LINK.centre)
@@ -61,10 +69,10 @@ class PlantedDlls(FlowTest):
                  if directory.lower() == SYSTEM_DIRECTORY}
         self.assertEqual(later, set(), "loaded from the program's folder after its first statement")
         earlier = set(by_program)
-        if earlier & WINE_OWN:
-            print(f"\nnote: {sorted(earlier & WINE_OWN)} mapped before the program's first "
-                  "statement, by Wine's own user32 (not so on Windows)")
-        self.assertLessEqual(earlier, WINE_OWN, "loaded from the program's folder at its start")
+        if earlier & WINE_USER32:
+            print(f"\nnote: {sorted(earlier & WINE_USER32)} mapped from the program's folder "
+                  "before its first statement, by Wine's own user32 (not so on Windows)")
+        self.assertEqual(earlier - WINE_USER32, set(), "loaded from the program's folder")
         self.assertLessEqual(earlier, set(by_probe), "loaded for the program, not for any program")
         self.assertEqual(staged.damaged_sentinels(), [])
 

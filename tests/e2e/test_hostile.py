@@ -10,7 +10,8 @@ skipped while the rest of the clean-up goes on.
 Wine 8 reports no Unix link as a reparse point and makes no junctions, so the
 rows with links (a junction above, a directory link, a redirected shell
 folder that is a link) run on the host, over the fake file system of
-tests/unit."""
+tests/unit; Unix links, which Wine opens as their targets, are rows of
+test_default_prefix.py."""
 
 import os
 from pathlib import PureWindowsPath

@@ -91,9 +91,7 @@ class Header(unittest.TestCase):
     def test_imports_bound_at_load(self):
         imported = {(d.dll.decode().lower(), i.name.decode())
                     for d in self.pe.DIRECTORY_ENTRY_IMPORT for i in d.imports if i.name}
-        for wanted in [("shell32.dll", "SHGetKnownFolderPath"),
-                       ("gdi32.dll", "AddFontMemResourceEx")]:
-            self.assertIn(wanted, imported)
+        self.assertIn(("gdi32.dll", "AddFontMemResourceEx"), imported)
 
 
 # The DLLs that Windows maps from its own \\KnownDlls section whatever lies
@@ -104,6 +102,11 @@ KNOWN_DLLS = {"advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "gdi
               "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll",
               "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
               "user32.dll", "wldap32.dll", "ws2_32.dll"}
+# Known DLLs on Windows, but under Wine a copy beside the executable stands in
+# for an import while the imports are bound, and so for what it imports in
+# turn (shell32 -> shlwapi -> shcore). The program loads shell32 from the
+# system directory once it runs.
+NOT_IMPORTED = {"shell32.dll", "shlwapi.dll", "shcore.dll"}
 
 
 class ImportTable(unittest.TestCase):
@@ -118,6 +121,7 @@ class ImportTable(unittest.TestCase):
                 # Imported, comctl32 would be bound through the process's
                 # manifest before the first statement.
                 self.assertNotIn("comctl32.dll", dlls, "the common controls are imported")
+                self.assertEqual(dlls & NOT_IMPORTED, set(), "the shell is imported")
                 self.assertEqual(dlls - KNOWN_DLLS, set(),
                                  f"imports beyond the known DLLs: {sorted(dlls)}")
                 self.assertFalse(hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"), "delayed imports")

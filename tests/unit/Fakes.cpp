@@ -1,6 +1,8 @@
 #include "Fakes.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "uninstall/KnownFolders.h"
 
@@ -50,6 +52,11 @@ void FakeWindow::EnableTimer() {
 void FakeWindow::ShowMessage(const Text& message) {
     log_.push_back("message " + Utf8(message));
     messages.push_back(message);
+    // A person gives up long before this: a retry that never ends fails at once.
+    if (messages.size() > kMessageCap) {
+        std::fprintf(stderr, "the message box came up %zu times\n", messages.size());
+        std::abort();
+    }
     if (onMessage) onMessage();
 }
 
@@ -135,11 +142,14 @@ std::optional<Text> FakeFileSystem::FullPath(const Text& path) {
         } else if (part == u"..") {
             if (kept.size() > rootParts) kept.pop_back();
         } else if (!part.empty() && part != u".") {
-            // As the system does, trailing dots and spaces of a name go.
-            Text name = part;
-            while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
-            if (!name.empty()) kept.push_back(name);
+            kept.push_back(part);
         }
+    }
+    // As the system does, trailing dots and spaces go from the last name only.
+    if (kept.size() > rootParts && !path.ends_with(u"\\") && !path.ends_with(u"/")) {
+        Text& name = kept.back();
+        while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+        if (name.empty()) kept.pop_back();
     }
     Text result;
     for (std::size_t i = 0; i < kept.size(); ++i) result += (i ? u"\\" : u"") + kept[i];
@@ -189,6 +199,7 @@ public:
     std::optional<std::vector<Text>> List() override {
         const auto key = Key();
         if (!key || purpose_ != uninstall::OpenFor::Removal) return std::nullopt;
+        files_.listed.push_back(*key);
         std::vector<Text> names;
         for (const auto& [path, node] : files_.nodes) {
             if (ParentKey(path) == *key) names.push_back(path.substr(key->size() + 1));
@@ -203,19 +214,40 @@ public:
         const auto again = Key();  // the hook may have moved this folder
         if (!again) return nullptr;
         for (const auto& [path, node] : files_.nodes) {
-            if (ParentKey(path) == *again &&
-                files_.SameName(path.substr(again->size() + 1), name)) {
+            if (ParentKey(path) != *again ||
+                !files_.SameName(path.substr(again->size() + 1), name)) {
+                continue;
+            }
+            if (node.openError) {
+                files_.lastError = node.openError;
+                return nullptr;
+            }
+            if (!node.unixTarget) {
                 return std::make_unique<FakeOpenedFile>(files_, path, uninstall::OpenFor::Removal);
             }
+            const auto target = files_.Find(*node.unixTarget, 1, true);
+            if (!target) return nullptr;
+            return std::make_unique<FakeOpenedFile>(files_, *target, uninstall::OpenFor::Removal);
         }
         files_.lastError = uninstall::kErrorFileNotFound;
         return nullptr;
     }
 
+    std::optional<uninstall::FileIdentity> Identity() override {
+        const auto key = Key();
+        if (!key) return std::nullopt;
+        if (key->size() == 2) return uninstall::FileIdentity{1, Upper((*key)[0])};
+        return uninstall::FileIdentity{0, files_.nodes.at(*key).id};
+    }
+
     std::optional<std::uint32_t> Attributes() override {
         const auto key = Key();
         if (!key) return std::nullopt;
-        if (key->size() == 2) return uninstall::kAttributeDirectory;
+        // Windows reports every NTFS root as hidden and system.
+        if (key->size() == 2) {
+            return uninstall::kAttributeDirectory | uninstall::kAttributeHidden |
+                   uninstall::kAttributeSystem;
+        }
         const Node& node = files_.nodes.at(*key);
         return node.attributes | (node.reparseTag ? uninstall::kAttributeReparsePoint : 0);
     }
@@ -223,12 +255,27 @@ public:
     std::optional<std::uint32_t> ReparseTag() override {
         const auto key = Key();
         if (!key) return std::nullopt;
-        return key->size() == 2 ? 0 : files_.nodes.at(*key).reparseTag;
+        if (key->size() == 2) return 0;
+        const Node& node = files_.nodes.at(*key);
+        if (node.tagUnreadable) return std::nullopt;
+        return node.reparseTag;
     }
 
     std::optional<Text> FinalPath() override {
         const auto key = Key();
         if (!key) return std::nullopt;
+        if (key->size() > 2) {
+            const auto& reported = files_.nodes.at(*key).reportedPath;
+            if (reported && reported->empty()) return std::nullopt;
+            if (reported) return reported;
+        }
+        // Wine names a folder that two drives reach by one of them.
+        for (const auto& [drive, folder] : files_.mappedDrives) {
+            if (*key == folder) return u"\\\\?\\" + drive + u"\\";
+            if (key->starts_with(folder + u"\\")) {
+                return u"\\\\?\\" + drive + key->substr(folder.size());
+            }
+        }
         return u"\\\\?\\" + *key + (key->size() == 2 ? u"\\" : u"");
     }
 
@@ -328,6 +375,30 @@ void FakeFileSystem::Add(const Text& path, Node node) {
     nodes[key] = std::move(node);
 }
 
+void FakeFileSystem::AddUnixLink(const Text& path, const Text& target) {
+    Node link = FileNode();
+    link.unixTarget = target;
+    Add(path, std::move(link));
+}
+
+std::optional<Text> FakeFileSystem::LongPath(const Text& path) {
+    const auto split = path.rfind(u'\\');
+    if (split == Text::npos || split < 2) return std::nullopt;
+    const Text parent = split == 2 ? path.substr(0, 2) : path.substr(0, split);
+    const auto reached = split == 2 ? std::optional<Text>(parent) : Find(parent, 0, true);
+    if (!reached) return std::nullopt;
+    const Text name = path.substr(split + 1);
+    for (const auto& [key, node] : nodes) {
+        if (ParentKey(key) != *reached) continue;
+        const Text leaf = key.substr(reached->size() + 1);
+        if (SameName(leaf, name) || (!node.shortName.empty() && SameName(node.shortName, name))) {
+            return path.substr(0, split + 1) + leaf;
+        }
+    }
+    lastError = uninstall::kErrorFileNotFound;
+    return std::nullopt;
+}
+
 void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder, std::uint32_t tag) {
     Node link = folder ? FolderNode() : FileNode();
     link.target = target;
@@ -336,6 +407,19 @@ void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder, 
 }
 
 std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool followLast) {
+    if (path.starts_with(u"\\\\?\\unix")) {
+        const auto found = unixNames.find(path);
+        if (found == unixNames.end() || depth > 8) {
+            lastError = uninstall::kErrorPathNotFound;
+            return std::nullopt;
+        }
+        return Find(found->second, depth + 1, true);
+    }
+    for (const auto& [drive, folder] : mappedDrives) {
+        if (path.size() >= 3 && SameName(path.substr(0, 2), drive) && depth <= 8) {
+            return Find(folder + (path.size() > 3 ? path.substr(2) : Text()), depth + 1, followLast);
+        }
+    }
     if (path.size() >= 2 && path[1] == u':' && notReady.count(Upper(path[0]))) {
         lastError = kErrorNotReady;
         return std::nullopt;
@@ -369,8 +453,12 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool follo
             return std::nullopt;
         }
         const Node& node = nodes.at(*found);
-        if ((!last || followLast) && node.target) {
-            found = Find(*node.target, depth + 1, true);
+        if (node.openError) {
+            lastError = node.openError;
+            return std::nullopt;
+        }
+        if (node.unixTarget || ((!last || followLast) && node.target)) {
+            found = Find(node.unixTarget ? *node.unixTarget : *node.target, depth + 1, true);
             if (!found) return std::nullopt;
         } else if (!last && !(node.attributes & uninstall::kAttributeDirectory)) {
             lastError = uninstall::kErrorPathNotFound;

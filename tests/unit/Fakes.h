@@ -53,6 +53,7 @@ public:
     uninstall::WindowHandle Handle() override { return kHandle; }
 
     static constexpr uninstall::WindowHandle kHandle = 0x1234;
+    static constexpr std::size_t kMessageCap = 100;
     // Called while a message is up, as the user would act before dismissing it.
     std::function<void()> onMessage;
     bool timerFails = false;
@@ -121,6 +122,17 @@ struct Node {
     // An open for deletion fails with this error: 5 without the right to
     // delete, 32 while another program holds it without delete sharing.
     std::uint32_t deletionError = 0;
+    // Every open of it fails with this error, relative to its folder too.
+    std::uint32_t openError = 0;
+    bool tagUnreadable = false;  // reading its reparse tag fails
+    // A link the system does not report, as Wine's Unix links: no reparse
+    // point, and opened by name, as itself or not, it is its target, whose
+    // final path and entries its handle has, and whose name a deletion
+    // through it takes.
+    std::optional<Text> unixTarget;
+    // What its handle gives as final path ("" for none: it cannot be read),
+    // in place of its own.
+    std::optional<Text> reportedPath;
 };
 
 inline Node FolderNode(Text shortName = Text()) {
@@ -155,6 +167,7 @@ public:
     explicit FakeFileSystem(Log& log) : log_(log) {}
 
     std::optional<Text> FullPath(const Text& path) override;
+    std::optional<Text> LongPath(const Text& path) override;
     std::unique_ptr<uninstall::OpenedFile> Open(const Text& path,
                                                 uninstall::OpenFor purpose) override;
     std::unique_ptr<uninstall::OpenedFile> OpenFollowingLinks(const Text& path) override;
@@ -168,6 +181,8 @@ public:
     // A junction (or a folder's symbolic link) to a folder, or a symbolic link
     // to a file; tag names another kind (a mount point's target is a root, "D:\\").
     void AddLink(const Text& path, const Text& target, bool folder = true, std::uint32_t tag = 0);
+    // A Unix link as Wine shows it: see Node::unixTarget.
+    void AddUnixLink(const Text& path, const Text& target);
     bool Has(const Text& path) const { return nodes.count(path) != 0; }
     // Moves an entry and everything below it, as another process's rename
     // does: handles open on them follow.
@@ -185,6 +200,13 @@ public:
     Text currentDirectory = u"C:\\windows\\system32";
     // The purpose of every open by path, in order.
     std::vector<uninstall::OpenFor> purposes;
+    // Every folder whose entries were listed, as it was then, in order.
+    std::vector<Text> listed;
+    // Drives whose root is a folder of another ("Y:" as "Z:\\home"), as Wine
+    // maps two drives into one Unix tree; the folder's handle reports it.
+    std::map<Text, Text> mappedDrives;
+    // Wine's Unix names ("\\\\?\\unix\\home") and the path each reaches.
+    std::map<Text, Text> unixNames;
     // Drives whose every open fails as a drive without its medium does.
     std::set<char16_t> notReady;
 
@@ -211,6 +233,7 @@ public:
     struct Folder {
         std::optional<uninstall::FolderCategory> category;  // nullopt: cannot be read
         std::optional<Text> path;
+        std::optional<Text> defined = std::nullopt;  // where its definition puts it
     };
 
     std::optional<std::size_t> Count() override {
@@ -220,6 +243,9 @@ public:
         return folders.at(index).category;
     }
     std::optional<Text> Path(std::size_t index) override { return folders.at(index).path; }
+    std::optional<Text> DefinedPath(std::size_t index) override {
+        return folders.at(index).defined;
+    }
 
     std::vector<Folder> folders;
     bool listed = true;  // false: the list cannot be read
@@ -234,9 +260,28 @@ std::vector<FakeKnownFolderManager::Folder> MachineKnownFolders();
 // as Wine gives its printers folder).
 std::vector<FakeKnownFolderManager::Folder> HundredKnownFolders();
 
+// Wine's word on the Unix side: its environment and its drives' Unix paths.
+class FakeWineSide : public uninstall::WineSide {
+public:
+    std::optional<Text> Variable(const Text& name) override {
+        const auto found = variables.find(name);
+        return found == variables.end() ? std::nullopt : std::optional<Text>(found->second);
+    }
+    std::optional<Text> UnixPathOfDrive(char16_t letter) override {
+        const auto found = drives.find(letter);
+        return found == drives.end() ? std::nullopt : std::optional<Text>(found->second);
+    }
+
+    std::map<Text, Text> variables;
+    std::map<char16_t, Text> drives;
+};
+
 class FakeShell : public uninstall::Shell {
 public:
     explicit FakeShell(Log& log) : log_(log) { knownFolders.folders = MachineKnownFolders(); }
+
+    uninstall::WineSide* Wine() override { return wine ? &*wine : nullptr; }
+    std::optional<FakeWineSide> wine;  // none: Windows
 
     std::optional<Text> Folder(uninstall::KnownFolder folder) override;
     // The manager's folders, then the temporary folder; empty when the

@@ -29,6 +29,23 @@ TEST(KnownFolders, EveryFolderWithAPathButTheVirtualOnesInTheManagersOrder) {
                                               u"C:\\users\\root\\Saved Games", u"C:\\Windows")));
 }
 
+// Wine lists the user's program files and the libraries without a path:
+// they are kept where their definitions put them.
+TEST(KnownFolders, AFolderWithoutAPathIsKeptWhereItsDefinitionPutsIt) {
+    fakes::FakeKnownFolderManager manager;
+    const Text local = u"C:\\users\\root\\AppData\\Local";
+    manager.folders = {
+        {FolderCategory::PerUser, std::nullopt, local + u"\\Programs"},
+        {FolderCategory::PerUser, u"", local + u"\\Programs\\Common"},
+        {FolderCategory::PerUser, std::nullopt, std::nullopt},  // no definition either
+        {FolderCategory::Virtual, std::nullopt, u"C:\\Windows"},  // virtual: left out
+        {FolderCategory::PerUser, local, local + u"\\Elsewhere"},  // its path comes first
+    };
+    EXPECT_THAT(KnownFolderPaths(manager),
+                testing::Optional(ElementsAre(local + u"\\Programs", local + u"\\Programs\\Common",
+                                              local)));
+}
+
 TEST(KnownFolders, AListThatCannotBeReadIsNoList) {
     fakes::FakeKnownFolderManager manager;
     manager.folders = fakes::MachineKnownFolders();

@@ -27,10 +27,10 @@ protected:
                  u"C:\\users\\root\\Games\\Tessarine",
                  u"C:\\users\\Other\\Games\\Tessarine",
                  u"C:\\users\\Public\\Tessarine",
-                 u"C:\\Games\\100%",
              }) {
             files.AddFolder(folder);
         }
+        files.Add(u"C:\\Games\\100%", fakes::FolderNode(u"100~1"));
         files.AddLink(u"C:\\users\\root\\j", u"C:\\Program Files");
         files.AddLink(u"C:\\users\\root\\sys", u"C:\\windows\\system32");
         files.AddLink(u"C:\\Games\\Shortcut", u"C:\\Games\\Tessarine");
@@ -42,6 +42,8 @@ protected:
         files.Add(u"C:\\ProgramData.\\Microsoft\\x.dat");
         files.Add(u"C:\\users\\root ", fakes::FolderNode(u"ROOT~1"));
         files.Add(u"C:\\users\\root \\Documents\\y.dat");
+        files.Add(u"C:\\ProgramData ", fakes::FolderNode(u"PROGRA~4"));
+        files.Add(u"C:\\ProgramData \\Microsoft\\z.dat");
         machine = files.nodes;
     }
 
@@ -154,6 +156,9 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         {u"C:\\PROGRA~3\\Microsoft", std::nullopt},
         {u"C:\\users\\ROOT~1", std::nullopt},
         {u"C:\\users\\ROOT~1\\Documents", std::nullopt},
+        {u"C:\\PROGRA~4", std::nullopt},
+        {u"C:\\PROGRA~4\\Microsoft", std::nullopt},
+        {u"C:\\Games\\100~1", std::nullopt},  // a percent sign behind a short name
         {u"\\\\.\\C:\\Games", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -403,6 +408,34 @@ TEST_F(RemovalActionsTest, EveryKnownFolderAndWhatHoldsItIsKept) {
     EXPECT_EQ(shell.protectedAsked, 1);
 }
 
+// As under Wine: the user's program files listed without a path, with its
+// definition (the local application data and "Programs").
+TEST_F(RemovalActionsTest, AKnownFolderWithoutAPathIsKeptWhereItsDefinitionPutsIt) {
+    const Text programs = u"C:\\users\\root\\AppData\\Local\\Programs";
+    shell.knownFolders.folders.push_back(
+        {uninstall::FolderCategory::PerUser, std::nullopt, programs});
+    EXPECT_THAT(CleanUp(programs), UnorderedElementsAreArray({kGameData, kShortcut}));
+    EXPECT_THAT(CleanUp(programs + u"\\Tessarine"),
+                UnorderedElementsAreArray(
+                    {kGameData, kShortcut, Removal(fakes::Utf8(programs + u"\\Tessarine"))}));
+}
+
+// Under Wine the user's folders are Unix links into the home: a known folder
+// is kept where it is named and where its handle's final path lies, with
+// every folder above both.
+TEST_F(RemovalActionsTest, AKnownFolderBehindALinkTheSystemDoesNotReportIsKeptAtItsTarget) {
+    const Text documents = u"C:\\users\\root\\Documents";
+    files.nodes.erase(documents);
+    files.Add(u"D:\\home\\root\\Documents\\letter.txt");
+    files.AddFolder(u"D:\\home\\root\\Games\\Tessarine");
+    files.AddUnixLink(documents, u"D:\\home\\root\\Documents");
+    for (const Text& kept : {Text(u"D:\\home\\root\\Documents"), Text(u"D:\\home\\root"),
+                             Text(u"D:\\home"), documents}) {
+        EXPECT_FALSE(actions.JudgeFolder(kept)) << fakes::Utf8(kept);
+    }
+    EXPECT_TRUE(actions.JudgeFolder(u"D:\\home\\root\\Games\\Tessarine"));
+}
+
 // A known folder that is a link (Documents moved to another drive with a
 // junction left in its place): the link and what it leads to are both kept.
 TEST_F(RemovalActionsTest, AKnownFolderThatIsALinkIsKeptWithWhatItLeadsTo) {
@@ -548,6 +581,45 @@ TEST_F(RemovalActionsTest, ACopyThatCannotStartLeavesTheRemovalAsBefore) {
     const fakes::Log expected{kGameData, "hand over C:\\Games\\Tessarine (fails)",
                               Removal("C:\\Games\\Tessarine"), kShortcut};
     EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), UnorderedElementsAreArray(expected));
+}
+
+// Wine's Unix links as the roots: a .minecraft, an install folder, a shortcut
+// or a launcher that is one opens as its target, under the target's final
+// path. Each is refused: a deletion through its handle would take the
+// target. The links and their targets stay as they are.
+TEST_F(RemovalActionsTest, LinksTheSystemDoesNotReportAreKeptAtEveryRoot) {
+    const Text roaming = u"C:\\users\\root\\AppData\\Roaming";
+    const Text shortcut = u"C:\\users\\root\\Desktop\\Tessarine.lnk";
+    files.Add(u"C:\\Shared\\minecraft\\saves\\world.dat");
+    files.Add(u"C:\\Shared\\Tessarine\\Tessarine.exe");
+    files.Add(u"C:\\Shared\\Tessarine.lnk");
+    files.nodes.erase(roaming + u"\\.minecraft\\options.txt");
+    files.nodes.erase(roaming + u"\\.minecraft");
+    files.nodes.erase(shortcut);
+    files.AddUnixLink(roaming + u"\\.minecraft", u"C:\\Shared\\minecraft");
+    files.AddUnixLink(u"C:\\Games\\Linked", u"C:\\Shared\\Tessarine");
+    files.AddUnixLink(shortcut, u"C:\\Shared\\Tessarine.lnk");
+    files.AddUnixLink(u"C:\\Games\\Linked.exe", u"C:\\Shared\\Tessarine\\Tessarine.exe");
+    machine = files.nodes;
+    EXPECT_THAT(CleanUp(u"C:\\Games\\Linked"), testing::IsEmpty());
+    EXPECT_EQ(files.nodes.size(), machine.size());
+    const auto launcher = actions.DeleteLauncher(u"C:\\Games\\Linked.exe");
+    EXPECT_FALSE(launcher.deleted);
+    EXPECT_TRUE(launcher.refused);
+    EXPECT_EQ(files.nodes.size(), machine.size());
+}
+
+// The local application data folder redirected off the profile still holds
+// the system's own data: a desktop inside its Microsoft folder is not used.
+TEST_F(RemovalActionsTest, ALocalFolderOffTheProfileKeepsItsSystemData) {
+    const Text desktop = u"D:\\Local\\Microsoft\\Windows\\Desktop";
+    files.Add(desktop + u"\\Tessarine.lnk");
+    files.AddFolder(u"D:\\Local\\Temp");
+    machine = files.nodes;
+    shell.folders[KnownFolder::LocalAppData] = u"D:\\Local";
+    shell.folders[KnownFolder::Desktop] = desktop;
+    EXPECT_THAT(CleanUp(u""), ElementsAreArray({kGameData}));
+    EXPECT_TRUE(files.Has(desktop + u"\\Tessarine.lnk"));
 }
 
 }  // namespace

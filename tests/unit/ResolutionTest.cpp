@@ -259,4 +259,92 @@ TEST_F(ResolutionTest, ComponentsAreOpenedInOrderAndOnlyTheLastForDeletion) {
                                                      OpenFor::Inspection, OpenFor::Deletion));
 }
 
+// Windows marks its own folders at a root hidden and system, every NTFS
+// root too (the fake's roots are): the folder and all inside it are refused,
+// but a root itself and a folder that is hidden alone (as Wine shows a name
+// beginning with a dot) are not.
+TEST_F(ResolutionTest, TheSystemsOwnFoldersAreRefusedWithAllInside) {
+    constexpr std::uint32_t kHiddenSystem =
+        uninstall::kAttributeDirectory | uninstall::kAttributeHidden | uninstall::kAttributeSystem;
+    const auto hiddenSystem = [](std::uint32_t tag = 0) {
+        fakes::Node node = fakes::FolderNode();
+        node.attributes = kHiddenSystem;
+        node.reparseTag = tag;
+        return node;
+    };
+    files.Add(u"C:\\$Recycle.Bin", hiddenSystem());
+    files.Add(u"C:\\$Recycle.Bin\\S-1-5-21-1\\$R0A1B2C\\save.dat");
+    for (const char16_t* name : {u"C:\\System Volume Information", u"C:\\Recovery", u"C:\\Boot",
+                                 u"C:\\Games\\Kept"}) {
+        files.Add(name, hiddenSystem());
+    }
+    files.AddLink(u"C:\\Documents and Settings", u"C:\\users");
+    files.nodes[u"C:\\Documents and Settings"].attributes = kHiddenSystem;
+    fakes::Node hidden = fakes::FolderNode();
+    hidden.attributes |= uninstall::kAttributeHidden;
+    files.Add(u"C:\\users\\root\\AppData\\Roaming\\.hidden", hidden);
+    const struct {
+        Text path;
+        bool refused;
+    } cases[] = {
+        {u"C:\\$Recycle.Bin", true},
+        {u"C:\\$Recycle.Bin\\S-1-5-21-1", true},
+        {u"C:\\$Recycle.Bin\\S-1-5-21-1\\$R0A1B2C", true},
+        {u"C:\\System Volume Information", true},
+        {u"C:\\Recovery", true},
+        {u"C:\\Boot", true},
+        {u"C:\\Games\\Kept", true},
+        {u"C:\\Documents and Settings", true},
+        {u"C:\\Games\\Tessarine", false},
+        {u"C:\\users\\root\\AppData\\Roaming\\.hidden", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fakes::Utf8(c.path));
+        const auto resolved = Folder(c.path);
+        EXPECT_EQ(resolved.refused, c.refused);
+        EXPECT_EQ(static_cast<bool>(resolved), !c.refused);
+    }
+    const auto inside = Resolve(files, u"C:\\$Recycle.Bin\\S-1-5-21-1\\$R0A1B2C\\save.dat",
+                                Expect::File, OpenFor::Deletion);
+    EXPECT_TRUE(inside.refused);
+}
+
+// A Unix link as Wine shows it, at the last component or above: opened by its
+// name it is its target, under the target's final path. At the last
+// component it is refused, file or folder, wherever it leads; above, it is
+// followed as the system follows it, and the walk is of where it leads. A
+// name that reaches a folder with trailing spaces through its short name is
+// refused as the system would not keep it.
+TEST_F(ResolutionTest, LinksTheSystemDoesNotReportAreRefusedAtTheEnd) {
+    files.Add(u"C:\\Shared\\mods\\fabric.jar");
+    files.Add(u"C:\\Shared\\options.txt");
+    files.AddUnixLink(u"C:\\Games\\Tessarine\\mods", u"C:\\Shared\\mods");
+    files.AddUnixLink(u"C:\\Games\\Tessarine\\options.txt", u"C:\\Shared\\options.txt");
+    files.Add(u"C:\\Games\\Tessarine\\mods-real", fakes::FolderNode());
+    files.AddUnixLink(u"C:\\Games\\Tessarine\\twin", u"C:\\Games\\Tessarine\\mods-real");
+    files.AddUnixLink(u"C:\\Games\\Library", u"C:\\Shared");
+    files.Add(u"C:\\ProgramData ", fakes::FolderNode(u"PROGRA~3"));
+    const struct {
+        Text path;
+        Expect expect;
+        std::optional<Text> resolved;  // nullopt: refused
+    } cases[] = {
+        {u"C:\\Games\\Tessarine\\mods", Expect::Folder, std::nullopt},
+        {u"C:\\Games\\Tessarine\\options.txt", Expect::File, std::nullopt},
+        {u"C:\\Games\\Tessarine\\twin", Expect::Folder, std::nullopt},
+        {u"C:\\Games\\Library", Expect::Folder, std::nullopt},
+        {u"C:\\Games\\Library\\mods", Expect::Folder, u"C:\\Shared\\mods"},
+        {u"C:\\Games\\Tessarine\\mods-real", Expect::Folder, u"C:\\Games\\Tessarine\\mods-real"},
+        {u"C:\\PROGRA~3", Expect::Folder, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fakes::Utf8(c.path));
+        const auto resolved = Resolve(files, c.path, c.expect, OpenFor::Inspection);
+        EXPECT_EQ(resolved.refused, !c.resolved);
+        if (c.resolved) {
+            EXPECT_EQ(resolved.path, *c.resolved);
+        }
+    }
+}
+
 }  // namespace

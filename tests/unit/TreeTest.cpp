@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(TreeTest, EverythingGoesThroughTheHandlesReadOnlyEntriesToo) {
-    uninstall::RemoveTree(Judged(kInstall));
+    uninstall::RemoveTree(files, Judged(kInstall));
     EXPECT_THAT(Tree(kInstall), IsEmpty());
     EXPECT_TRUE(files.Has(u"C:\\Games"));
     EXPECT_TRUE(files.Has(u"C:\\Program Files\\Tessarine\\Tessarine.exe"));
@@ -57,7 +57,7 @@ TEST_F(TreeTest, LinksInsideAreDeletedNeverFollowed) {
     files.AddLink(kInstall + u"\\hosts", u"C:\\windows\\system32\\drivers\\etc\\hosts", false);
     files.Add(u"C:\\users\\root\\Documents\\letter.txt");
     const auto outside = files.Below(u"C:\\windows");
-    uninstall::RemoveTree(Judged(kInstall));
+    uninstall::RemoveTree(files, Judged(kInstall));
     EXPECT_THAT(Tree(kInstall), IsEmpty());
     EXPECT_EQ(files.Below(u"C:\\windows"), outside);
     EXPECT_TRUE(files.Has(u"C:\\users\\root\\Documents\\letter.txt"));
@@ -66,7 +66,7 @@ TEST_F(TreeTest, LinksInsideAreDeletedNeverFollowed) {
 // As rd /s /q: a file in use stays with the folders above it, the rest goes.
 TEST_F(TreeTest, WhatCannotBeDeletedStaysWithItsFolders) {
     files.nodes[kInstall + u"\\runtime\\bin\\java.exe"].held = true;
-    uninstall::RemoveTree(Judged(kInstall));
+    uninstall::RemoveTree(files, Judged(kInstall));
     EXPECT_THAT(Tree(kInstall),
                 ElementsAreArray({kInstall, kInstall + u"\\runtime", kInstall + u"\\runtime\\bin",
                                   kInstall + u"\\runtime\\bin\\java.exe"}));
@@ -76,7 +76,7 @@ TEST_F(TreeTest, ADeepTreeGoesWithoutRecursion) {
     Text deep = kInstall;
     for (int i = 0; i < 400; ++i) deep += u"\\d";
     files.Add(deep + u"\\file.txt");
-    uninstall::RemoveTree(Judged(kInstall));
+    uninstall::RemoveTree(files, Judged(kInstall));
     EXPECT_THAT(Tree(kInstall), IsEmpty());
 }
 
@@ -124,7 +124,7 @@ TEST_F(TreeTest, SwapsDuringTheRemovalCostNothingOutsideTheJudgedTree) {
         ASSERT_TRUE(judged);
         if (c.beforeRemoval) c.beforeRemoval();
         files.onOpen = c.onOpen;
-        uninstall::RemoveTree(std::move(judged));
+        uninstall::RemoveTree(files, std::move(judged));
         files.onOpen = nullptr;
         EXPECT_THAT(Tree(c.judgedTreeNow), IsEmpty());
         EXPECT_EQ(files.Below(u"C:\\windows"), system);
@@ -186,7 +186,7 @@ TEST_F(TreeTest, ReparsePointsInsideAreJudgedByTheirTag) {
     files.AddLink(inside + u"\\symlink", u"C:\\users\\root\\Documents\\letter.txt", false,
                   fakes::kTagSymbolicLink);
     files.AddLink(inside + u"\\mount", u"D:\\", true, fakes::kTagMountPoint);
-    uninstall::RemoveTree(Judged(kInstall));
+    uninstall::RemoveTree(files, Judged(kInstall));
     EXPECT_THAT(Tree(kInstall), IsEmpty());
     EXPECT_TRUE(files.Has(u"D:\\Library\\keep.dat"));
     EXPECT_TRUE(files.Has(u"C:\\users\\root\\Documents\\letter.txt"));
@@ -196,9 +196,86 @@ TEST_F(TreeTest, ReparsePointsInsideAreJudgedByTheirTag) {
 TEST_F(TreeTest, ALinkAsTheRootIsDeletedItself) {
     files.Add(u"D:\\Minecraft\\saves\\world.dat");
     files.AddLink(u"C:\\Games\\Minecraft", u"D:\\Minecraft");
-    uninstall::RemoveTree(Judged(u"C:\\Games\\Minecraft"));
+    uninstall::RemoveTree(files, Judged(u"C:\\Games\\Minecraft"));
     EXPECT_FALSE(files.Has(u"C:\\Games\\Minecraft"));
     EXPECT_TRUE(files.Has(u"D:\\Minecraft\\saves\\world.dat"));
+}
+
+// Wine's Unix links carry no reparse point, and a handle opened through one
+// is its target's: its final path is the target's, its listing the target's
+// entries, and a deletion through it takes the target's name. Such an entry
+// is known by a final path that is not its folder's plus its own name: it is
+// neither entered nor deleted, and stays with the folders above it.
+TEST_F(TreeTest, LinksTheSystemDoesNotReportAreNeverEnteredNorDeleted) {
+    files.Add(u"C:\\Shared\\mods\\fabric.jar");
+    files.Add(u"C:\\Shared\\options.txt");
+    files.Add(u"C:\\users\\root\\Documents\\letter.txt");
+    files.AddUnixLink(kInstall + u"\\mods", u"C:\\Shared\\mods");
+    files.AddUnixLink(kInstall + u"\\config\\options.txt", u"C:\\Shared\\options.txt");
+    files.AddUnixLink(kInstall + u"\\logs\\profile-link", u"C:\\users\\root");
+    // A Unix link to a sibling: its target's final path differs by name only.
+    files.Add(kInstall + u"\\saves-real\\world.dat");
+    files.AddUnixLink(kInstall + u"\\saves", kInstall + u"\\saves-real");
+    const auto outside = files.Below(u"C:\\users");
+    uninstall::RemoveTree(files, Judged(kInstall));
+    EXPECT_TRUE(files.Has(u"C:\\Shared\\mods\\fabric.jar"));
+    EXPECT_TRUE(files.Has(u"C:\\Shared\\options.txt"));
+    EXPECT_EQ(files.Below(u"C:\\users"), outside);
+    // The links stay, with the folders that hold them; the rest goes. The
+    // sibling the link leads to is a folder of the tree and goes as one.
+    EXPECT_THAT(Tree(kInstall),
+                ElementsAreArray({kInstall, kInstall + u"\\config",
+                                  kInstall + u"\\config\\options.txt", kInstall + u"\\logs",
+                                  kInstall + u"\\logs\\profile-link", kInstall + u"\\mods",
+                                  kInstall + u"\\saves"}));
+    for (const Text& folder : files.listed) {
+        EXPECT_FALSE(folder.starts_with(u"C:\\Shared") || folder.starts_with(u"C:\\users"))
+            << fakes::Utf8(folder);
+    }
+}
+
+// Entries that cannot be judged: a final path that cannot be read or lies on
+// no drive letter (Wine's \\?\unix\ names), a tag that cannot be read (a
+// link, so its content is never listed), one that cannot be opened. Each
+// stays with its folders; its siblings go.
+TEST_F(TreeTest, EntriesThatCannotBeJudgedStayAndStopNoSibling) {
+    const Text inside = kInstall + u"\\inside";
+    fakes::Node unreadable = fakes::FileNode();
+    unreadable.reportedPath = u"";
+    files.Add(inside + u"\\unreadable.dat", unreadable);
+    fakes::Node unix = fakes::FolderNode();
+    unix.reportedPath = u"\\\\?\\unix\\home\\player";
+    files.Add(inside + u"\\home", unix);
+    files.Add(inside + u"\\home\\notes.txt");
+    fakes::Node untagged = fakes::ReparseNode(fakes::kTagCloudFolder, true);
+    untagged.tagUnreadable = true;
+    files.Add(inside + u"\\synced", untagged);
+    files.Add(inside + u"\\synced\\save.dat");
+    fakes::Node locked = fakes::FileNode();
+    locked.openError = uninstall::kErrorAccessDenied;
+    files.Add(inside + u"\\a-locked.dat", locked);
+    files.Add(inside + u"\\b-plain.dat");
+    uninstall::RemoveTree(files, Judged(kInstall));
+    EXPECT_THAT(Tree(kInstall),
+                ElementsAreArray({kInstall, inside, inside + u"\\a-locked.dat", inside + u"\\home",
+                                  inside + u"\\home\\notes.txt", inside + u"\\synced",
+                                  inside + u"\\synced\\save.dat", inside + u"\\unreadable.dat"}));
+    EXPECT_THAT(files.listed, testing::Not(testing::Contains(inside + u"\\home")));
+    EXPECT_THAT(files.listed, testing::Not(testing::Contains(inside + u"\\synced")));
+}
+
+// Links that the system reports are deleted themselves, and never listed.
+TEST_F(TreeTest, NoLinkIsEverListed) {
+    files.AddLink(kInstall + u"\\saves", u"C:\\users\\root\\Documents");
+    files.AddLink(kInstall + u"\\mount", u"D:\\", true, fakes::kTagMountPoint);
+    files.Add(u"D:\\keep.dat");
+    uninstall::RemoveTree(files, Judged(kInstall));
+    EXPECT_THAT(Tree(kInstall), IsEmpty());
+    for (const Text& folder : files.listed) {
+        EXPECT_TRUE(folder.starts_with(kInstall)) << fakes::Utf8(folder);
+        EXPECT_NE(folder, kInstall + u"\\saves");
+        EXPECT_NE(folder, kInstall + u"\\mount");
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "win32/OwnImage.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
+#include "win32/WineSide.h"
 
 namespace {
 
@@ -391,6 +392,53 @@ TEST_F(FilesTest, AFolderInUseAsACurrentDirectoryIsEmptied) {
     actions_.StartFolderRemoval(root);
     actions_.RemoveHeldFolders();
     EXPECT_FALSE(Exists(root));
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<uninstall::FileIdentity> IdentityOf(win32::Win32FileSystem& files, const Text& path) {
+    const auto opened = files.OpenFollowingLinks(path);
+    return opened ? opened->Identity() : std::nullopt;
+}
+
+// What the Unix side is read from, as Wine gives it: the same file has one
+// identity by every name, Wine's own name for a Unix path opens, and every
+// drive's root has a Unix path in the prefix's dosdevices.
+TEST_F(FilesTest, UnderWineAFileHasOneIdentityByEveryNameAndItsUnixNameOpens) {
+    const auto wine = win32::OpenWineSide();
+    if (!wine) GTEST_SKIP() << "not under Wine";
+    const Text folder = scratch_ / u"Long Folder Name";
+    const Text other = scratch_ / u"Other";
+    wintest::MakeFolders(folder);
+    wintest::MakeFolders(other);
+
+    const auto identity = IdentityOf(files_, folder);
+    ASSERT_TRUE(identity);
+    EXPECT_NE(identity->file, 0u);
+    EXPECT_EQ(IdentityOf(files_, ShortPath(folder)), identity);
+    EXPECT_EQ(IdentityOf(files_, folder + u"\\..\\Long Folder Name"), identity);
+    EXPECT_NE(IdentityOf(files_, other), identity);
+    EXPECT_EQ(IdentityOf(files_, u"C:\\")->volume, identity->volume);
+
+    const auto drive = wine->UnixPathOfDrive(u'C');
+    ASSERT_TRUE(drive);
+    EXPECT_TRUE(drive->starts_with(u"/")) << Utf8(*drive);
+    EXPECT_TRUE(drive->ends_with(u"/dosdevices/c:/")) << Utf8(*drive);
+    const auto config = wine->Variable(u"WINECONFIGDIR");
+    ASSERT_TRUE(config);
+    EXPECT_TRUE(config->starts_with(u"\\??\\")) << Utf8(*config);
+    EXPECT_FALSE(wine->Variable(u"TSU_NO_SUCH_VARIABLE"));
+
+    // The same folder by its Unix name: the drive's Unix path plus the rest.
+    Text unixName = u"\\\\?\\unix";
+    for (char16_t c : drive->substr(0, drive->size() - 1)) unixName += c == u'/' ? u'\\' : c;
+    const auto root = files_.OpenFollowingLinks(u"\\\\?\\unix\\");
+    ASSERT_TRUE(root) << "the Unix root does not open";
+    const auto byUnixName = IdentityOf(files_, unixName + folder.substr(2));
+    ASSERT_TRUE(byUnixName);
+    EXPECT_EQ(byUnixName->file, identity->file);
 }
 
 }  // namespace

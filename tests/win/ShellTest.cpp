@@ -134,6 +134,7 @@ public:
     explicit RecordingShell(uninstall::Shell& real) : real_(real) {}
     std::optional<Text> Folder(KnownFolder folder) override { return real_.Folder(folder); }
     std::vector<Text> ProtectedFolders() override { return real_.ProtectedFolders(); }
+    uninstall::WineSide* Wine() override { return real_.Wine(); }
     Text SystemDirectory() override { return real_.SystemDirectory(); }
     void Start(const uninstall::ProcessRequest& request) override { started.push_back(request); }
     bool Elevated() override { return real_.Elevated(); }
@@ -221,6 +222,17 @@ TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
         while (!cwd.empty() && (cwd.back() == '\n' || cwd.back() == '\r')) cwd.pop_back();
         EXPECT_EQ(Lower(Text(cwd.begin(), cwd.end())), Lower(directory));
     }
+}
+
+// The unelevated way to the page: the shell's ShellExecuteW, looked up in
+// shell32 of the system directory, runs what it is given.
+TEST_F(ShellTest, ExecuteRunsWhatItIsGivenThroughTheShell) {
+    const ScratchFolder scratch(u"execute");
+    const Text done = scratch / u"done.txt";
+    shell_.Execute({0, u"open", shell_.SystemDirectory() + u"\\cmd.exe",
+                    u"/d /c echo.> \"" + done + u"\"", Text(), uninstall::kShowMinNoActive});
+    EXPECT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(done); }))
+        << "the shell did not run the command processor";
 }
 
 // Wine's desktop process (explorer.exe /desktop) serves the list of shell

@@ -1,0 +1,23 @@
+#pragma once
+
+// The shell's functions, from shell32 of the system directory, loaded at the
+// first call. Imported, shell32 and what it imports in turn (shlwapi, and
+// shcore under Wine) would be searched for beside the executable before the
+// program's first statement could restrict the search.
+
+#include <optional>
+
+#include "base/Text.h"
+#include "win/Win.h"
+
+namespace win {
+
+// SHGetKnownFolderPath with those flags; nullopt when it fails, as when
+// shell32 cannot be loaded.
+std::optional<Text> KnownFolderPath(const GUID& id, DWORD flags = 0);
+
+// ShellExecuteW; nothing happens when shell32 cannot be loaded.
+void ExecuteThroughShell(HWND owner, const wchar_t* verb, const wchar_t* file,
+                         const wchar_t* parameters, const wchar_t* directory, int show);
+
+}  // namespace win

@@ -1,0 +1,15 @@
+#pragma once
+
+// Wine's side of things, for a program that runs under Wine.
+
+#include <memory>
+
+#include "uninstall/Platform.h"
+
+namespace win32 {
+
+// Wine's environment and its drives' Unix paths; nullptr on Windows (no
+// wine_get_version in ntdll).
+std::unique_ptr<uninstall::WineSide> OpenWineSide();
+
+}  // namespace win32
