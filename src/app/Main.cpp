@@ -30,6 +30,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (const auto mode = uninstall::ReadStartMode(commandLine);
         mode != uninstall::StartMode::Window) {
+        ReportFailuresByExitCode();
+#ifdef TSU_UNATTENDED_CRASH
+        // Tests only: a crash once the unattended start has begun.
+        ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#endif
         return RunUnattendedStart(mode);
     }
     // Version 6 of the common controls, once loading is restricted, through a

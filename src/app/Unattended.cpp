@@ -50,10 +50,13 @@ private:
 
 }  // namespace
 
-int RunUnattendedStart(uninstall::StartMode mode) {
+void ReportFailuresByExitCode() {
     ::SetErrorMode(kQuietErrorMode);
     ::SetUnhandledExceptionFilter(&OnCrash);
     std::set_terminate(&EndFailed);
+}
+
+int RunUnattendedStart(uninstall::StartMode mode) {
     if (mode != uninstall::StartMode::Unattended) return uninstall::kExitUnknownArgument;
 
     const ComScope com;

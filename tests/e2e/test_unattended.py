@@ -29,12 +29,13 @@ class UnattendedTest(FlowTest):
         self.watcher = MapWatcher(self.xvfb.display)
         self.addCleanup(self.watcher.close)
 
-    def program(self, folder=PROGRAM_DIR) -> PureWindowsPath:
-        return self.prefix.install(self.config.exe, PureWindowsPath(folder) / "TSUninstaller.exe")
+    def program(self, folder=PROGRAM_DIR, exe=None) -> PureWindowsPath:
+        return self.prefix.install(exe or self.config.exe,
+                                   PureWindowsPath(folder) / "TSUninstaller.exe")
 
-    def quoted(self, *arguments: str, folder=PROGRAM_DIR) -> tuple[PureWindowsPath, str]:
+    def quoted(self, *arguments: str, folder=PROGRAM_DIR, exe=None) -> tuple[PureWindowsPath, str]:
         """The program put in folder, and its command line: the quoted path, the arguments."""
-        program = self.program(folder)
+        program = self.program(folder, exe)
         return program, " ".join([f'"{program}"', *arguments])
 
     def start_line(self, program: PureWindowsPath, line: str) -> subprocess.Popen:
@@ -144,6 +145,15 @@ class Unattended(UnattendedTest):
                 self.assertEqual(self.run_quietly("/S"), FAILED)
                 self.prefix.wait_idle()
                 self.assert_left_alone(staged)
+        self.assert_no_window()
+
+    def test_crash(self):
+        """A failure the program cannot report: 1603, and no crash dialog."""
+        staged = self.stage()
+        run = self.start_line(*self.quoted("/S", exe=self.config.exe_crash))
+        self.assertEqual(self.exit_code(run), FAILED)
+        self.prefix.wait_idle()
+        self.assert_left_alone(staged)
         self.assert_no_window()
 
     def test_unknown_argument(self):
