@@ -34,6 +34,22 @@ class FlowTest(E2ETest, ScreenChecks):
         self.assertEqual(staged.key_values(), staged.values_as_queried, "registration values")
         self.assertEqual(staged.damaged_sentinels(), [])
 
+    def hold_launcher(self, staged: staging.Installation):
+        """The launcher runs from its file, which the system keeps in use; gives
+        the folder whose "stop" subfolder ends it, and its process."""
+        markers = self.prefix.unix("C:/e2e/launcher")
+        markers.mkdir(parents=True)
+        launcher = self.prefix.start(staged.exe, "--hold", "C:\\e2e\\launcher", log=self.wine_log)
+        self.processes.append(launcher)
+        poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
+        self.note("launcher runs")
+        return markers, launcher
+
+    def stop_launcher(self, markers, launcher):
+        (markers / "stop").mkdir()
+        self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
+        self.note("launcher ended")
+
     def client_rect(self, box) -> layout.Rect:
         left, top, right, bottom = box.rect
         return layout.Rect(left - self.origin[0], top - self.origin[1], right - left,
@@ -69,12 +85,7 @@ class WholeRun(FlowTest):
 class LauncherRunning(FlowTest):
     def test_message_comes_back_until_launcher_ends(self):
         staged = self.stage()
-        markers = self.prefix.unix("C:/e2e/launcher")
-        markers.mkdir(parents=True)
-        launcher = self.prefix.start(staged.exe, "--hold", "C:\\e2e\\launcher", log=self.wine_log)
-        self.processes.append(launcher)
-        poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
-        self.note("launcher runs")
+        held = self.hold_launcher(staged)
         self.start_to_welcome()
         highlight = self.session.system_colour(COLOR_HIGHLIGHT)
         self.assert_sandboxed()
@@ -105,9 +116,7 @@ class LauncherRunning(FlowTest):
                 self.dismiss(box)       # the launcher still runs: the box comes back
                 previous = box.hwnd
 
-        (markers / "stop").mkdir()
-        self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
-        self.note("launcher ended")
+        self.stop_launcher(*held)
         dismissed = time.monotonic()
         self.dismiss(box)
         self.wait_screen("completion")

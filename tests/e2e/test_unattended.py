@@ -68,22 +68,6 @@ class UnattendedTest(FlowTest):
         self.assertIsNone(staged.key_values(), "the registration is still there")
         self.assertEqual(staged.damaged_sentinels(), [])
 
-    def hold_launcher(self, staged: staging.Installation):
-        """The launcher runs from its file, which the system keeps in use; gives
-        the folder whose "stop" subfolder ends it, and its process."""
-        markers = self.prefix.unix("C:/e2e/launcher")
-        markers.mkdir(parents=True)
-        launcher = self.prefix.start(staged.exe, "--hold", "C:\\e2e\\launcher", log=self.wine_log)
-        self.processes.append(launcher)
-        poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
-        self.note("launcher runs")
-        return markers, launcher
-
-    def stop_launcher(self, markers, launcher):
-        (markers / "stop").mkdir()
-        self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
-        self.note("launcher ended")
-
 
 class Unattended(UnattendedTest):
     def test_removes_everything_and_shows_nothing(self):
