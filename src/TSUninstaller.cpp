@@ -1,6 +1,7 @@
 #include "TSUninstaller.h"
 
 #include <optional>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "uninstall/Texts.h"
@@ -129,12 +130,28 @@ constexpr ScreenSetting kScreens[] = {
     Position(Screen::Removed, uninstall::kProgressFull),
     Hide<&T::Label2>(Screen::Removed),
 
+    // It follows the removed screen, or comes first when only the final
+    // clean-up is left: what the working screens hide is hidden here too.
+    Hide<&T::Label1>(Screen::Completion),
+    Hide<&T::Image1>(Screen::Completion),
+    Hide<&T::Label2>(Screen::Completion),
     ShowWith<&T::Label3>(Screen::Completion, uninstall::kCompletedCaption),
     ShowWith<&T::Label4>(Screen::Completion, uninstall::kThanksCaption),
     Show<&T::tsLink>(Screen::Completion),
     Hide<&T::ProgressBar1>(Screen::Completion),
     ShowWith<&T::Panel1>(Screen::Completion, uninstall::kCloseCaption),
 };
+
+// What a screen reader lists, in reading order: the texts, the progress bar,
+// then what can be pressed. Image1 is the close label's plate, the rest are
+// pictures of the background.
+std::vector<vcl::TAccessibleItem> AccessibleItems(TTessarine& form) {
+    using Role = vcl::TAccessibleRole;
+    return {{form.Label2, Role::StaticText}, {form.Label3, Role::StaticText},
+            {form.Label4, Role::StaticText}, {form.tsLink, Role::Link},
+            {form.ProgressBar1, Role::ProgressBar}, {form.Panel1, Role::PushButton},
+            {form.Label1, Role::PushButton}};
+}
 
 }  // namespace
 
@@ -145,6 +162,10 @@ void TTessarineWindow::ShowScreen(Screen screen) {
         if (setting.visible) setting.control(form_).SetVisible(*setting.visible);
         if (setting.position) form_.ProgressBar1->SetPosition(*setting.position);
     }
+    // The timer asks for the completion screen at every tick: only a screen
+    // that appears moves the focus and holds the keys down back.
+    if (shown_ != screen) form_.ScreenChanged();
+    shown_ = screen;
 }
 
 void TTessarineWindow::EnableTimer() { form_.Timer1->SetEnabled(true); }
@@ -167,7 +188,11 @@ TTessarine::TTessarine(vcl::TComponent* Owner)
     try {
         CheckBound(*this);
         ProgressBar1->SetMax(uninstall::kProgressFull);
+        SetKeyboard({Panel1, Label1, tsLink}, Label1);
+        SetAccessibleItems(AccessibleItems(*this));
         vcl::AddFontFromResource(u"font");
+        // A clean-up still to do may open the completion screen at once.
+        flow_.Start();
     } catch (...) {
         DestroyControls();
         throw;

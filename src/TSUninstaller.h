@@ -3,6 +3,7 @@
 // The main window: its controls, read from the form description, the event
 // methods that lead into the uninstall, and the flow with its actions.
 
+#include <optional>
 #include <string>
 
 #include "uninstall/Flow.h"
@@ -34,6 +35,7 @@ public:
 
 private:
     TTessarine& form_;
+    std::optional<uninstall::Screen> shown_;  // the last screen asked for
 };
 
 class TTessarine : public vcl::TForm {
@@ -65,7 +67,7 @@ public:
     // the window goes first, so that a large tree never holds it on screen.
     void RemoveHeldFolders() {
         DestroyHandle();
-        actions_.RemoveHeldFolders();
+        flow_.RemoveHeldFolders();
     }
 
 protected:

@@ -12,7 +12,7 @@ USER = "root" if os.geteuid() == 0 else os.environ.get("USER", "root")
 
 # No first-start prompts for runtimes, no menu entries written to the home folder.
 WINE_ENV = {
-    "WINEDEBUG": "-all",
+    "WINEDEBUG": os.environ.get("TSU_WINEDEBUG", "-all"),
     "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
 }
 # A 32-bit prefix, or a 64-bit one where the 32-bit program runs under WoW64.

@@ -10,6 +10,8 @@ from .prefix import Prefix
 UNINSTALL = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 KEY = UNINSTALL + r"\Tessarine"
 SENTINEL_KEY = UNINSTALL + r"\TessarineHelper"
+# The uninstaller's record of the clean-up still to do.
+RECORD = r"HKEY_CURRENT_USER\Software\Tessarine Uninstaller"
 
 
 def _reg_text(text: str) -> str:
@@ -81,6 +83,9 @@ class Installation:
 
     def key_values(self) -> dict | None:
         return self.prefix.reg_query(KEY)
+
+    def record_values(self) -> dict | None:
+        return self.prefix.reg_query(RECORD)
 
     @property
     def values_as_queried(self) -> dict:

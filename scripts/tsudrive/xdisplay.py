@@ -302,6 +302,11 @@ class MapWatcher(X11):
         lib.XPending.argtypes = [ctypes.c_void_p]
         lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
 
+    def forget(self) -> None:
+        """From now on: what was mapped so far, read or not, no longer counts."""
+        self.mapped()
+        self.seen.clear()
+
     def mapped(self) -> list[XWindow]:
         """The windows mapped so far, in order, named as they are now ("" once gone)."""
         self._lib.XSync(self._display, 0)

@@ -4,7 +4,8 @@
 
 #include "Resources.h"
 #include "TSUninstaller.h"
-#include "Unattended.h"
+#include "app/SingleInstance.h"
+#include "app/Unattended.h"
 #include "vcl/Application.h"
 #include "win/CommonControls.h"
 #include "win/SafeStart.h"
@@ -37,6 +38,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 #endif
         return RunUnattendedStart(mode);
     }
+    // One window per user: a second start brings the first one's to the front.
+    const app::SingleInstance instance;
+    if (instance.BroughtOtherForward()) return 0;
     // Version 6 of the common controls, once loading is restricted, through a
     // context that nothing beside the executable can redirect.
     win::UseCommonControls(::GetModuleHandleW(nullptr), TSU_COMMON_CONTROLS_MANIFEST);

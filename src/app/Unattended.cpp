@@ -1,7 +1,7 @@
 // The unattended uninstall over Win32: the flow's own actions and registry,
 // the system's clock, and nothing shown by the system or the run-time.
 
-#include "Unattended.h"
+#include "app/Unattended.h"
 
 #include <exception>
 

@@ -15,6 +15,23 @@ const Text kInstallLocation = u"InstallLocation";
 #include "uninstall/Texts.inc"
 #undef TSU_TEXT
 
+std::optional<Text> CleanupLeftToDo(const RegistryFactory& registries) {
+    auto registry = registries();
+    const bool registered = registry->OpenKey(kEntryKey, false);
+    registry->CloseKey();
+    auto record = ReadRecord(*registry);
+    if (registered) return std::nullopt;
+    return record;
+}
+
+void UninstallFlow::Start() {
+    const auto left = CleanupLeftToDo(registries_);
+    if (!left) return;
+    installLocation_ = *left;
+    window_.ShowScreen(Screen::Completion);
+    completionShown_ = true;
+}
+
 void UninstallFlow::Panel1Click() {
     if (completionShown_) {
         FinalCleanup();
@@ -39,24 +56,34 @@ void UninstallFlow::Timer1Timer() {
 Attempt RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions) {
     auto registry = registries();  // released on every way out, exceptions included
     const bool registered = registry->OpenKey(kEntryKey, false);
-    const Text displayIcon = registry->ReadString(kDisplayIcon);
     Attempt attempt;
+    attempt.displayIcon = registry->ReadString(kDisplayIcon);
     attempt.installLocation = registry->ReadString(kInstallLocation);
     registry->CloseKey();
 
-    const DeleteResult deleted = actions.DeleteLauncher(displayIcon);
-    if (deleted.deleted) {
-        // A key that stays (DeleteKey false) changes nothing: the launcher is
-        // gone, and the rest of the uninstall goes on.
-        registry->DeleteKey(kEntryKey);
+    attempt.deletion = actions.DeleteLauncher(attempt.displayIcon);
+    if (attempt.deletion.deleted) {
+        ForgetRegistration(*registry, attempt.installLocation);
         attempt.result = AttemptResult::Removed;
     } else if (!registered) {
         attempt.result = AttemptResult::NotRegistered;
     } else {
-        attempt.result =
-            CannotPass(displayIcon, deleted) ? AttemptResult::Stays : AttemptResult::InUse;
+        attempt.result = CannotPass(attempt.displayIcon, attempt.deletion) ? AttemptResult::Stays
+                                                                           : AttemptResult::InUse;
     }
     return attempt;
+}
+
+void ForgetRegistration(Registry& registry, const Text& installLocation) {
+    if (WriteRecord(registry, installLocation)) registry.DeleteKey(kEntryKey);
+}
+
+void FinishCleanup(const RegistryFactory& registries, RemovalActions& actions,
+                   const Text& installLocation) {
+    actions.RemoveHeldFolders();
+    // Whatever is left, or goes to the copy, keeps the record for the next run.
+    if (actions.HandedOver() || actions.AnythingLeft(installLocation)) return;
+    DeleteRecord(*registries());
 }
 
 UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
@@ -64,11 +91,17 @@ UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
     const Attempt attempt = RemoveLauncher(registries_, actions_);
     installLocation_ = attempt.installLocation;
     if (attempt.result == AttemptResult::Removed) {
-        window_.ShowScreen(Screen::Removed);
-        window_.EnableTimer();
+        ShowRemoved();
         return Outcome::Removed;
     }
     window_.ShowMessage(kLauncherRunningMessage);
+    // A launcher whose file is no longer there is removed already: the
+    // uninstall goes on, so that the registration never stays for ever.
+    if (actions_.LauncherGone(attempt.displayIcon, attempt.deletion)) {
+        ForgetRegistration(*registries_(), attempt.installLocation);
+        ShowRemoved();
+        return Outcome::Removed;
+    }
     // Waiting cannot bring back an executable that is not there: offer the
     // welcome screen again instead of asking for ever.
     if (attempt.result != AttemptResult::InUse) {
@@ -78,10 +111,22 @@ UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
     return Outcome::Retry;
 }
 
+void UninstallFlow::ShowRemoved() {
+    window_.ShowScreen(Screen::Removed);
+    window_.EnableTimer();
+}
+
 void UninstallFlow::FinalCleanup() {
     const Text folder = installLocation_;
+    cleanupStarted_ = true;
     actions_.FinalCleanup(folder);
     window_.Close();
+}
+
+void UninstallFlow::RemoveHeldFolders() {
+    // Only the final clean-up ends the record.
+    if (!cleanupStarted_) return actions_.RemoveHeldFolders();
+    FinishCleanup(registries_, actions_, installLocation_);
 }
 
 }  // namespace uninstall

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "base/Text.h"
 
@@ -12,6 +16,18 @@ namespace uninstall {
 extern const Text kEntryKey;
 extern const Text kDisplayIcon;
 extern const Text kInstallLocation;
+
+// The type of a plain text value (REG_SZ), restated.
+inline constexpr std::uint32_t kTextValue = 1;
+
+// A value as the registry stores it: its name, type and data.
+struct StoredValue {
+    Text name;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+
+    bool operator==(const StoredValue&) const = default;
+};
 
 // A registry accessor for the current user's hive with full access. Failures
 // of ReadString are raised as base::ERegistryException.
@@ -27,9 +43,45 @@ public:
     virtual void CloseKey() = 0;
     // Deletes the key with its sub-keys; the path is taken from the root.
     virtual bool DeleteKey(const Text& key) = 0;
+    // Opens key as the current key, creating what is missing of it: each key of
+    // the path opened or created as itself, relative to the one before. A
+    // registry link among them fails the opening, and nothing is created
+    // through one. The path is taken from the root.
+    virtual bool CreateKey(const Text& key) = 0;
+    // Writes a text value (REG_SZ, with its terminating null) into the current
+    // key; false on failure.
+    virtual bool WriteString(const Text& name, const Text& text) = 0;
+    // The current key's value when the key holds that one value, no sub-key,
+    // and at most maxBytes of data; nullopt for anything else, and when the
+    // key cannot be read. Never raises.
+    virtual std::optional<StoredValue> SoleValue(std::size_t maxBytes) = 0;
 };
 
 // One accessor per removal attempt; releasing it closes what it holds open.
 using RegistryFactory = std::function<std::unique_ptr<Registry>()>;
+
+// The record of the clean-up still to do: a key of the program's own under
+// HKEY_CURRENT_USER, holding the InstallLocation text that the final clean-up
+// uses. It is written before the registration is deleted and deleted once
+// nothing it stands for is left (the install folder, the game data folder,
+// the shortcut), so that an interrupted uninstall can be finished. Its text
+// is as hostile as the registration's: the folder it names is resolved and
+// judged at every use.
+extern const Text kRecordKey;
+// The longest text a record holds, in characters: the longest path.
+inline constexpr std::size_t kRecordMaxChars = 32767;
+
+// Replaces the record with one holding installLocation alone; false when it
+// could not be written (a registry link on its way, no right to write).
+bool WriteRecord(Registry& registry, const Text& installLocation);
+
+// The record's text. A record that holds anything but one REG_SZ value
+// InstallLocation of at most kRecordMaxChars characters and its terminating
+// null (another type, more data, other values, a sub-key), or that is a
+// registry link, is deleted and reads as none.
+std::optional<Text> ReadRecord(Registry& registry);
+
+// Deletes the record; a link is deleted itself.
+void DeleteRecord(Registry& registry);
 
 }  // namespace uninstall

@@ -1,5 +1,7 @@
 #include "uninstall/Removal.h"
 
+#include <algorithm>
+
 #include "uninstall/Resolution.h"
 #include "uninstall/Tree.h"
 
@@ -20,6 +22,107 @@ constexpr char16_t kProfileLocal[] = u"\\AppData\\Local";
 bool IsFile(FileSystem& files, const Text& path, const Text& file) {
     const Resolved seen = Resolve(files, path, Expect::File, OpenFor::Inspection);
     return seen && files.SameName(seen.path, file);
+}
+
+bool IsMissing(std::uint32_t error) {
+    return error == kErrorFileNotFound || error == kErrorPathNotFound;
+}
+
+// An icon index after the path: "...\Tessarine.exe,0", ",-101".
+bool HasIconIndex(const Text& path) {
+    const auto comma = path.rfind(u',');
+    if (comma == Text::npos) return false;
+    std::size_t digits = comma + 1;
+    if (digits < path.size() && path[digits] == u'-') ++digits;
+    return digits < path.size() && path.find_first_not_of(u"0123456789", digits) == Text::npos;
+}
+
+bool IsPlainFolder(OpenedFile& entry) {
+    const auto attributes = entry.Attributes();
+    return attributes && (*attributes & kAttributeDirectory) && !IsLink(entry, *attributes);
+}
+
+// The names from a folder down to a path inside it.
+std::vector<Text> NamesBelow(const Text& folder, const Text& path) {
+    std::vector<Text> names;
+    for (std::size_t start = folder.size() + 1; start < path.size();) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == Text::npos) end = path.size();
+        names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// The folders and the file a removal keeps: the names from a folder down to
+// the file, matched as the file system compares names.
+struct Chain {
+    FileSystem& files;
+    std::vector<Text> names;
+
+    bool Last(std::size_t at) const { return at + 1 == names.size(); }
+};
+
+// An entry of folder (whose final path is path) opened with its own final
+// path: a link the system does not report opens as its target, and is
+// neither entered nor deleted.
+std::unique_ptr<OpenedFile> OwnChild(FileSystem& files, OpenedFile& folder, const Text& path,
+                                     const Text& name, Text& childPath) {
+    auto entry = folder.OpenChild(name);
+    if (!entry) return nullptr;
+    auto own = OwnFinalPath(files, *entry, ChildPath(path, name));
+    if (!own) return nullptr;
+    childPath = std::move(*own);
+    return entry;
+}
+
+// Removes everything in folder but the entry at the end of chain (from its
+// name at on) and the folders that lead to it.
+void RemoveAllBut(const Chain& chain, OpenedFile& folder, const Text& path, std::size_t at) {
+    const auto names = folder.List();
+    if (!names) return;
+    for (const Text& name : *names) {
+        Text childPath;
+        auto entry = OwnChild(chain.files, folder, path, name, childPath);
+        if (!entry) continue;
+        if (chain.files.SameName(name, chain.names[at])) {
+            if (chain.Last(at)) continue;
+            if (IsPlainFolder(*entry)) {
+                RemoveAllBut(chain, *entry, childPath, at + 1);
+                continue;
+            }
+        }
+        RemoveTree(chain.files, std::move(entry));
+    }
+}
+
+// Whether folder holds nothing but the folders of chain down to its last entry.
+bool HoldsOnly(const Chain& chain, OpenedFile& folder, const Text& path, std::size_t at) {
+    const auto names = folder.List();
+    if (!names) return false;
+    for (const Text& name : *names) {
+        if (!chain.files.SameName(name, chain.names[at])) return false;
+        if (chain.Last(at)) continue;
+        Text childPath;
+        const auto entry = OwnChild(chain.files, folder, path, name, childPath);
+        if (!entry || !IsPlainFolder(*entry) || !HoldsOnly(chain, *entry, childPath, at + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Deletes the last entry of chain, reached through its folders.
+void DeleteAtEnd(const Chain& chain, OpenedFile& folder, const Text& path, std::size_t at) {
+    Text childPath;
+    const auto entry = OwnChild(chain.files, folder, path, chain.names[at], childPath);
+    if (!entry) return;
+    if (chain.Last(at)) {
+        const auto attributes = entry->Attributes();
+        if (attributes && !(*attributes & kAttributeDirectory)) entry->Delete();
+    } else if (IsPlainFolder(*entry)) {
+        DeleteAtEnd(chain, *entry, childPath, at + 1);
+    }
 }
 
 }  // namespace
@@ -49,6 +152,84 @@ bool CannotPass(const Text& path, const DeleteResult& result) {
     // A running image: the open for deletion succeeds, the deletion is refused.
     const bool runningImage = result.opened && result.error == kErrorAccessDenied;
     return !runningImage && result.error != kErrorSharingViolation;
+}
+
+bool RemovalActions::LauncherGone(const Text& path, const DeleteResult& result) {
+    if (result.deleted || result.refused || result.opened || !IsMissing(result.error)) return false;
+    if (!IsLocalDrivePath(path) || !IsUsableFolderPath(path) || HasIconIndex(path)) return false;
+    // Plain: normalising it changes nothing but its separators.
+    Text plain = path;
+    std::replace(plain.begin(), plain.end(), u'/', u'\\');
+    const auto full = files_.FullPath(path);
+    if (!full || *full != plain) return false;
+    // The nearest folder above that is there, resolved as every path, then
+    // the names below it, judged as the file they would name.
+    Text above = *full;
+    Text below;
+    for (;;) {
+        const auto split = above.rfind(u'\\');
+        if (split == Text::npos || split < 2) return false;
+        below = above.substr(split) + below;
+        above = above.substr(0, split);
+        std::optional<Text> reached;
+        if (above.size() == 2) {
+            const auto root = files_.Open(above + u"\\", OpenFor::Inspection);
+            const auto final = root ? root->FinalPath() : std::nullopt;
+            reached = final ? DriveLetterForm(*final) : std::nullopt;
+            if (!reached) return false;
+            reached->pop_back();
+        } else {
+            Resolved folder =
+                ResolveFollowing(files_, above, Expect::Folder, OpenFor::Inspection);
+            if (!folder) {
+                if (folder.refused || !IsMissing(folder.error)) return false;
+                continue;
+            }
+            reached = std::move(folder.path);
+        }
+        const Text file = *reached + below;
+        const auto image = OwnImage();
+        if (!KeptAsNamed(files_, file) || !FileGuard().MayDeleteFile(file)) return false;
+        if (image && files_.SameName(file, *image)) return false;
+        // The Unix side judges by folders that are there: the first one below.
+        const UnixSide* unixSide = Unix();
+        return !unixSide ||
+               unixSide->MayDeleteFile(files_, *reached + below.substr(0, below.find(u'\\', 1)));
+    }
+}
+
+bool RemovalActions::AnythingLeft(const Text& installFolder) {
+    const PathGuard guard = FolderGuard();
+    const auto gameData = GameDataFolder(guard);
+    const auto shortcut = DesktopShortcut(guard);
+    return Left(guard, installFolder, Expect::Folder) ||
+           (gameData && Left(guard, *gameData, Expect::Folder)) ||
+           (shortcut && Left(guard, *shortcut, Expect::File));
+}
+
+bool RemovalActions::Left(const PathGuard& guard, const Text& path, Expect expect) {
+    if (expect == Expect::Folder && !IsUsableFolderPath(path)) return false;
+    const Resolved seen = Resolve(files_, path, expect, OpenFor::Inspection);
+    if (!seen) return !seen.refused && !IsMissing(seen.error);
+    const UnixSide* unixSide = Unix();
+    if (expect == Expect::File) {
+        return guard.MayDeleteFile(seen.path) &&
+               (!unixSide || unixSide->MayDeleteFile(files_, seen.path));
+    }
+    return IsUsableFolderPath(seen.path) && guard.MayRemoveFolder(seen.path) &&
+           (!unixSide || unixSide->MayRemoveFolder(files_, seen.path));
+}
+
+std::optional<Text> RemovalActions::GameDataFolder(const PathGuard& guard) {
+    const auto roaming = OwnFolder(guard, KnownFolder::RoamingAppData);
+    if (!roaming) return std::nullopt;
+    return *roaming + kGameDataFolder;
+}
+
+std::optional<Text> RemovalActions::DesktopShortcut(const PathGuard& guard) {
+    const auto desktop = OwnFolder(guard, KnownFolder::Desktop);
+    if (!desktop) return std::nullopt;
+    return *desktop + kDesktopShortcut;
 }
 
 void RemovalActions::FinalCleanup(const Text& installFolder) {
@@ -81,6 +262,7 @@ void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& fold
     // The running image would keep its folder; a copy removes it after the
     // exit. A link holds nothing: it is deleted itself.
     if (!resolved.link && HoldsOwnImage(resolved.path) && afterExit_->HandOver(*resolved.handle)) {
+        handedOver_ = true;
         return;
     }
     held_.push_back(std::move(resolved.handle));
@@ -91,18 +273,43 @@ void RemovalActions::RemoveHeldFolders() {
     held_.clear();
 }
 
-void RemovalActions::RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder) {
-    if (!folder) return;
-    const auto attributes = folder->Attributes();
-    if (!attributes || !(*attributes & kAttributeDirectory) || IsLink(*folder, *attributes)) {
-        return;
+std::optional<Text> RemovalActions::HandedOverPath(OpenedFile& folder) {
+    const auto attributes = folder.Attributes();
+    if (!attributes || !(*attributes & kAttributeDirectory) || IsLink(folder, *attributes)) {
+        return std::nullopt;
     }
-    const auto reported = folder->FinalPath();
-    const auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
-    if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return;
-    if (!FolderGuard().MayRemoveFolder(*path)) return;
-    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, *path)) return;
+    const auto reported = folder.FinalPath();
+    auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
+    if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return std::nullopt;
+    if (!FolderGuard().MayRemoveFolder(*path)) return std::nullopt;
+    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, *path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool RemovalActions::FinishAfterExit(std::unique_ptr<OpenedFile> folder, const Text& image,
+                                     bool recorded) {
+    const auto path = folder ? HandedOverPath(*folder) : std::nullopt;
+    if (!path || !LiesInside(image, *path, SameNames())) return false;
+    const PathGuard guard = FolderGuard();
+    const auto gameData = recorded ? GameDataFolder(guard) : std::nullopt;
+    const auto shortcut = recorded ? DesktopShortcut(guard) : std::nullopt;
+    if (gameData) StartFolderRemoval(guard, *gameData);
+    RemoveHeldFolders();
+    if (shortcut) DeleteFile(files_, guard, *shortcut, FileLink::Itself, std::nullopt, Unix());
+
+    const Chain chain{files_, NamesBelow(*path, image)};
+    RemoveAllBut(chain, *folder, *path, 0);
+    // The uninstaller stays with whatever cannot go, so that it can run again.
+    if ((gameData && Left(guard, *gameData, Expect::Folder)) ||
+        (shortcut && Left(guard, *shortcut, Expect::File)) ||
+        !HoldsOnly(chain, *folder, *path, 0)) {
+        return false;
+    }
+    DeleteAtEnd(chain, *folder, *path, 0);
     RemoveTree(files_, std::move(folder));
+    return !Left(guard, *path, Expect::Folder);
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {

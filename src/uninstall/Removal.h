@@ -62,9 +62,25 @@ public:
         return DeleteFile(files_, FileGuard(), path, FileLink::Refused, OwnImage(), Unix());
     }
 
+    // Whether a launcher that could not be deleted is gone already: its path
+    // is a plain absolute one on a local drive that is ready, with no icon
+    // index, no variable and no quotes, that passes every check a launcher's
+    // path passes, and names no file that exists. Every other failure stays
+    // as CannotPass tells.
+    bool LauncherGone(const Text& path, const DeleteResult& result);
+
     // Judges the game data folder and the install folder and holds each one
     // that may go, then deletes the desktop shortcut. Nothing is reported.
     void FinalCleanup(const Text& installFolder);
+
+    // Whether a folder went to the copy.
+    bool HandedOver() const { return handedOver_; }
+
+    // Whether anything the final clean-up removes is still there: the game
+    // data folder, the install folder or the shortcut, found and passed by
+    // the guard, or one that cannot be told from a missing one (a drive that
+    // is not ready, no right to read). What the guard refuses counts as gone.
+    bool AnythingLeft(const Text& installFolder);
 
     // Judges a folder and holds it open for its removal, unless it is
     // unusable or a removal of it could reach beyond the launcher's own
@@ -81,9 +97,14 @@ public:
     // deleted itself.
     void RemoveHeldFolders();
 
-    // The copy's removal of the folder the original handed over: judged again
-    // by the path the system gives for the handle, then removed through it.
-    void RemoveHandedOverFolder(std::unique_ptr<OpenedFile> folder);
+    // The copy's clean-up once the original has ended. The folder the
+    // original handed over is judged again by the path the system gives for
+    // the handle; when it passes, the game data folder and the shortcut go
+    // when recorded (the original may have been ended before them), then the
+    // folder with everything in it but the original's image. The image, and
+    // the folder with it, go last, only once nothing else is left. Gives
+    // whether nothing is left.
+    bool FinishAfterExit(std::unique_ptr<OpenedFile> folder, const Text& image, bool recorded);
 
     void OpenCommunityPage(WindowHandle owner);
 
@@ -102,6 +123,13 @@ private:
     Resolved JudgeFolder(const PathGuard& guard, const Text& folder);
     void StartFolderRemoval(const PathGuard& guard, const Text& folder);
     bool HoldsOwnImage(const Text& folder);
+    // Whether path, resolved as expect, is there and passed by the guard, or
+    // cannot be told to be missing.
+    bool Left(const PathGuard& guard, const Text& path, Expect expect);
+    std::optional<Text> GameDataFolder(const PathGuard& guard);
+    std::optional<Text> DesktopShortcut(const PathGuard& guard);
+    // The handed-over folder's path when it passes the guard again.
+    std::optional<Text> HandedOverPath(OpenedFile& folder);
     std::optional<Text> OwnImage();
     // The file system's comparison of names.
     SameName SameNames();
@@ -114,6 +142,7 @@ private:
     std::optional<std::vector<Text>> protected_;
     std::optional<UnixSide> unix_;
     std::vector<std::unique_ptr<OpenedFile>> held_;
+    bool handedOver_ = false;
 };
 
 }  // namespace uninstall

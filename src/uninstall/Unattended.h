@@ -22,14 +22,16 @@ public:
 inline constexpr std::uint32_t kRetryIntervalMs = 1000;
 inline constexpr std::uint32_t kRetryForMs = 30000;
 
-// What the presses do, in their order and through their checks: the launcher,
-// the registration, then the game data and install folders and the shortcut,
-// and the copy for a folder that holds the uninstaller. While the launcher is
-// in use the attempt is made again every second for up to 30 seconds. Gives
-// kExitRemoved, kExitNotRegistered, or kExitFailed for a launcher that stays
-// (in use to the end, or one that waiting cannot remove), a report of the
-// registry and any other failure, running out of memory included; nothing is
-// removed after a failed attempt.
+// What the presses do, in their order and through their checks: the launcher
+// (one removed already counts as removed), the record and the registration,
+// then the game data and install folders and the shortcut, and the copy for
+// a folder that holds the uninstaller; with no registration but a record of a
+// clean-up left to do, that clean-up. While the launcher is in use the attempt
+// is made again every second for up to 30 seconds. Gives kExitRemoved,
+// kExitNotRegistered when there is neither, or kExitFailed for a launcher
+// that stays (in use to the end, or one that waiting cannot remove), a report
+// of the registry and any other failure, running out of memory included;
+// nothing is removed after a failed attempt.
 int RunUnattended(const RegistryFactory& registries, RemovalActions& actions,
                   Clock& clock) noexcept;
 

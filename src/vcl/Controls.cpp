@@ -24,6 +24,12 @@ void TControl::Click() {
     if (OnClick) OnClick(this);
 }
 
+void TControl::SetFocusCue(bool shown) {
+    if (shown == focusCue_) return;
+    focusCue_ = shown;
+    FocusCueChanged();
+}
+
 void TControl::ReadProperty(const Property& property) {
     const std::string& name = property.name;
     Rect bounds = bounds_;
@@ -94,6 +100,10 @@ void TWinControl::CreateChild(HWND parent, const wchar_t* className, const Text&
 
 void TWinControl::VisibleChanged() {
     if (Handle()) ShowWindow(Handle(), Visible() ? SW_SHOWNA : SW_HIDE);
+}
+
+void TWinControl::FocusCueChanged() {
+    if (Handle()) InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void TWinControl::BoundsChanged() {

@@ -26,6 +26,16 @@ public:
 
     TNotifyEvent OnClick;
     void Click();
+    // Shown and with a click: what the keyboard and a screen reader can press.
+    bool Clickable() const { return visible_ && OnClick; }
+
+    // The focus rectangle, drawn while the form's keyboard focus is on the
+    // control and its focus cues are shown.
+    bool FocusCue() const { return focusCue_; }
+    void SetFocusCue(bool shown);
+    // What a screen reader is told: the text shown, and a progress bar's share.
+    virtual Text AccessibleName() const { return Text(); }
+    virtual int AccessiblePercent() const { return -1; }  // -1: no such value
 
     void ReadProperty(const Property& property) override;
 
@@ -36,6 +46,7 @@ public:
 protected:
     virtual void VisibleChanged();
     virtual void BoundsChanged();
+    virtual void FocusCueChanged() { Invalidate(); }
     void Invalidate();
     TControlHost& Host() const { return host_; }
 
@@ -43,6 +54,7 @@ private:
     TControlHost& host_;
     Rect bounds_;
     bool visible_ = true;
+    bool focusCue_ = false;
     Align align_ = Align::None;
     TCursor cursor_ = TCursor::Default;
 };
@@ -61,6 +73,7 @@ public:
 protected:
     void VisibleChanged() override;
     void BoundsChanged() override;
+    void FocusCueChanged() override;
     // Makes the control's window, child of parent, at its place; target is
     // the object a routed window procedure forwards to. Raises when the
     // window cannot be made.

@@ -18,8 +18,8 @@
 namespace vcl {
 namespace {
 
-constexpr wchar_t kFormClass[] = L"TSU.Form";
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
+constexpr UINT kPress = WM_APP + 1;    // lParam: the item to press
 
 template <typename T>
 std::unique_ptr<TComponent> Make(TControlHost& host) {
@@ -49,6 +49,7 @@ TForm::TForm(TComponent* owner) : TControlHost(owner) {}
 TForm::~TForm() { DestroyHandle(); }
 
 void TForm::DestroyHandle() {
+    accessible_.Detach();
     DestroyControls();
     handle_.reset();
 }
@@ -130,6 +131,9 @@ TNotifyEvent TForm::MethodAddress(const std::string& name) {
 
 void TForm::DestroyControls() {
     clicks_.Cancel();
+    tabOrder_.clear();
+    cancel_ = focused_ = nullptr;
+    accessibleItems_.clear();
     controls_.clear();
     DestroyComponents();
 }
@@ -157,6 +161,9 @@ void TForm::CreateWindowHandle() {
                                   height, nullptr, nullptr, instance, this));
     if (!handle_) base::Raise(u"Error creating window");
 
+    // Focus cues hidden until a key is pressed: a mouse user never sees them.
+    // (Not by the keyboard-cues setting, which a new Wine prefix has on.)
+    ChangeFocusCues(UIS_SET);
     if (centred_) CentreInWorkArea(Handle(), Handle());
     if (icon) {
         SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -234,6 +241,98 @@ bool TForm::SetCursorAt(Point point) const {
     return true;
 }
 
+void TForm::SetKeyboard(std::vector<TControl*> tabOrder, TControl* cancel) {
+    tabOrder_ = std::move(tabOrder);
+    cancel_ = cancel;
+    focused_ = nullptr;
+    UpdateFocusCues();
+}
+
+void TForm::SetAccessibleItems(std::vector<TAccessibleItem> items) {
+    accessibleItems_ = std::move(items);
+}
+
+void TForm::ScreenChanged() {
+    keys_.HoldDownKeys();
+    focused_ = nullptr;
+    UpdateFocusCues();
+    if (handle_) accessible_.ScreenChanged(*this);
+}
+
+TControl* TForm::Focused() const {
+    if (focused_ && focused_->Clickable()) return focused_;
+    for (TControl* item : tabOrder_) {
+        if (item->Clickable()) return item;
+    }
+    return nullptr;
+}
+
+void TForm::SetFocused(TControl* item) {
+    focused_ = item;
+    UpdateFocusCues();
+    if (handle_ && GetFocus() == Handle()) accessible_.FocusChanged(*this);
+}
+
+void TForm::MoveFocus(bool back) {
+    std::vector<TControl*> ring;
+    std::copy_if(tabOrder_.begin(), tabOrder_.end(), std::back_inserter(ring),
+                 [](TControl* item) { return item->Clickable(); });
+    if (ring.empty()) return;
+    const auto at = std::find(ring.begin(), ring.end(), Focused());
+    const std::size_t index = static_cast<std::size_t>(at - ring.begin());
+    const std::size_t count = ring.size();
+    SetFocused(ring[back ? (index + count - 1) % count : (index + 1) % count]);
+}
+
+// The system's message, which tells the window and its children; the window
+// keeps its own state too, as the system may not pass it down to itself.
+void TForm::ChangeFocusCues(WORD action) {
+    focusCuesHidden_ = action == UIS_SET;
+    SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(action, UISF_HIDEFOCUS), 0);
+    UpdateFocusCues();
+}
+
+void TForm::UpdateFocusCues() {
+    const bool shown = handle_ && GetFocus() == Handle() && !focusCuesHidden_;
+    TControl* focused = Focused();
+    for (TControl* item : tabOrder_) item->SetFocusCue(shown && item == focused);
+}
+
+// Tab moves the focus and shows the focus cues; Enter, Space and Esc press.
+// The message box, while it is up, has the keyboard: this window is disabled.
+bool TForm::KeyDown(WPARAM key, LPARAM flags) {
+    if (key != VK_TAB && key != VK_RETURN && key != VK_SPACE && key != VK_ESCAPE) return false;
+    if (!keys_.MayAct(key, flags)) return true;
+    if (key == VK_TAB) {
+        ChangeFocusCues(UIS_CLEAR);
+        MoveFocus((GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        return true;
+    }
+    TControl* target = key == VK_ESCAPE ? cancel_ : Focused();
+    if (target && target->Clickable()) target->Click();
+    return true;
+}
+
+std::vector<TAccessibleItem> TForm::ShownItems() const {
+    std::vector<TAccessibleItem> shown;
+    std::copy_if(accessibleItems_.begin(), accessibleItems_.end(), std::back_inserter(shown),
+                 [](const TAccessibleItem& item) { return item.control->Visible(); });
+    return shown;
+}
+
+TControl* TForm::FocusedItem() const {
+    return handle_ && GetFocus() == Handle() ? Focused() : nullptr;
+}
+
+void TForm::FocusItem(TControl* item) {
+    if (std::find(tabOrder_.begin(), tabOrder_.end(), item) == tabOrder_.end()) return;
+    if (item->Clickable()) SetFocused(item);
+}
+
+void TForm::PressLater(TControl* item) {
+    if (handle_) PostMessageW(Handle(), kPress, 0, reinterpret_cast<LPARAM>(item));
+}
+
 LRESULT TForm::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto at = [this](Point point) { return GraphicControlAt(point); };
     if (clicks_.HandleMessage(window, message, lParam, at, [](TControl* c) { c->Click(); })) {
@@ -256,6 +355,40 @@ LRESULT TForm::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_CLOSE:
             Close();
             return 0;
+        case WM_KEYDOWN:
+            if (KeyDown(wParam, lParam)) return 0;
+            break;
+        case WM_KEYUP:
+            keys_.Released(wParam);
+            break;
+        case WM_SETFOCUS:
+            keys_.ForgetReleased();
+            UpdateFocusCues();
+            return 0;
+        case WM_KILLFOCUS:
+            UpdateFocusCues();
+            return 0;
+        case WM_UPDATEUISTATE:
+            if (HIWORD(wParam) & UISF_HIDEFOCUS) {
+                if (LOWORD(wParam) == UIS_SET) focusCuesHidden_ = true;
+                if (LOWORD(wParam) == UIS_CLEAR) focusCuesHidden_ = false;
+                UpdateFocusCues();
+            }
+            break;
+        case WM_GETOBJECT:
+            if (const LRESULT answer = accessible_.Answer(*this, wParam, lParam)) return answer;
+            break;
+        case kPress: {
+            // Still one of the items, and still clickable, as with the mouse.
+            auto* item = reinterpret_cast<TControl*>(lParam);
+            const auto known = std::find_if(
+                accessibleItems_.begin(), accessibleItems_.end(),
+                [item](const TAccessibleItem& entry) { return entry.control == item; });
+            if (known != accessibleItems_.end() && IsWindowEnabled(window) && item->Clickable()) {
+                item->Click();
+            }
+            return 0;
+        }
         case kDpiChanged:
             return 0;  // never scaled
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/Accessible.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
 #include "vcl/Host.h"
@@ -11,6 +12,9 @@
 #include "win/Handles.h"
 
 namespace vcl {
+
+// The window class of every form.
+inline constexpr wchar_t kFormClass[] = L"TSU.Form";
 
 // A top-level window built from a stored form description. The derived
 // class reads its description in its constructor (ReadForm), binding the
@@ -37,6 +41,24 @@ public:
     // The window and its controls go now; the form object stays until its
     // owner ends.
     void DestroyHandle();
+
+    // Keyboard use: Tab and Shift+Tab move the focus among the clickable
+    // items of tabOrder, the first of which has it on every new screen;
+    // Enter and Space press the focused one, Esc presses cancel.
+    void SetKeyboard(std::vector<TControl*> tabOrder, TControl* cancel);
+    // What a screen reader lists, in that order; hidden items are left out.
+    void SetAccessibleItems(std::vector<TAccessibleItem> items);
+    // A new screen: the focus on the first item again, the keys down now held
+    // back until they are released, a screen reader told.
+    void ScreenChanged();
+
+    // The screen reader's view: the items shown, the focused one (null when
+    // none or the window has no keyboard focus), and the press of one, made
+    // once the message being handled is done.
+    std::vector<TAccessibleItem> ShownItems() const;
+    TControl* FocusedItem() const;
+    void FocusItem(TControl* item);
+    void PressLater(TControl* item);
 
     // Shows the window if the description marks it visible.
     virtual void AfterConstruction();
@@ -68,11 +90,25 @@ private:
     void Paint();
     TControl* GraphicControlAt(Point point) const;
     bool SetCursorAt(Point point) const;
+    // Keyboard use.
+    bool KeyDown(WPARAM key, LPARAM flags);
+    TControl* Focused() const;  // the focused item, or null when none is clickable
+    void MoveFocus(bool back);
+    void SetFocused(TControl* item);
+    void ChangeFocusCues(WORD action);  // UIS_SET hides them, UIS_CLEAR shows them
+    void UpdateFocusCues();
 
     win::UniqueWindow handle_;
     BackBuffer back_;
     std::vector<TControl*> controls_;  // in creation (stacking) order
     ClickTracker<TControl*> clicks_;
+    KeyGate keys_;
+    std::vector<TControl*> tabOrder_;
+    TControl* cancel_ = nullptr;
+    TControl* focused_ = nullptr;
+    bool focusCuesHidden_ = true;
+    std::vector<TAccessibleItem> accessibleItems_;
+    TAccessibleClient accessible_;
     ApplicationLink application_;
     const FormPackage* reading_ = nullptr;
     Text iconName_;

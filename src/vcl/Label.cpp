@@ -26,6 +26,12 @@ void TLabel::SetCaption(const Text& caption) {
     Invalidate();
 }
 
+Text TLabel::AccessibleName() const {
+    const Text& caption = look_.caption;
+    const auto first = caption.find_first_not_of(u' ');
+    return first == Text::npos ? Text() : caption.substr(first);
+}
+
 void TLabel::ReadProperty(const Property& property) {
     if (look_.ReadProperty(property)) return;
     const std::string& name = property.name;
@@ -58,6 +64,10 @@ void TLabel::Paint(HDC dc) {
         area.top += (b.Height() - (measured.bottom - measured.top)) / 2;
     }
     DrawTextW(dc, win::W(look_.caption), -1, &area, flags);
+    if (FocusCue()) {
+        RECT frame{b.left, b.top, b.right, b.bottom};
+        DrawFocusRect(dc, &frame);
+    }
 }
 
 }  // namespace vcl

@@ -12,6 +12,8 @@ public:
     explicit TLabel(TControlHost& host);
 
     void SetCaption(const Text& caption);
+    // The caption without the spaces that place it.
+    Text AccessibleName() const override;
     void ReadProperty(const Property& property) override;
     void Paint(HDC dc) override;
 

@@ -6,13 +6,17 @@ namespace vcl {
 namespace {
 
 constexpr wchar_t kPanelClass[] = L"TSU.Panel";
+constexpr int kFocusInset = 4;  // the focus rectangle's distance from the edges
 
 }  // namespace
 
 void TPanel::SetCaption(const Text& caption) {
     if (caption == look_.caption) return;
     look_.caption = caption;
-    if (Handle()) InvalidateRect(Handle(), nullptr, FALSE);
+    if (!Handle()) return;
+    // The window's text too: what the system tells of the window is its caption.
+    SetWindowTextW(Handle(), win::W(caption));
+    InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void TPanel::ReadProperty(const Property& property) {
@@ -40,6 +44,11 @@ void TPanel::Paint(HDC dc, const RECT& client) {
     RECT area = client;
     DrawTextW(dc, win::W(look_.caption), -1, &area,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+    if (FocusCue()) {
+        RECT frame = client;
+        InflateRect(&frame, -kFocusInset, -kFocusInset);
+        DrawFocusRect(dc, &frame);
+    }
 }
 
 LRESULT TPanel::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -13,6 +13,7 @@ public:
     using TWinControl::TWinControl;
 
     void SetCaption(const Text& caption);
+    Text AccessibleName() const override { return look_.caption; }
     void ReadProperty(const Property& property) override;
     void CreateHandle(HWND parent) override;
 

@@ -12,6 +12,7 @@ public:
     // The position of the full bar; before the window is made.
     void SetMax(int max) { max_ = max; }
     void SetPosition(int position);
+    int AccessiblePercent() const override { return max_ > 0 ? position_ * 100 / max_ : 0; }
     void CreateHandle(HWND parent) override;
 
 private:

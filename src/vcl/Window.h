@@ -5,6 +5,7 @@
 // crosses the procedure: the object's exception handler takes it. Also the
 // window idioms that the form, its controls and the message box share.
 
+#include <bitset>
 #include <exception>
 #include <utility>
 
@@ -77,6 +78,43 @@ public:
 
 private:
     Target pressed_{};
+};
+
+// The keys that may act as they go down: never by auto-repeat, and a key that
+// was already down when the screen last changed not before its release.
+class KeyGate {
+public:
+    // A WM_KEYDOWN of that key with those flags: whether it may act.
+    bool MayAct(WPARAM key, LPARAM flags) const {
+        const bool repeated = (flags & (1 << 30)) != 0;
+        return !repeated && !(key < held_.size() && held_[key]);
+    }
+    void Released(WPARAM key) {
+        if (key < held_.size()) held_[key] = false;
+    }
+    // A new screen: every key down now waits for its release.
+    void HoldDownKeys() {
+        for (std::size_t key = 1; key < held_.size(); ++key) {
+            held_[key] = IsDown(key);
+        }
+    }
+    // The window has the keyboard again: a key released meanwhile, while
+    // its release went to another window, is free.
+    void ForgetReleased() {
+        for (std::size_t key = 1; key < held_.size(); ++key) {
+            if (held_[key] && !IsDown(key)) held_[key] = false;
+        }
+    }
+
+private:
+    // As this thread's messages have it, or as the keyboard has it now (a
+    // press still waiting in the queue).
+    static bool IsDown(std::size_t key) {
+        const int vk = static_cast<int>(key);
+        return (GetKeyState(vk) & 0x8000) != 0 || (GetAsyncKeyState(vk) & 0x8000) != 0;
+    }
+
+    std::bitset<256> held_;
 };
 
 }  // namespace vcl

@@ -113,6 +113,27 @@ UniqueKey OpenWithoutLinks(HKEY base, Text& baseName, const Text& path, REGSAM a
     }
 }
 
+// The sub-key named component of parent (named parentName), opened, or
+// created when missing, as itself; its own name goes into name. Null when the
+// key is a link or is not parent's own sub-key.
+UniqueKey CreateBelow(HKEY parent, const Text& parentName, const Text& component, REGSAM access,
+                      Text& name) {
+    HKEY made = nullptr;
+    if (component.empty() ||
+        ::RegCreateKeyExW(parent, W(component), 0, nullptr,
+                          REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK, access, nullptr, &made,
+                          nullptr) != ERROR_SUCCESS) {
+        return UniqueKey();
+    }
+    UniqueKey key(made);
+    name = NameOf(made);
+    if (name.empty() || IsLink(made) ||
+        (!parentName.empty() && !SameName(name, parentName + u'\\' + component))) {
+        return UniqueKey();
+    }
+    return key;
+}
+
 // The name of the key that a path starts from, for OpenBelow: empty for the
 // hive's root. False when an open key's name cannot be read.
 bool NameOfBase(HKEY base, HKEY root, Text& name) {
@@ -226,6 +247,61 @@ Text TRegistry::ReadString(const Text& name) {
 }
 
 void TRegistry::CloseKey() noexcept { current_.reset(); }
+
+bool TRegistry::CreateKey(const Text& key) {
+    const Text path = !key.empty() && key.front() == u'\\' ? key.substr(1) : key;
+    UniqueKey opened;
+    HKEY parent = root_;
+    Text parentName;  // the hive's root, which is no link
+    for (std::size_t start = 0;;) {
+        const std::size_t end = path.find(u'\\', start);
+        const bool last = end == Text::npos;
+        Text name;
+        UniqueKey next = CreateBelow(parent, parentName, path.substr(start, end - start),
+                                     last ? access_ : KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY, name);
+        if (!next) return false;
+        opened = std::move(next);
+        parent = opened.get();
+        parentName = std::move(name);
+        if (last) break;
+        start = end + 1;
+    }
+    CloseKey();
+    current_ = std::move(opened);
+    return true;
+}
+
+bool TRegistry::WriteString(const Text& name, const Text& text) {
+    if (!current_) return false;
+    const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(char16_t));
+    return ::RegSetValueExW(current_.get(), W(name), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(text.c_str()), bytes) == ERROR_SUCCESS;
+}
+
+std::optional<StoredValue> TRegistry::SoleValue(std::size_t maxBytes) {
+    if (!current_) return std::nullopt;
+    DWORD subKeys = 0;
+    DWORD values = 0;
+    DWORD longestName = 0;
+    if (::RegQueryInfoKeyW(current_.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                           &values, &longestName, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        subKeys != 0 || values != 1) {
+        return std::nullopt;
+    }
+    std::vector<wchar_t> name(longestName + 1);
+    DWORD nameLength = static_cast<DWORD>(name.size());
+    StoredValue value;
+    value.data.resize(maxBytes);
+    DWORD size = static_cast<DWORD>(maxBytes);
+    // More data than maxBytes gives ERROR_MORE_DATA.
+    if (::RegEnumValueW(current_.get(), 0, name.data(), &nameLength, nullptr, &value.type,
+                        value.data.data(), &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    value.name = FromW(name.data(), nameLength);
+    value.data.resize(size);
+    return value;
+}
 
 bool TRegistry::DeleteKey(const Text& key) {
     Text path;

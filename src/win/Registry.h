@@ -2,13 +2,22 @@
 
 // The registry accessor over the Win32 registry calls.
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "base/Text.h"
 #include "win/Handles.h"
 #include "win/Win.h"
 
 namespace win {
+
+// A value as the registry stores it.
+struct StoredValue {
+    Text name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
 
 // A text value (REG_SZ, taken as stored) of a key of the machine's hive,
 // read through the registry view given (KEY_WOW64_64KEY, KEY_WOW64_32KEY or
@@ -44,6 +53,18 @@ public:
     // itself and its sub-keys are opened as themselves: a registry link among
     // them is deleted itself, never followed. Reports no failure.
     bool DeleteKey(const Text& key);
+    // Opens key, taken from the root key, as the current key, creating what
+    // is missing of it. Each key of the path is opened or created as itself
+    // (REG_OPTION_OPEN_LINK), relative to the one before, and must bear its
+    // parent's name and its own: a registry link among them, or one that a
+    // key was reached through, fails the opening, and nothing is created
+    // through one. Reports no failure.
+    bool CreateKey(const Text& key);
+    // Writes a REG_SZ value, with its terminating null, into the current key.
+    bool WriteString(const Text& name, const Text& text);
+    // The current key's value, when the key holds exactly one value and no
+    // sub-key, and that value's data fits in maxBytes.
+    std::optional<StoredValue> SoleValue(std::size_t maxBytes);
 
 private:
     // The key a path starts from, and the path without its leading backslash.

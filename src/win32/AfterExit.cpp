@@ -12,6 +12,7 @@
 #include "win32/LaterRemoval.h"
 #include "win32/OwnImage.h"
 #include "win32/Process.h"
+#include "win32/RegistryEntry.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Shell.h"
 // After the Windows headers.
@@ -178,6 +179,14 @@ std::optional<win::FileId> ImageOf(HANDLE process) {
     return opened ? win::IdOf(HandleOf(*opened)) : std::nullopt;
 }
 
+// A file's path by the names its folders' entries bear, long and in their
+// case; the path itself when it cannot be opened. No handle stays open.
+Text LongName(const Text& path) {
+    const auto opened = Win32FileSystem().OpenFollowingLinks(path);
+    const auto final = opened ? FinalPathOf(HandleOf(*opened)) : std::nullopt;
+    return final.value_or(path);
+}
+
 std::uint32_t HandleValue(HANDLE handle) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
 }
@@ -269,11 +278,16 @@ int RunAfterExit(const uninstall::AfterExitRequest& request) {
     }
     const UniqueKernelHandle ended(original);
     auto judged = Adopt(UniqueFile(folder));
-    if (::WaitForSingleObject(original, INFINITE) == WAIT_OBJECT_0) {
-        Win32Shell shell;
-        uninstall::RemovalActions(files, shell).RemoveHandedOverFolder(std::move(judged));
-    }
+    // Before the wait: a copy ended meanwhile leaves nothing for good.
     ScheduleOwnRemoval();
+    // However the original ends, killed included, its handle is signalled.
+    if (::WaitForSingleObject(original, INFINITE) != WAIT_OBJECT_0) return 0;
+    Win32Shell shell;
+    RegistryEntry registry;
+    const bool recorded = uninstall::ReadRecord(registry).has_value();
+    const bool finished = uninstall::RemovalActions(files, shell)
+                              .FinishAfterExit(std::move(judged), LongName(*image), recorded);
+    if (finished && recorded) uninstall::DeleteRecord(registry);
     return 0;
 }
 

@@ -18,10 +18,12 @@ public:
 };
 
 // The copy's whole run: takes the two handles only when the first is another
-// process whose image lies inside the second, a folder; waits for that
-// process to end, judges the folder again and removes it through its handle;
-// schedules its own image and private folder for deletion at restart. Gives
-// the exit code.
+// process whose image lies inside the second, a folder; schedules its own
+// image and private folder for deletion at restart (or the folder at the next
+// logon); waits for that process to end, however it ends; then finishes what
+// the record of the clean-up still stands for, the folder judged again and
+// removed through its handle, the original's image last, and deletes the
+// record once nothing is left. Gives the exit code.
 int RunAfterExit(const uninstall::AfterExitRequest& request);
 
 }  // namespace win32

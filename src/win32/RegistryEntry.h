@@ -13,6 +13,9 @@ public:
     Text ReadString(const Text& name) override;
     void CloseKey() override;
     bool DeleteKey(const Text& key) override;
+    bool CreateKey(const Text& key) override;
+    bool WriteString(const Text& name, const Text& text) override;
+    std::optional<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override;
 
 private:
     win::TRegistry registry_;

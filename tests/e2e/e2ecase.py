@@ -19,6 +19,8 @@ from tsudrive.session import Session  # noqa: E402
 from tsudrive.xdisplay import Xvfb  # noqa: E402
 
 LAUNCHER_RUNNING = texts.read()["kLauncherRunningMessage"]
+# The stand-in launcher's folder of markers: "ready" once it runs, "stop" to end it.
+LAUNCHER_MARKERS = "C:\\e2e\\launcher"
 
 
 def _setting(name: str) -> Path:
@@ -37,6 +39,7 @@ class Config:
         self.exe_slow_exit = _setting("TSU_EXE_SLOWEXIT")
         self.exe_crash = _setting("TSU_EXE_CRASH")
         self.probe = _setting("TSU_PROBE")
+        self.reader = _setting("TSU_READER")
         self.launcher = _setting("TSU_LAUNCHER")
         self.copy_starter = _setting("TSU_COPY_STARTER")
         self.wine_root = _setting("TSU_WINE_ROOT")
@@ -149,6 +152,23 @@ class E2ETest(unittest.TestCase):
         installation = staging.stage(self.prefix, self.config.launcher, values)
         self.note(f"staged {installation.install_dir}, {len(installation.files)} files")
         return installation
+
+    def run_launcher(self, staged: staging.Installation) -> subprocess.Popen:
+        """The staged launcher, running and holding its executable until
+        stop_launcher."""
+        markers = self.prefix.unix(LAUNCHER_MARKERS)
+        markers.mkdir(parents=True)
+        launcher = self.prefix.start(staged.exe, "--hold", LAUNCHER_MARKERS,
+                                     log=self.wine_log)
+        self.processes.append(launcher)
+        poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
+        self.note("launcher runs")
+        return launcher
+
+    def stop_launcher(self, launcher: subprocess.Popen) -> None:
+        (self.prefix.unix(LAUNCHER_MARKERS) / "stop").mkdir()
+        self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
+        self.note("launcher ended")
 
     def start(self, exe: Path | None = None, name="TSUninstaller.exe", show=None, **where):
         """where: the session's folder and cwd."""

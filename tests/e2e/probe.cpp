@@ -19,6 +19,10 @@
 //   e2e-probe load DLL         loads DLL by its name: the file loaded (or null) and
 //                              the current directory then
 //   e2e-probe load-safely DLL  the same after the program's first statement
+//   e2e-probe holdname NAME CAPTION  holds the mutex NAME as another program would;
+//                              with a CAPTION other than "-" it also shows a window
+//                              of the program's form class with that caption; says it
+//                              is ready, then keeps them until its input ends
 //   e2e-probe knownfolders     every folder of the known-folder manager's list: its
 //                              name, category and path (null when it has none)
 
@@ -169,6 +173,34 @@ int Sample(wchar_t** arguments) {
     return 0;
 }
 
+int HoldName(wchar_t** arguments) {
+    const HANDLE name = CreateMutexW(nullptr, TRUE, arguments[0]);
+    if (!name) return 1;
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    HWND window = nullptr;
+    if (std::wstring(arguments[1]) != L"-") {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+        windowClass.lpszClassName = L"TSU.Form";
+        if (!RegisterClassW(&windowClass)) return 1;
+        window = CreateWindowExW(0, windowClass.lpszClassName, arguments[1],
+                                 WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr,
+                                 windowClass.hInstance, nullptr);
+        if (!window) return 1;
+    }
+    Print("{\"ready\":true,\"existed\":" + Bool(existed) + "}");
+    const DWORD thread = GetCurrentThreadId();
+    CloseHandle(CreateThread(nullptr, 0, QuitWhenInputEnds,
+                             reinterpret_cast<void*>(static_cast<UINT_PTR>(thread)), 0, nullptr));
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    if (window) DestroyWindow(window);
+    CloseHandle(name);
+    return 0;
+}
+
 // Loads a DLL by its bare name, as code inside the program might.
 int LoadNow(const wchar_t* name) {
     const HMODULE module = LoadLibraryW(name);
@@ -251,9 +283,10 @@ int wmain(int argc, wchar_t** argv) {
                  {L"sample", 3, Sample},
                  {L"load", 1, Load},
                  {L"load-safely", 1, LoadSafely},
+                 {L"holdname", 2, HoldName},
                  {L"knownfolders", 0, KnownFolders}},
                 "close CAPTION | wmclose CAPTION | workarea | syscolor INDEX | run SHOW PROGRAM | "
                 "exec PROGRAM LINE | focus CAPTION | "
                 "shortpath PATH | cursor | sample arrow|hand X Y | load DLL | load-safely DLL | "
-                "knownfolders");
+                "holdname NAME CAPTION | knownfolders");
 }

@@ -32,23 +32,8 @@ class FlowTest(E2ETest, ScreenChecks):
         """The program touched nothing: every staged file, the registration."""
         self.assertEqual(staged.untouched(), [])
         self.assertEqual(staged.key_values(), staged.values_as_queried, "registration values")
+        self.assertIsNone(staged.record_values(), "a record was written")
         self.assertEqual(staged.damaged_sentinels(), [])
-
-    def hold_launcher(self, staged: staging.Installation):
-        """The launcher runs from its file, which the system keeps in use; gives
-        the folder whose "stop" subfolder ends it, and its process."""
-        markers = self.prefix.unix("C:/e2e/launcher")
-        markers.mkdir(parents=True)
-        launcher = self.prefix.start(staged.exe, "--hold", "C:\\e2e\\launcher", log=self.wine_log)
-        self.processes.append(launcher)
-        poll(lambda: (markers / "ready").is_dir(), 60, what="launcher to start")
-        self.note("launcher runs")
-        return markers, launcher
-
-    def stop_launcher(self, markers, launcher):
-        (markers / "stop").mkdir()
-        self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
-        self.note("launcher ended")
 
     def client_rect(self, box) -> layout.Rect:
         left, top, right, bottom = box.rect
@@ -80,12 +65,13 @@ class WholeRun(FlowTest):
         self.prefix.wait_idle()
         self.assertEqual(staged.damaged_sentinels(), [])
         self.assertIsNone(staged.key_values())
+        self.assertIsNone(staged.record_values(), "the record")
 
 
 class LauncherRunning(FlowTest):
     def test_message_comes_back_until_launcher_ends(self):
         staged = self.stage()
-        held = self.hold_launcher(staged)
+        launcher = self.run_launcher(staged)
         self.start_to_welcome()
         highlight = self.session.system_colour(COLOR_HIGHLIGHT)
         self.assert_sandboxed()
@@ -116,7 +102,7 @@ class LauncherRunning(FlowTest):
                 self.dismiss(box)       # the launcher still runs: the box comes back
                 previous = box.hwnd
 
-        self.stop_launcher(*held)
+        self.stop_launcher(launcher)
         dismissed = time.monotonic()
         self.dismiss(box)
         self.wait_screen("completion")
@@ -130,6 +116,33 @@ class LauncherRunning(FlowTest):
         self.assert_exit_zero()
         poll(lambda: not staged.still_there(), 90, interval=0.2, what="the clean-up")
         self.prefix.wait_idle()
+        self.assertEqual(staged.damaged_sentinels(), [])
+
+
+class LauncherAlreadyGone(FlowTest):
+    def test_a_launcher_no_longer_there_goes_on_after_the_message(self):
+        """The player deleted the launcher by hand: the message once, then the
+        uninstall goes on as after its deletion, and ends with nothing left."""
+        staged = self.stage()
+        self.prefix.unix(staged.exe).unlink()
+        self.start_to_welcome()
+        self.assert_sandboxed()
+        self.click_bar()
+        box = self.session.wait_box()
+        self.note(f"box {box}")
+        self.assertEqual(box.message, LAUNCHER_RUNNING)
+        self.dismiss(box)
+        self.wait_screen("completion")
+        self.assertEqual(self.session.boxes(), [], "the message came back")
+        self.assertIsNone(staged.key_values(), "the registration is still there")
+        self.assertEqual(staged.record_values(),
+                         {"InstallLocation": ("REG_SZ", str(staged.install_dir))})
+        self.assert_sandboxed()
+        self.click_bar()
+        self.assert_exit_zero()
+        poll(lambda: not staged.still_there(), 90, interval=0.2, what="the clean-up")
+        self.prefix.wait_idle()
+        self.assertIsNone(staged.record_values(), "the record is still there")
         self.assertEqual(staged.damaged_sentinels(), [])
 
 
@@ -150,6 +163,7 @@ class NoRegistration(FlowTest):
         self.assertIsNone(self.prefix.reg_query(staging.UNINSTALL),
                           "the Uninstall key was created")
         self.assertEqual(self.prefix.reg_query(current_version), before)
+        self.assertIsNone(self.prefix.reg_query(staging.RECORD), "a record was written")
 
 
 class Closing(FlowTest):
@@ -175,6 +189,9 @@ class Closing(FlowTest):
         self.assertEqual([p for p in staged.untouched() if not p.startswith(str(staged.exe))],
                          [], "files other than the executable changed")
         self.assertEqual(staged.damaged_sentinels(), [])
+        # The next run offers to finish.
+        self.assertEqual(staged.record_values(),
+                         {"InstallLocation": ("REG_SZ", str(staged.install_dir))})
 
     def test_window_manager_close_on_completion(self):
         """WM_DELETE_WINDOW, what a window manager sends for its close button."""

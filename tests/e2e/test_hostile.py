@@ -223,6 +223,11 @@ DISPLAY_ICONS = {
     # deletion would be refused for as long as it runs.
     "the_uninstaller_itself": lambda t: PROGRAM_DIR / "TSUninstaller.exe",
     "the_uninstaller_in_odd_case": lambda t: str(PROGRAM_DIR / "tsuninstaller.EXE").upper(),
+    # An icon index, on the launcher or on a file that is not there: no plain
+    # path, so never taken as a launcher removed already.
+    "icon_index": lambda t: str(install_dir(t) / "Tessarine.exe") + ",0",
+    "missing_file_with_icon_index": lambda t: str(install_dir(t) / "Gone.exe") + ",0",
+    "missing_file_by_a_relative_path": lambda t: r"Programs\Tessarine\Gone.exe",
 }
 
 INSTALL_LOCATIONS = {

@@ -11,6 +11,7 @@ from pathlib import PureWindowsPath
 
 from e2ecase import layout, poll
 from test_flow import FlowTest
+from test_interrupted import InterruptedStage
 from tsudrive import staging
 from tsudrive.session import MAIN_CAPTION, PROGRAM_DIR, answers
 from tsudrive.xdisplay import MapWatcher
@@ -66,6 +67,7 @@ class UnattendedTest(FlowTest):
     def assert_removed(self, staged: staging.Installation):
         self.assertEqual(staged.still_there(), [], "left by the unattended run")
         self.assertIsNone(staged.key_values(), "the registration is still there")
+        self.assertIsNone(staged.record_values(), "the record is still there")
         self.assertEqual(staged.damaged_sentinels(), [])
 
 
@@ -80,7 +82,7 @@ class Unattended(UnattendedTest):
         self.assert_exit_zero()
         self.prefix.wait_idle()
         self.assert_left_alone(staged)
-        self.watcher.seen.clear()
+        self.watcher.forget()
 
         # ...and none of /S, which has removed what both presses remove by its exit.
         self.assertEqual(self.run_quietly("/S"), REMOVED)
@@ -100,8 +102,18 @@ class Unattended(UnattendedTest):
                 self.assert_removed(staged)
         self.assert_no_window()
 
+    def test_launcher_removed_by_hand(self):
+        """Its file deleted by hand, the launcher counts as removed: 0, and the rest goes."""
+        staged = self.stage()
+        self.prefix.unix(staged.exe).unlink()
+        self.assertEqual(self.run_quietly("/S"), REMOVED)
+        self.prefix.wait_idle()
+        self.assert_removed(staged)
+        self.assert_no_window()
+
     def test_no_registration(self):
-        """Nothing registered: 1605, and the registry as it was (no key made)."""
+        """Nothing registered and nothing left to finish: 1605, and the registry
+        as it was (no key made)."""
         current_version = staging.UNINSTALL.rsplit("\\", 1)[0]
         before = self.prefix.reg_query(current_version)
         self.assertIsNone(self.prefix.reg_query(staging.UNINSTALL))
@@ -158,24 +170,24 @@ class Unattended(UnattendedTest):
 
     def test_launcher_in_use_throughout(self):
         staged = self.stage()
-        held = self.hold_launcher(staged)
+        launcher = self.run_launcher(staged)
         started = time.monotonic()
         self.assertEqual(self.run_quietly("/S"), FAILED)
         self.note(f"gave up {time.monotonic() - started:.1f} s after its start")
         self.assert_left_alone(staged)
-        self.stop_launcher(*held)
+        self.stop_launcher(launcher)
         self.prefix.wait_idle()
         self.assert_left_alone(staged)
         self.assert_no_window()
 
     def test_launcher_ends_during_the_retries(self):
         staged = self.stage()
-        held = self.hold_launcher(staged)
+        launcher = self.run_launcher(staged)
         run = self.start_line(*self.quoted("/S"))
         time.sleep(IN_USE_S)
         self.assertIsNone(run.poll(), "the run ended while the launcher ran")
         self.assertEqual(staged.untouched(), [])
-        self.stop_launcher(*held)
+        self.stop_launcher(launcher)
         self.assertEqual(self.exit_code(run), REMOVED)
         self.prefix.wait_idle()
         self.assert_removed(staged)
@@ -194,6 +206,19 @@ class Unattended(UnattendedTest):
         self.assert_no_window()
 
 
+class AfterAnInterruptedRun(UnattendedTest, InterruptedStage):
+    def test_finishes_the_clean_up_left(self):
+        """A run killed after its first press left the record and no
+        registration: /S finishes the clean-up, with 0, and no window."""
+        staged = self.stage()
+        before = self.everything()
+        self.interrupt_after_the_first_press(staged)
+        self.watcher.forget()
+        self.assertEqual(self.run_quietly("/S"), REMOVED)
+        self.assert_nothing_of_the_install_left(staged, before)
+        self.assert_no_window()
+
+
 class WithoutUnattendedSwitch(UnattendedTest):
     def test_window_as_without_arguments(self):
         """Without an unattended switch any argument is ignored: the window, and
@@ -208,7 +233,7 @@ class WithoutUnattendedSwitch(UnattendedTest):
                 (program, named)]
         for program, line in rows:
             with self.subTest(line=line):
-                self.watcher.seen.clear()
+                self.watcher.forget()
                 run = self.start_line(program, line)
                 self.session.process = run
                 self.wait_window()

@@ -81,8 +81,29 @@ void FakeWindow::Close() {
 
 FakeRegistry::~FakeRegistry() { log_.push_back("registry released"); }
 
+uninstall::StoredValue Stored(const Text& name, const Value& value) {
+    if (value.stored) return *value.stored;
+    return {name, uninstall::kTextValue, TextData(value.text)};
+}
+
+std::vector<std::uint8_t> TextData(const Text& text) {
+    std::vector<std::uint8_t> data;
+    for (char16_t c : text + u'\0') {
+        data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    return data;
+}
+
+bool FakeRegistry::ThroughLink(const Text& key) const {
+    return std::any_of(hive_.links.begin(), hive_.links.end(), [&](const Text& link) {
+        return key == link || key.rfind(link + u"\\", 0) == 0;
+    });
+}
+
 bool FakeRegistry::OpenKey(const Text& key, bool canCreate) {
     log_.push_back("open " + Utf8(key) + (canCreate ? " (create)" : ""));
+    if (!canCreate && ThroughLink(key)) return false;
     if (!hive_.Has(key)) {
         if (!canCreate) return false;
         hive_.keys[key];
@@ -124,6 +145,8 @@ bool FakeRegistry::DeleteKey(const Text& key) {
             ++it;
         }
     }
+    // A link goes itself; what is below it is its target's, never reached.
+    if (!stays(key) && hive_.links.erase(key) != 0) return true;
     return found && !hive_.Has(key);
 }
 
@@ -687,6 +710,35 @@ void FakeShell::Execute(const uninstall::ShellRequest& request) {
     log_.push_back("shell " + Utf8(request.verb) + " " + Utf8(request.program) +
                    (request.parameters.empty() ? "" : " " + Utf8(request.parameters)));
     requests.push_back(request);
+}
+
+bool FakeRegistry::CreateKey(const Text& key) {
+    log_.push_back("create " + Utf8(key));
+    if (ThroughLink(key)) return false;
+    hive_.keys[key];
+    current_ = key;
+    return true;
+}
+
+bool FakeRegistry::WriteString(const Text& name, const Text& text) {
+    log_.push_back("write " + Utf8(name));
+    if (!current_) return false;
+    hive_.keys[*current_][name] = {text};
+    return true;
+}
+
+std::optional<uninstall::StoredValue> FakeRegistry::SoleValue(std::size_t maxBytes) {
+    log_.push_back("sole value");
+    if (!current_) return std::nullopt;
+    const auto& values = hive_.keys[*current_];
+    const Text below = *current_ + u"\\";
+    for (const auto& [key, unused] : hive_.keys) {
+        if (key.rfind(below, 0) == 0) return std::nullopt;
+    }
+    if (values.size() != 1) return std::nullopt;
+    auto value = Stored(values.begin()->first, values.begin()->second);
+    if (value.data.size() > maxBytes) return std::nullopt;
+    return value;
 }
 
 }  // namespace fakes

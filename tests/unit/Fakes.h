@@ -72,7 +72,15 @@ private:
 struct Value {
     Text text;
     std::optional<Text> failure = std::nullopt;  // the message ReadString raises
+    // As stored, when it is not the text as REG_SZ with its terminating null.
+    std::optional<uninstall::StoredValue> stored = std::nullopt;
 };
+
+// The value as the registry stores it.
+uninstall::StoredValue Stored(const Text& name, const Value& value);
+
+// The data of a text with its terminating null, as REG_SZ stores it.
+std::vector<std::uint8_t> TextData(const Text& text);
 
 // An in-memory hive of keys and their values.
 struct Hive {
@@ -80,6 +88,9 @@ struct Hive {
     // Keys whose deletion the registry refuses, as for a key whose rights
     // deny it; a key above one keeps its sub-key and so stays too.
     std::set<Text> undeletable;
+    // Keys that are registry links: opening one without creation fails, and
+    // neither it nor a key below it can be created or written.
+    std::set<Text> links;
     bool Has(const Text& key) const { return keys.count(key) != 0; }
 };
 
@@ -92,8 +103,13 @@ public:
     Text ReadString(const Text& name) override;
     void CloseKey() override;
     bool DeleteKey(const Text& key) override;
+    bool CreateKey(const Text& key) override;
+    bool WriteString(const Text& name, const Text& text) override;
+    std::optional<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override;
 
 private:
+    bool ThroughLink(const Text& key) const;
+
     Hive& hive_;
     Log& log_;
     std::optional<Text> current_;

@@ -157,7 +157,8 @@ TEST_F(TreeTest, TheCopyJudgesTheHandedOverFolderAgain) {
         SetUp();
         files.AddLink(u"C:\\Games\\Link", u"C:\\Program Files");
         const auto before = files.nodes.size();
-        actions.RemoveHandedOverFolder(files.Open(c.folder, c.purpose));
+        actions.FinishAfterExit(files.Open(c.folder, c.purpose), c.folder + u"\\TSUninstaller.exe",
+                                false);
         EXPECT_EQ(files.Has(c.folder), !c.removed);
         if (!c.removed) {
             EXPECT_EQ(files.nodes.size(), before);

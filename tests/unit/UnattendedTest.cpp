@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <new>
 #include <numeric>
 #include <set>
@@ -50,6 +51,11 @@ struct Machine {
         hive.keys[kEntryKey] = {{u"DisplayIcon", {displayIcon}}, {u"InstallLocation", {location}}};
     }
 
+    // The record an earlier run left of the clean-up still to do.
+    void Record(const Text& location) {
+        hive.keys[uninstall::kRecordKey] = {{u"InstallLocation", {location}}};
+    }
+
     uninstall::RegistryFactory Registries() {
         return [this] {
             log.push_back("registry created");
@@ -65,6 +71,16 @@ struct Machine {
         return paths;
     }
 
+    // Every key with its values' texts.
+    std::map<Text, std::map<Text, Text>> Keys() const {
+        std::map<Text, std::map<Text, Text>> keys;
+        for (const auto& [key, values] : hive.keys) {
+            for (const auto& [name, value] : values) keys[key][name] = value.text;
+            keys[key];
+        }
+        return keys;
+    }
+
     // The log without what only a window shows.
     Log Actions() const {
         Log done;
@@ -76,8 +92,8 @@ struct Machine {
         return done;
     }
 
-    // One accessor for each removal attempt.
-    long Attempts() const { return std::count(log.begin(), log.end(), "registry created"); }
+    // Each removal attempt reads the registration afresh.
+    long Attempts() const { return std::count(log.begin(), log.end(), "read DisplayIcon"); }
 
     Log log;
     fakes::Hive hive;
@@ -108,17 +124,20 @@ TEST_P(AsThePresses, SameCallsInTheSameOrderAndTheSameResult) {
 
     fakes::FakeWindow window{pressed.log};
     uninstall::UninstallFlow flow{window, pressed.Registries(), pressed.actions};
+    flow.Start();
+    if (!flow.CompletionShown()) {
+        flow.Panel1Click();
+        flow.Timer1Timer();
+    }
     flow.Panel1Click();
-    flow.Timer1Timer();
-    flow.Panel1Click();
-    pressed.actions.RemoveHeldFolders();
+    flow.RemoveHeldFolders();
     ASSERT_TRUE(window.closed);
 
     EXPECT_EQ(quiet.RunUnattended(), uninstall::kExitRemoved);
     EXPECT_EQ(quiet.Actions(), pressed.Actions());
     EXPECT_EQ(quiet.Paths(), pressed.Paths());
+    EXPECT_EQ(quiet.Keys(), pressed.Keys());
     EXPECT_FALSE(quiet.hive.Has(kEntryKey));
-    EXPECT_FALSE(quiet.files.Has(kExe));
     EXPECT_THAT(quiet.clock.slept, IsEmpty());
     EXPECT_THAT(quiet.shell.requests, IsEmpty()) << "the page or a folder through the shell";
     EXPECT_THAT(quiet.shell.started, IsEmpty()) << "a process started";
@@ -126,34 +145,56 @@ TEST_P(AsThePresses, SameCallsInTheSameOrderAndTheSameResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, AsThePresses,
-    testing::Values(Setup{"whole_install", [](Machine&) {}},
-                    Setup{"uninstaller_inside_the_install_folder",
-                          [](Machine& m) {
-                              m.files.Add(kUninstaller);
-                              m.afterExit.image = kUninstaller;
-                          }},
-                    Setup{"copy_that_cannot_start",
-                          [](Machine& m) {
-                              m.files.Add(kUninstaller);
-                              m.afterExit.image = kUninstaller;
-                              m.afterExit.starts = false;
-                          }},
-                    Setup{"install_folder_refused",
-                          [](Machine& m) { m.Register(kExe, u"C:\\windows\\system32"); }},
-                    Setup{"no_install_folder", [](Machine& m) { m.Register(kExe, u""); }},
-                    Setup{"no_game_data_and_no_shortcut",
-                          [](Machine& m) {
-                              m.files.nodes.erase(u"C:\\users\\root\\AppData\\Roaming\\.minecraft");
-                              m.files.nodes.erase(
-                                  u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\options.txt");
-                              m.files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
-                          }},
-                    Setup{"a_file_in_use_in_the_install_folder",
-                          [](Machine& m) {
-                              fakes::Node held;
-                              held.deletionError = uninstall::kErrorSharingViolation;
-                              m.files.Add(kInstall + u"\\logs\\latest.log", held);
-                          }}),
+    testing::Values(
+        Setup{"whole_install", [](Machine&) {}},
+        Setup{"uninstaller_inside_the_install_folder",
+              [](Machine& m) {
+                  m.files.Add(kUninstaller);
+                  m.afterExit.image = kUninstaller;
+              }},
+        Setup{"copy_that_cannot_start",
+              [](Machine& m) {
+                  m.files.Add(kUninstaller);
+                  m.afterExit.image = kUninstaller;
+                  m.afterExit.starts = false;
+              }},
+        Setup{"install_folder_refused",
+              [](Machine& m) { m.Register(kExe, u"C:\\windows\\system32"); }},
+        Setup{"no_install_folder", [](Machine& m) { m.Register(kExe, u""); }},
+        Setup{"no_game_data_and_no_shortcut",
+              [](Machine& m) {
+                  m.files.nodes.erase(u"C:\\users\\root\\AppData\\Roaming\\.minecraft");
+                  m.files.nodes.erase(
+                      u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\options.txt");
+                  m.files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+              }},
+        Setup{"launcher_removed_by_hand", [](Machine& m) { m.files.nodes.erase(kExe); }},
+        Setup{"record_left_and_no_registration",
+              [](Machine& m) {
+                  m.files.nodes.erase(kExe);
+                  m.hive.keys.erase(kEntryKey);
+                  m.Record(kInstall);
+              }},
+        Setup{"record_left_with_only_the_game_data",
+              [](Machine& m) {
+                  m.files.nodes.erase(kExe);
+                  m.files.nodes.erase(kInstall);
+                  m.files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+                  m.hive.keys.erase(kEntryKey);
+                  m.Record(kInstall);
+              }},
+        Setup{"record_of_a_refused_folder",
+              [](Machine& m) {
+                  m.hive.keys.erase(kEntryKey);
+                  m.Record(u"C:\\windows\\system32");
+              }},
+        Setup{"record_and_registration", [](Machine& m) { m.Record(u"C:\\Games\\Old"); }},
+        Setup{"a_file_in_use_in_the_install_folder",
+              [](Machine& m) {
+                  fakes::Node held;
+                  held.deletionError = uninstall::kErrorSharingViolation;
+                  m.files.Add(kInstall + u"\\logs\\latest.log", held);
+              }}),
     [](const testing::TestParamInfo<Setup>& test) { return test.param.name; });
 
 // While the launcher is in use: an attempt every second, for up to 30 s from
@@ -222,14 +263,47 @@ TEST(Unattended, SlowAttemptsStillEndAtThirtySeconds) {
     EXPECT_TRUE(m.files.Has(kExe));
 }
 
-TEST(Unattended, NothingRegisteredGives1605AndCreatesNothing) {
-    Machine m;
-    m.hive.keys.clear();
-    const auto before = m.Paths();
-    EXPECT_EQ(m.RunUnattended(), uninstall::kExitNotRegistered);
-    EXPECT_TRUE(m.hive.keys.empty());
-    EXPECT_EQ(m.Paths(), before);
-    EXPECT_THAT(m.clock.slept, IsEmpty());
+// Nothing registered and nothing left to finish: a record of another form
+// than its own is deleted and stands for nothing.
+TEST(Unattended, NothingRegisteredNorLeftGives1605AndRemovesNothing) {
+    const std::optional<fakes::Value> records[] = {
+        std::nullopt,
+        fakes::Value{Text(), std::nullopt,
+                     uninstall::StoredValue{u"InstallLocation", 4, {1, 0, 0, 0}}},
+        fakes::Value{Text(), std::nullopt,
+                     uninstall::StoredValue{u"Other", 1, fakes::TextData(kInstall)}},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record ? "a hostile record" : "no record");
+        Machine m;
+        m.hive.keys.clear();
+        if (record) m.hive.keys[uninstall::kRecordKey][record->stored->name] = *record;
+        const auto before = m.Paths();
+        EXPECT_EQ(m.RunUnattended(), uninstall::kExitNotRegistered);
+        EXPECT_TRUE(m.hive.keys.empty());
+        EXPECT_EQ(m.Paths(), before);
+        EXPECT_THAT(m.clock.slept, IsEmpty());
+    }
+}
+
+// With no registration, the record's clean-up is finished, and the record
+// goes with what it stands for; what is left keeps it.
+TEST(Unattended, ARecordAloneIsFinished) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a file in use in the game data" : "nothing in use");
+        Machine m;
+        m.files.nodes.erase(kExe);
+        m.hive.keys.erase(kEntryKey);
+        m.Record(kInstall);
+        const Text save = u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\options.txt";
+        if (held) m.files.nodes[save].deletionError = uninstall::kErrorSharingViolation;
+        EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
+        EXPECT_FALSE(m.files.Has(kInstall));
+        EXPECT_FALSE(m.files.Has(u"C:\\users\\root\\Desktop\\Tessarine.lnk"));
+        EXPECT_EQ(m.files.Has(save), held);
+        EXPECT_EQ(m.hive.Has(uninstall::kRecordKey), held);
+        EXPECT_FALSE(m.hive.Has(kEntryKey));
+    }
 }
 
 // What waiting cannot change, and every report: 1603 at once, nothing removed.
@@ -239,7 +313,8 @@ TEST(Unattended, WhatCannotBeRemovedGives1603AtOnceWithNothingRemoved) {
         std::function<void(Machine&)> apply;
     };
     const Case cases[] = {
-        {"no such file", [](Machine& m) { m.files.nodes.erase(kExe); }},
+        {"a relative path", [](Machine& m) { m.Register(u"Tessarine\\Tessarine.exe", kInstall); }},
+        {"a variable", [](Machine& m) { m.Register(u"%LOCALAPPDATA%\\Tessarine.exe", kInstall); }},
         {"an icon index", [](Machine& m) { m.Register(kExe + u",0", kInstall); }},
         {"an empty DisplayIcon", [](Machine& m) { m.Register(u"", kInstall); }},
         {"a folder", [](Machine& m) { m.Register(kInstall, kInstall); }},

@@ -160,6 +160,59 @@ TEST_F(UnixSideTest, AHomeThatIsNoneKeepsTheWholeUnixRoot) {
     }
 }
 
+// A launcher that is not there is removed already only where a launcher
+// there could be deleted: the Unix side judges the first folder on its way
+// that is there.
+TEST_F(UnixSideTest, ALauncherRemovedAlreadyIsTakenSoOnlyWhereItCouldGo) {
+    const struct {
+        Text path;
+        bool gone;
+    } rows[] = {
+        {kHome + u"\\Games\\Tessarine\\Gone.exe", true},
+        {kHome + u"\\Games\\Removed\\Tessarine\\Gone.exe", true},
+        {u"D:\\Games\\Tessarine\\Gone.exe", true},
+        {u"D:\\Gone.exe", true},
+        {kHome + u"\\Gone.exe", false},
+        {kHome + u"\\Removed\\Gone.exe", false},
+        {kHome + u"\\.config\\app\\Gone.exe", false},
+        {kHome + u"\\.local\\Removed\\Gone.exe", false},
+        {kPrefix + u"\\drive_c\\Gone.exe", false},
+        {kHome + u"\\Games\\pfx\\drive_c\\Games\\Gone.exe", false},
+        {u"Z:\\usr\\lib\\Gone.so", false},
+        {u"Z:\\Gone.exe", false},
+        {u"Z:\\home\\other\\Gone.exe", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(fakes::Utf8(row.path));
+        const auto result = actions.DeleteLauncher(row.path);
+        EXPECT_FALSE(result.deleted);
+        EXPECT_EQ(actions.LauncherGone(row.path, result), row.gone);
+    }
+}
+
+// The copy under Wine: a folder handed over in a prefix is not touched; in
+// the home, a Unix link inside is neither entered nor deleted, and the
+// uninstaller stays with it.
+TEST_F(UnixSideTest, TheCopyFinishesOnlyWhatTheUnixSidePasses) {
+    const Text inPrefix = kHome + u"\\Games\\pfx\\drive_c\\Games\\Tessarine";
+    files.Add(inPrefix + u"\\TSUninstaller.exe");
+    auto before = files.Below(kHome + u"\\Games\\pfx");
+    EXPECT_FALSE(actions.FinishAfterExit(files.Open(inPrefix, uninstall::OpenFor::Removal),
+                                         inPrefix + u"\\TSUninstaller.exe", false));
+    EXPECT_EQ(files.Below(kHome + u"\\Games\\pfx"), before);
+
+    const Text install = kHome + u"\\Games\\Tessarine";
+    files.Add(install + u"\\TSUninstaller.exe");
+    files.Add(install + u"\\runtime\\java.dll");
+    files.AddUnixLink(install + u"\\saves", kHome + u"\\Documents");
+    EXPECT_FALSE(actions.FinishAfterExit(files.Open(install, uninstall::OpenFor::Removal),
+                                         install + u"\\TSUninstaller.exe", false));
+    EXPECT_TRUE(files.Has(kHome + u"\\Documents\\letter.txt"));
+    EXPECT_TRUE(files.Has(install + u"\\TSUninstaller.exe"));
+    EXPECT_FALSE(files.Has(install + u"\\runtime"));
+    EXPECT_FALSE(files.Has(install + u"\\Tessarine.exe"));
+}
+
 // On Windows none of this applies: a drive Z: is a drive like any other.
 TEST_F(UnixSideTest, OnWindowsNothingOfThisApplies) {
     shell.wine.reset();

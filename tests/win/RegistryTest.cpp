@@ -686,3 +686,91 @@ TEST_F(LinkAboveTest, AKeyAboveThatBecomesALinkMidwayIsNotFollowed) {
     EXPECT_EQ(deleted, 0);
     ExpectOthersIntact();
 }
+
+// The record's key is made as the registration is read: one key at a time,
+// each as itself. A link there, or above, makes nothing where it leads.
+TEST_F(RegistryLinkTest, CreateKeyMakesNothingThroughALink) {
+    const struct {
+        const char* where;
+        Text link;
+        Text key;
+    } cases[] = {
+        {"the key itself", kScratch + u"\\Record", kScratch + u"\\Record"},
+        {"the key's parent", kScratch + u"\\Up", kScratch + u"\\Up\\Record"},
+        {"two keys above", kScratch + u"\\Up", kScratch + u"\\Up\\Own\\Record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        MakeLink(c.link, kTarget);
+        win::TRegistry registry;
+        EXPECT_FALSE(registry.CreateKey(c.key));
+        EXPECT_EQ(registry.CurrentKey(), nullptr);
+        EXPECT_FALSE(registry.WriteString(uninstall::kInstallLocation, u"C:\\Games"));
+        ExpectTargetIntact();
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kTarget + u"\\Record"));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kTarget + u"\\Own"));
+        EXPECT_TRUE(registry.DeleteKey(c.link));  // the link itself
+    }
+}
+
+TEST_F(RegistryTest, CreateKeyMakesTheKeysAndTheSoleValueReadsAsStored) {
+    const Text key = kScratch + u"\\Made\\Record";
+    win::TRegistry registry;
+    ASSERT_TRUE(registry.CreateKey(key));
+    ASSERT_TRUE(registry.WriteString(uninstall::kInstallLocation, kCyrillic));
+    const auto raw = ReadRawValue(HKEY_CURRENT_USER, key, uninstall::kInstallLocation);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->type, static_cast<DWORD>(REG_SZ));
+
+    const auto sole = registry.SoleValue(1024);
+    ASSERT_TRUE(sole);
+    EXPECT_EQ(sole->name, uninstall::kInstallLocation);
+    EXPECT_EQ(sole->type, static_cast<DWORD>(REG_SZ));
+    Text stored(sole->data.size() / 2, u'\0');
+    std::memcpy(stored.data(), sole->data.data(), sole->data.size());
+    EXPECT_EQ(stored, kCyrillic + u'\0');
+    EXPECT_FALSE(registry.SoleValue(sole->data.size() - 1)) << "more data than asked for";
+    registry.CloseKey();
+
+    // An existing key is opened again, as itself.
+    ASSERT_TRUE(registry.CreateKey(u"\\" + key));
+    ASSERT_TRUE(registry.OpenKey(u"Sub", true));
+    registry.CloseKey();
+    ASSERT_TRUE(registry.CreateKey(key));
+    EXPECT_FALSE(registry.SoleValue(1024)) << "a sub-key beside the value";
+    registry.DeleteKey(key + u"\\Sub");
+    ASSERT_TRUE(registry.CreateKey(key));
+    ASSERT_TRUE(registry.WriteString(u"Other", u"x"));
+    EXPECT_FALSE(registry.SoleValue(1024)) << "another value";
+}
+
+// The record as the program writes and reads it, under its own key.
+TEST_F(RegistryLinkTest, TheRecordIsReadOnlyAsWrittenAndALinkInItsPlaceIsDeleted) {
+    win32::RegistryEntry entry;
+    ASSERT_TRUE(uninstall::WriteRecord(entry, kCyrillic));
+    EXPECT_EQ(uninstall::ReadRecord(entry), kCyrillic);
+    const auto raw = ReadRawValue(HKEY_CURRENT_USER, uninstall::kRecordKey,
+                                  uninstall::kInstallLocation);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->type, static_cast<DWORD>(REG_SZ));
+
+    SetRawValue(uninstall::kRecordKey, uninstall::kInstallLocation, REG_EXPAND_SZ,
+                std::vector<BYTE>(reinterpret_cast<const BYTE*>(kExpandable.c_str()),
+                                  reinterpret_cast<const BYTE*>(kExpandable.c_str()) +
+                                      (kExpandable.size() + 1) * 2));
+    EXPECT_EQ(uninstall::ReadRecord(entry), std::nullopt);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, uninstall::kRecordKey));
+
+    MakeLink(uninstall::kRecordKey, kTarget);
+    EXPECT_EQ(uninstall::ReadRecord(entry), std::nullopt);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, uninstall::kRecordKey));
+    ExpectTargetIntact();
+
+    // A link in its place goes, and the record is made there as a key of its own.
+    MakeLink(uninstall::kRecordKey, kTarget);
+    ASSERT_TRUE(uninstall::WriteRecord(entry, u"C:\\Games\\Tessarine"));
+    ExpectTargetIntact();
+    EXPECT_EQ(uninstall::ReadRecord(entry), u"C:\\Games\\Tessarine");
+    uninstall::DeleteRecord(entry);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, uninstall::kRecordKey));
+}
