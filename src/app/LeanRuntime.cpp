@@ -1,8 +1,10 @@
 // Replacements for the few pieces of the static C++ run-time that would pull
 // in far more than this program uses. The program is built without
 // exceptions: allocation goes to the new-handler, which ends the process
-// (app/Failures.h), and the library's throw helpers and the pure-virtual
-// call end it as its own failure. Nothing here raises or unwinds.
+// (app/Failures.h), and the library's throw helpers and the call of a pure
+// virtual function (the compiler's entry for it, whose library version would
+// bring the exception run-time) end it as its own failure. Nothing here
+// raises or unwinds.
 
 #include <cstdlib>
 #include <new>
@@ -26,7 +28,6 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 extern "C" void __cxa_pure_virtual() { app::EndOnLibraryFailure(); }
-extern "C" void __cxa_deleted_virtual() { app::EndOnLibraryFailure(); }
 
 namespace std {
 void __throw_bad_alloc() { app::EndOnFailedAllocation(); }

@@ -1,5 +1,8 @@
 // Start-up: the application object, its title, the main window, the loop.
 
+#include <cstddef>
+#include <new>
+
 #include "Resources.h"
 #include "TSUninstaller.h"
 #include "app/Failures.h"
@@ -29,7 +32,10 @@ base::Status RunWindow(vcl::TApplication& application) {
 // Tests only: an allocation that cannot succeed, once its run's ending is set.
 void FailAllocationForTests() {
 #ifdef TSU_FAIL_ALLOCATION
-    static_cast<void>(::operator new(0x7FFFFFF0u));
+    // Kept from the optimiser: more than a 32-bit process can ever have.
+    volatile std::size_t size = 0x7FFFFFF0u;
+    void* volatile block = ::operator new(size);
+    static_cast<void>(block);
 #endif
 }
 

@@ -100,8 +100,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
+                                     EXCEPINFO*, UINT*) override {
         return E_NOTIMPL;
     }
 
@@ -110,7 +110,8 @@ public:
         if (!parent) return E_POINTER;
         *parent = nullptr;
         if (!form_) return RPC_E_DISCONNECTED;
-        const auto create = Oleacc().Find<CreateStdAccessibleObjectFn>("CreateStdAccessibleObject");
+        const auto create =
+            Oleacc().Find<CreateStdAccessibleObjectFn>("CreateStdAccessibleObject");
         if (!create) return S_FALSE;
         return create(form_->Handle(), OBJID_WINDOW, __uuidof(IDispatch),
                       reinterpret_cast<void**>(parent));

@@ -355,7 +355,7 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
              r.OpenKey(entry, true);
              r.OpenKey(u"Sub1", true);
          }},
-        {"raising",
+        {"reporting",
          [&](win::TRegistry& r) {
              r.OpenKey(entry, true);
              EXPECT_EQ(testkit::ErrorOf(r.ReadString(uninstall::kDisplayIcon)),
