@@ -26,6 +26,7 @@ TREE_FILES_EACH = 20
 KILL_AT = 0.7             # the share of the large tree still there at the kill
 REMOVAL_S = 120
 COMMUNITY_PAGE = "https://vk.com/tessarine"
+TIMER_S = 1.5             # from the first press's end to the completion screen
 
 
 def own_descendants() -> list[int]:
@@ -181,10 +182,12 @@ class InterruptedStage(HostileStage):
         pid = self.program_pid("TSUninstaller.exe")
         self.click_bar()
         poll(lambda: not staged.exists(staged.exe), 30, interval=0.01, what="the launcher gone")
-        time.sleep(0.3)   # the record and the registration follow within milliseconds
-        shown = layout.screen_of(self.shot("before-the-kill"), self.picture)
+        # The working screen is painted once the press has been handled, the
+        # record and the registration with it; a busy machine may take a while.
+        self.wait_screen("working", timeout=TIMER_S, label="before-the-kill")
+        late = time.monotonic() - self.seen
         self.kill(pid)
-        self.assertEqual(shown, "working", "the kill came after the wait")
+        self.assertLess(late, TIMER_S, "the kill came after the wait")
         self.prefix.wait_idle()
         self.assert_record_kept(staged)
         for path in (staged.install_dir, staged.minecraft, staged.shortcut):

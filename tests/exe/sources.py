@@ -1,7 +1,9 @@
-"""What the tests read from the sources: the controls of the form description
-and the texts that the uninstall flow sets at run time."""
+"""What the tests read from the sources: the controls of the form description,
+the texts that the uninstall flow sets at run time, and the words that only a
+screen reader is given."""
 
 import hashlib
+import re
 import sys
 from pathlib import Path
 
@@ -9,6 +11,7 @@ SOURCE = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE / "scripts"))
 from tsudrive import texts  # noqa: E402
 from tsudrive.form import FORM, controls  # noqa: E402,F401
+ACCESSIBLE = SOURCE / "src" / "vcl" / "Accessible.cpp"
 FONT = SOURCE / "resources" / "e-Ukraine-Regular.ttf"
 FACE = "e-Ukraine"
 
@@ -32,6 +35,12 @@ def runtime_texts(path=texts.TEXTS):
 def shown_in_face():
     """Every text that the window may show in the embedded face."""
     return [c[2]["Caption"] for c in face_controls() if "Caption" in c[2]] + runtime_texts()
+
+
+def spoken_only(path=ACCESSIBLE):
+    """The wide texts of the screen reader's object, never drawn: its default
+    actions' names."""
+    return re.findall(r'L"([^"\\]+)"', path.read_text(encoding="utf-8"))
 
 
 def sha256(path):

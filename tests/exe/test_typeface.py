@@ -102,8 +102,10 @@ class TextList(unittest.TestCase):
     def test_program_shows_no_text_beyond_the_list(self):
         exe = setting("TSU_EXE")
         shown = sources.shown_in_face()
+        spoken = [text for text in sources.spoken_only() if RUSSIAN_WORD.search(text)]
+        self.assertNotEqual(spoken, [], "no word of the screen reader's object read")
         unlisted = [text for text in carried_texts(exe)
-                    if not any(text.endswith(listed) for listed in shown)]
+                    if not any(text.endswith(listed) for listed in shown + spoken)]
         self.assertEqual(sorted(unlisted), [],
                          "texts of the program that the typeface test does not check")
         self.assertEqual([text for text in sources.runtime_texts() if not carries(exe, text)], [],
