@@ -4,16 +4,17 @@
 
 #include <cstring>
 
-#include "base/Exceptions.h"
+#include "base/Reports.h"
 #include "vcl/Graphics.h"
 #include "win/ComPtr.h"
 
 namespace vcl {
 namespace {
 
-void Check(HRESULT result) {
-    if (FAILED(result)) base::Raise(u"The picture cannot be read");
-}
+#define TSU_CHECK(call)                                              \
+    do {                                                             \
+        if (FAILED(call)) return base::reports::PictureUnreadable(); \
+    } while (false)
 
 bool IsAlphaFormat(const WICPixelFormatGUID& format) {
     for (const GUID& alpha :
@@ -26,27 +27,28 @@ bool IsAlphaFormat(const WICPixelFormatGUID& format) {
 
 }  // namespace
 
-void TPicture::LoadPng(const void* data, std::size_t size) {
+base::Status TPicture::LoadPng(const void* data, std::size_t size) {
     win::ComPtr<IWICImagingFactory> factory;
-    Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                           IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put())));
+    TSU_CHECK(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put())));
     win::ComPtr<IWICStream> stream;
-    Check(factory->CreateStream(stream.put()));
-    Check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)),
-                                       static_cast<DWORD>(size)));
+    TSU_CHECK(factory->CreateStream(stream.put()));
+    TSU_CHECK(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)),
+                                           static_cast<DWORD>(size)));
     win::ComPtr<IWICBitmapDecoder> decoder;
-    Check(factory->CreateDecoderFromStream(stream.get(), &GUID_ContainerFormatPng,
-                                           WICDecodeMetadataCacheOnDemand, decoder.put()));
+    TSU_CHECK(factory->CreateDecoderFromStream(stream.get(), &GUID_ContainerFormatPng,
+                                               WICDecodeMetadataCacheOnDemand, decoder.put()));
     win::ComPtr<IWICBitmapFrameDecode> frame;
-    Check(decoder->GetFrame(0, frame.put()));
+    TSU_CHECK(decoder->GetFrame(0, frame.put()));
     WICPixelFormatGUID format{};
-    Check(frame->GetPixelFormat(&format));
+    TSU_CHECK(frame->GetPixelFormat(&format));
     UINT width = 0, height = 0;
-    Check(frame->GetSize(&width, &height));
+    TSU_CHECK(frame->GetSize(&width, &height));
     win::ComPtr<IWICFormatConverter> converter;
-    Check(factory->CreateFormatConverter(converter.put()));
-    Check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
-                                nullptr, 0.0, WICBitmapPaletteTypeCustom));
+    TSU_CHECK(factory->CreateFormatConverter(converter.put()));
+    TSU_CHECK(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA,
+                                    WICBitmapDitherTypeNone, nullptr, 0.0,
+                                    WICBitmapPaletteTypeCustom));
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -57,9 +59,9 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     win::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) base::Raise<base::EOutOfResources>(u"Out of system resources");
+    if (!bitmap) return base::reports::OutOfSystemResources();
     const UINT stride = width * 4;
-    Check(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)));
+    TSU_CHECK(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)));
 
     dc_.reset();
     bitmap_ = std::move(bitmap);
@@ -68,6 +70,7 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
     hasAlpha_ = IsAlphaFormat(format);
+    return {};
 }
 
 void TPicture::Draw(HDC dc, int x, int y) const {

@@ -11,8 +11,8 @@ namespace vcl {
 // bitmap. Pictures with alpha are blended pixel by pixel; opaque ones copied.
 class TPicture {
 public:
-    // Raises base::Exception when the bytes are not a picture the codecs read.
-    void LoadPng(const void* data, std::size_t size);
+    // Fails when the bytes are not a picture the codecs read.
+    base::Status LoadPng(const void* data, std::size_t size);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
