@@ -2,11 +2,11 @@
 
 #include <wincodec.h>
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
 
 #include "base/Exceptions.h"
 #include "vcl/Graphics.h"
-#include "win/ComPtr.h"
 
 namespace vcl {
 namespace {
@@ -24,59 +24,96 @@ bool IsAlphaFormat(const WICPixelFormatGUID& format) {
     return false;
 }
 
+// The system's PNG decoder on the bytes, made by its class: the factory's
+// own way would first try every decoder it knows on them.
+win::ComPtr<IWICBitmapDecoder> PngDecoder(IWICImagingFactory& factory, const void* data,
+                                          std::size_t size) {
+    win::ComPtr<IWICStream> stream;
+    Check(factory.CreateStream(stream.put()));
+    Check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)),
+                                       static_cast<DWORD>(size)));
+    win::ComPtr<IWICBitmapDecoder> decoder;
+    Check(CoCreateInstance(CLSID_WICPngDecoder, nullptr, CLSCTX_INPROC_SERVER,
+                           IID_IWICBitmapDecoder, reinterpret_cast<void**>(decoder.put())));
+    Check(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand));
+    return decoder;
+}
+
+// Rows of an opaque picture copied at a time: the system converts its 24-bit
+// pixels to the DC's through a copy of what is drawn, and a band's copy is
+// small enough to be reused rather than mapped anew for every paint.
+constexpr int kBandRows = 32;
+
+UINT Stride(int width, int bitsPerPixel) {
+    return ((static_cast<UINT>(width) * bitsPerPixel + 31) / 32) * 4;
+}
+
 }  // namespace
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
 
 void TPicture::LoadPng(const void* data, std::size_t size) {
     win::ComPtr<IWICImagingFactory> factory;
     Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                            IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put())));
-    win::ComPtr<IWICStream> stream;
-    Check(factory->CreateStream(stream.put()));
-    Check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)),
-                                       static_cast<DWORD>(size)));
-    win::ComPtr<IWICBitmapDecoder> decoder;
-    Check(factory->CreateDecoderFromStream(stream.get(), &GUID_ContainerFormatPng,
-                                           WICDecodeMetadataCacheOnDemand, decoder.put()));
+    const win::ComPtr<IWICBitmapDecoder> decoder = PngDecoder(*factory.get(), data, size);
     win::ComPtr<IWICBitmapFrameDecode> frame;
     Check(decoder->GetFrame(0, frame.put()));
     WICPixelFormatGUID format{};
     Check(frame->GetPixelFormat(&format));
     UINT width = 0, height = 0;
     Check(frame->GetSize(&width, &height));
+    const bool alpha = IsAlphaFormat(format);
     win::ComPtr<IWICFormatConverter> converter;
     Check(factory->CreateFormatConverter(converter.put()));
-    Check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
-                                nullptr, 0.0, WICBitmapPaletteTypeCustom));
+    Check(converter->Initialize(frame.get(),
+                                alpha ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat24bppBGR,
+                                WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom));
 
+    // The bitmap now; its pages are written when the pixels are decoded.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = static_cast<LONG>(width);
     info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biBitCount = alpha ? 32 : 24;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     win::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap) base::Raise<base::EOutOfResources>(u"Out of system resources");
-    const UINT stride = width * 4;
-    Check(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)));
 
     dc_.reset();
     bitmap_ = std::move(bitmap);
     dc_.reset(CreateCompatibleDC(nullptr));
     SelectObject(dc_.get(), bitmap_.get());
+    bits_ = bits;
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
-    hasAlpha_ = IsAlphaFormat(format);
+    hasAlpha_ = alpha;
+    decoded_ = false;
+    pending_ = std::move(converter);
 }
 
-void TPicture::Draw(HDC dc, int x, int y) const {
-    if (!dc_) return;
+void TPicture::Decode() {
+    // Once, whatever comes of it: the codecs are let go here.
+    const win::ComPtr<IWICFormatConverter> source = std::move(pending_);
+    const UINT stride = Stride(width_, hasAlpha_ ? 32 : 24);
+    decoded_ = SUCCEEDED(source->CopyPixels(nullptr, stride, stride * static_cast<UINT>(height_),
+                                            static_cast<BYTE*>(bits_)));
+}
+
+void TPicture::Draw(HDC dc, int x, int y) {
+    if (pending_) Decode();
+    if (!decoded_) return;
     if (hasAlpha_) {
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         GdiAlphaBlend(dc, x, y, width_, height_, dc_.get(), 0, 0, width_, height_, blend);
     } else {
-        BitBlt(dc, x, y, width_, height_, dc_.get(), 0, 0, SRCCOPY);
+        for (int top = 0; top < height_; top += kBandRows) {
+            const int rows = std::min(kBandRows, height_ - top);
+            BitBlt(dc, x, y + top, width_, rows, dc_.get(), 0, top, SRCCOPY);
+        }
     }
 }
 
