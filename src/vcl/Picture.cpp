@@ -44,6 +44,26 @@ win::ComPtr<IWICBitmapDecoder> PngDecoder(IWICImagingFactory& factory, const voi
 // small enough to be reused rather than mapped anew for every paint.
 constexpr int kBandRows = 32;
 
+// The frame's pixels as the bitmap holds them, premultiplied 32-bit with
+// alpha and 24-bit without: the frame itself when it has that format.
+win::ComPtr<IWICBitmapSource> BitmapPixels(IWICImagingFactory& factory,
+                                           IWICBitmapFrameDecode& frame,
+                                           const WICPixelFormatGUID& format) {
+    const WICPixelFormatGUID& wanted =
+        IsAlphaFormat(format) ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat24bppBGR;
+    win::ComPtr<IWICBitmapSource> pixels;
+    if (IsEqualGUID(format, wanted)) {
+        Check(frame.QueryInterface(IID_IWICBitmapSource, reinterpret_cast<void**>(pixels.put())));
+        return pixels;
+    }
+    win::ComPtr<IWICFormatConverter> converter;
+    Check(factory.CreateFormatConverter(converter.put()));
+    Check(converter->Initialize(&frame, wanted, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                WICBitmapPaletteTypeCustom));
+    Check(converter->QueryInterface(IID_IWICBitmapSource, reinterpret_cast<void**>(pixels.put())));
+    return pixels;
+}
+
 UINT Stride(int width, int bitsPerPixel) {
     return ((static_cast<UINT>(width) * bitsPerPixel + 31) / 32) * 4;
 }
@@ -65,11 +85,7 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     UINT width = 0, height = 0;
     Check(frame->GetSize(&width, &height));
     const bool alpha = IsAlphaFormat(format);
-    win::ComPtr<IWICFormatConverter> converter;
-    Check(factory->CreateFormatConverter(converter.put()));
-    Check(converter->Initialize(frame.get(),
-                                alpha ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat24bppBGR,
-                                WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom));
+    win::ComPtr<IWICBitmapSource> pixels = BitmapPixels(*factory.get(), *frame.get(), format);
 
     // The bitmap now; its pages are written when the pixels are decoded.
     BITMAPINFO info{};
@@ -92,12 +108,12 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     height_ = static_cast<int>(height);
     hasAlpha_ = alpha;
     decoded_ = false;
-    pending_ = std::move(converter);
+    pending_ = std::move(pixels);
 }
 
 void TPicture::Decode() {
     // Once, whatever comes of it: the codecs are let go here.
-    const win::ComPtr<IWICFormatConverter> source = std::move(pending_);
+    const win::ComPtr<IWICBitmapSource> source = std::move(pending_);
     const UINT stride = Stride(width_, hasAlpha_ ? 32 : 24);
     decoded_ = SUCCEEDED(source->CopyPixels(nullptr, stride, stride * static_cast<UINT>(height_),
                                             static_cast<BYTE*>(bits_)));

@@ -6,7 +6,7 @@
 #include "win/ComPtr.h"
 #include "win/Win.h"
 
-struct IWICFormatConverter;
+struct IWICBitmapSource;
 
 namespace vcl {
 
@@ -32,7 +32,7 @@ public:
 private:
     void Decode();
 
-    win::ComPtr<IWICFormatConverter> pending_;  // the pixels, until decoded
+    win::ComPtr<IWICBitmapSource> pending_;  // the pixels, until decoded
     win::UniqueBitmap bitmap_;
     win::UniqueDC dc_;  // holds bitmap_ selected, for drawing; released first
     void* bits_ = nullptr;
