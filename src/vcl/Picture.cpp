@@ -39,9 +39,9 @@ win::ComPtr<IWICBitmapDecoder> PngDecoder(IWICImagingFactory& factory, const voi
     return decoder;
 }
 
-// Rows of an opaque picture copied at a time: the system converts its 24-bit
-// pixels to the DC's through a copy of what is drawn, and a band's copy is
-// small enough to be reused rather than mapped anew for every paint.
+// Rows of an opaque picture copied at a time. GDI converts its 24-bit pixels
+// to the DC's format through a copy of the area drawn (Wine as one block); a
+// band's copy is small enough to be reused, not mapped anew at every paint.
 constexpr int kBandRows = 32;
 
 // The frame's pixels as the bitmap holds them, premultiplied 32-bit with
