@@ -3,9 +3,12 @@
 # nothing else) with this machine's APT sources, clones this repository's
 # HEAD into it and runs the README's test command, scripts/test.sh, there.
 #
-#   scripts/fresh-root.sh [--keep] [DIR]     build the root in DIR (default
-#                                            build/fresh-root), test, remove it
-#                                            unless --keep
+#   scripts/fresh-root.sh [--keep] [--run SCRIPT] [DIR]
+#                                            build the root in DIR (default
+#                                            build/fresh-root), run SCRIPT there
+#                                            (default scripts/test.sh; the quick
+#                                            start's other one is scripts/run.sh),
+#                                            remove it unless --keep
 #   scripts/fresh-root.sh --in DIR CMD...    run CMD in the clone of a kept root
 #
 # Runs as root. The root gets /proc, /dev, a fresh /dev/shm and a private /tmp
@@ -15,9 +18,14 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 
 keep=false
 in_root=""
+script=scripts/test.sh
 while [ $# -gt 0 ]; do
     case $1 in
     --keep) keep=true ;;
+    --run)
+        script=$2
+        shift
+        ;;
     --in)
         in_root=$2
         shift
@@ -89,13 +97,15 @@ echo "fresh-root: cloning $rev"
 git clone --quiet --no-local --no-checkout "$repo" "$root/srv/repo"
 git -C "$root/srv/repo" checkout --quiet --detach "$rev"
 
-log=$dir/test.log
-echo "fresh-root: running scripts/test.sh (log: $log)"
+log=$dir/$(basename "$script" .sh).log
+echo "fresh-root: running $script (log: $log)"
 status=0
-run_in "$root" scripts/test.sh >"$log" 2>&1 || status=$?
-elapsed=$(($(date +%s) - start))
+began=$(date +%s)
+run_in "$root" "$script" >"$log" 2>&1 || status=$?
+ended=$(date +%s)
 
-echo "fresh-root: scripts/test.sh exited $status after ${elapsed}s"
+echo "fresh-root: $script exited $status after $((ended - began))s" \
+    "($((ended - start))s with the making of the root)"
 grep -E '^(host|mingw): |^tests: ' "$log" || tail -20 "$log"
 $keep || rm -rf --one-file-system "$root"
 exit $status

@@ -19,7 +19,10 @@ from tsudrive.prefix import Prefix, poll  # noqa: E402
 from tsudrive.session import Session  # noqa: E402
 from tsudrive.xdisplay import Xvfb  # noqa: E402
 
-REMOVAL_TIMEOUT = 90   # the folder removals run detached, in command processors
+# The program removes the folders itself before it ends; after its exit this
+# bounds the wait for a copy of it that still removes its own folder, and for
+# Wine's shutdown.
+REMOVAL_TIMEOUT = 90
 
 
 def say(text: str) -> None:

@@ -14,6 +14,9 @@ packages=(
     xvfb xdotool x11-utils imagemagick
     python3 python3-pil python3-fonttools fonts-dejavu-core fonts-urw-base35
     osslsigncode openssl python3-pefile
+    # The release command: the commit it builds, a key on a PKCS#11 token (and
+    # its tests' soft token), the process list its tests read.
+    git softhsm2 libengine-pkcs11-openssl procps
     nsis
 )
 

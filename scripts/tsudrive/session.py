@@ -145,6 +145,11 @@ class Session:
         if not self.probe("close", MAIN_CAPTION):
             raise LookupError(f"no window {MAIN_CAPTION!r} to close")
 
+    def ask_to_close(self) -> None:
+        """WM_CLOSE to the window, as another program asks it to close."""
+        if not self.probe("wmclose", MAIN_CAPTION):
+            raise LookupError(f"no window {MAIN_CAPTION!r} to close")
+
     # -- waiting ------------------------------------------------------------
 
     def wait_box(self, timeout=30, other_than: int | None = None) -> Box:

@@ -119,12 +119,19 @@ def stage(prefix: Prefix, launcher: Path, values: dict | None = None) -> Install
     minecraft = roaming / ".minecraft"
     shortcut = desktop / "Tessarine.lnk"
 
+    # As the README asks an installer to write it.
+    uninstaller = f'"{install_dir / "TSUninstaller.exe"}"'
     registration = {
         "DisplayName": ("REG_SZ", "Tessarine"),
+        "DisplayVersion": ("REG_SZ", "1.4.2"),
         "DisplayIcon": ("REG_SZ", str(exe)),
         "InstallLocation": ("REG_SZ", str(install_dir)),
         "Publisher": ("REG_SZ", "Tessarine"),
-        "UninstallString": ("REG_SZ", str(install_dir / "TSUninstaller.exe")),
+        "UninstallString": ("REG_SZ", uninstaller),
+        "QuietUninstallString": ("REG_SZ", uninstaller + " /S"),
+        "EstimatedSize": ("REG_DWORD", 262144),
+        "NoModify": ("REG_DWORD", 1),
+        "NoRepair": ("REG_DWORD", 1),
     }
     registration.update(values or {})
     registration = {k: v for k, v in registration.items() if v[1] is not None}

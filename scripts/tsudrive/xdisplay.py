@@ -102,8 +102,16 @@ class _XClientMessage(ctypes.Structure):
                 ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
 
 
+class _XMapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("override_redirect", ctypes.c_int)]
+
+
 class _XEvent(ctypes.Union):
-    _fields_ = [("client", _XClientMessage), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("client", _XClientMessage), ("map", _XMapEvent),
+                ("pad", ctypes.c_long * 24)]
 
 
 class _XWindowAttributes(ctypes.Structure):
@@ -272,3 +280,40 @@ class X11(XConnection):
         event.client.data[1] = 0  # CurrentTime
         self._lib.XSendEvent(self._display, window, 0, 0, ctypes.byref(event))
         self._lib.XSync(self._display, 0)
+
+
+class MapWatcher(X11):
+    """Every top-level window mapped on the display from the watcher's start on.
+    The server queues a notice of each map for this connection, so a window
+    that shows and goes between two looks is still seen."""
+
+    _SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+    _MAP_NOTIFY = 19
+
+    def __init__(self, display: str):
+        super().__init__(display)
+        self.seen: list[XWindow] = []
+        self._lib.XSelectInput(self._display, self._root, self._SUBSTRUCTURE_NOTIFY_MASK)
+        self._lib.XSync(self._display, 0)
+
+    def _declare(self, lib) -> None:
+        super()._declare(lib)
+        lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        lib.XPending.argtypes = [ctypes.c_void_p]
+        lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+
+    def forget(self) -> None:
+        """From now on: what was mapped so far, read or not, no longer counts."""
+        self.mapped()
+        self.seen.clear()
+
+    def mapped(self) -> list[XWindow]:
+        """The windows mapped so far, in order, named as they are now ("" once gone)."""
+        self._lib.XSync(self._display, 0)
+        event = _XEvent()
+        while self._lib.XPending(self._display):
+            self._lib.XNextEvent(self._display, ctypes.byref(event))
+            if event.type == self._MAP_NOTIFY and event.map.event == self._root:
+                window = event.map.window
+                self.seen.append(XWindow(window, self._name(window), 0, 0, 0, 0))
+        return list(self.seen)

@@ -5,6 +5,7 @@
 #include "Resources.h"
 #include "TSUninstaller.h"
 #include "app/SingleInstance.h"
+#include "app/Unattended.h"
 #include "vcl/Application.h"
 #include "win/CommonControls.h"
 #include "win/SafeStart.h"
@@ -22,11 +23,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win::RestrictLoadingAndEnterSystemDirectory();
     // Before anything could rename it: the image a copy is made from.
     win32::HoldOwnImage();
-    // The copy that removes the folder of the original's image; the
-    // uninstaller itself reads no command line.
-    if (const auto request =
-            uninstall::ParseAfterExitCommandLine(win::FromW(::GetCommandLineW()))) {
+    // The copy that removes the folder of the original's image, told first;
+    // then the unattended uninstall's switches.
+    const Text commandLine = win::FromW(::GetCommandLineW());
+    if (const auto request = uninstall::ParseAfterExitCommandLine(commandLine)) {
         return win32::RunAfterExit(*request);
+    }
+    if (const auto mode = uninstall::ReadStartMode(commandLine);
+        mode != uninstall::StartMode::Window) {
+        ReportFailuresByExitCode();
+#ifdef TSU_UNATTENDED_CRASH
+        // Tests only: a crash once the unattended start has begun.
+        ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#endif
+        return RunUnattendedStart(mode);
     }
     // One window per user: a second start brings the first one's to the front.
     const app::SingleInstance instance;

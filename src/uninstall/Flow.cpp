@@ -15,13 +15,19 @@ const Text kInstallLocation = u"InstallLocation";
 #include "uninstall/Texts.inc"
 #undef TSU_TEXT
 
-void UninstallFlow::Start() {
-    auto registry = registries_();
+std::optional<Text> CleanupLeftToDo(const RegistryFactory& registries) {
+    auto registry = registries();
     const bool registered = registry->OpenKey(kEntryKey, false);
     registry->CloseKey();
-    const auto record = ReadRecord(*registry);
-    if (registered || !record) return;
-    installLocation_ = *record;
+    auto record = ReadRecord(*registry);
+    if (registered) return std::nullopt;
+    return record;
+}
+
+void UninstallFlow::Start() {
+    const auto left = CleanupLeftToDo(registries_);
+    if (!left) return;
+    installLocation_ = *left;
     window_.ShowScreen(Screen::Completion);
     completionShown_ = true;
 }
@@ -47,43 +53,65 @@ void UninstallFlow::Timer1Timer() {
     completionShown_ = true;
 }
 
-UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
-    window_.ShowScreen(Screen::Working);
-    auto registry = registries_();  // released on every way out, exceptions included
-    registry->OpenKey(kEntryKey, false);
-    const Text displayIcon = registry->ReadString(kDisplayIcon);
-    const Text location = registry->ReadString(kInstallLocation);
-    installLocation_ = location;
+Attempt RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions) {
+    auto registry = registries();  // released on every way out, exceptions included
+    const bool registered = registry->OpenKey(kEntryKey, false);
+    Attempt attempt;
+    attempt.displayIcon = registry->ReadString(kDisplayIcon);
+    attempt.installLocation = registry->ReadString(kInstallLocation);
     registry->CloseKey();
 
-    const DeleteResult deleted = actions_.DeleteLauncher(displayIcon);
-    if (deleted.deleted) {
-        GoOn(std::move(registry), location);
+    attempt.deletion = actions.DeleteLauncher(attempt.displayIcon);
+    if (attempt.deletion.deleted) {
+        ForgetRegistration(*registry, attempt.installLocation);
+        attempt.result = AttemptResult::Removed;
+    } else if (!registered) {
+        attempt.result = AttemptResult::NotRegistered;
+    } else {
+        attempt.result = CannotPass(attempt.displayIcon, attempt.deletion) ? AttemptResult::Stays
+                                                                           : AttemptResult::InUse;
+    }
+    return attempt;
+}
+
+void ForgetRegistration(Registry& registry, const Text& installLocation) {
+    if (WriteRecord(registry, installLocation)) registry.DeleteKey(kEntryKey);
+}
+
+void FinishCleanup(const RegistryFactory& registries, RemovalActions& actions,
+                   const Text& installLocation) {
+    actions.RemoveHeldFolders();
+    // Whatever is left, or goes to the copy, keeps the record for the next run.
+    if (actions.HandedOver() || actions.AnythingLeft(installLocation)) return;
+    DeleteRecord(*registries());
+}
+
+UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
+    window_.ShowScreen(Screen::Working);
+    const Attempt attempt = RemoveLauncher(registries_, actions_);
+    installLocation_ = attempt.installLocation;
+    if (attempt.result == AttemptResult::Removed) {
+        ShowRemoved();
         return Outcome::Removed;
     }
-    registry.reset();
     window_.ShowMessage(kLauncherRunningMessage);
     // A launcher whose file is no longer there is removed already: the
     // uninstall goes on, so that the registration never stays for ever.
-    if (actions_.LauncherGone(displayIcon, deleted)) {
-        GoOn(registries_(), location);
+    if (actions_.LauncherGone(attempt.displayIcon, attempt.deletion)) {
+        ForgetRegistration(*registries_(), attempt.installLocation);
+        ShowRemoved();
         return Outcome::Removed;
     }
     // Waiting cannot bring back an executable that is not there: offer the
     // welcome screen again instead of asking for ever.
-    if (CannotPass(displayIcon, deleted)) {
+    if (attempt.result != AttemptResult::InUse) {
         window_.ShowScreen(Screen::Welcome);
         return Outcome::GiveUp;
     }
     return Outcome::Retry;
 }
 
-void UninstallFlow::GoOn(std::unique_ptr<Registry> registry, const Text& location) {
-    // The registration goes only once the record knows the install folder. A
-    // key that stays (DeleteKey false) changes nothing: the launcher is gone,
-    // and the rest of the uninstall goes on.
-    if (WriteRecord(*registry, location)) registry->DeleteKey(kEntryKey);
-    registry.reset();
+void UninstallFlow::ShowRemoved() {
     window_.ShowScreen(Screen::Removed);
     window_.EnableTimer();
 }
@@ -96,12 +124,9 @@ void UninstallFlow::FinalCleanup() {
 }
 
 void UninstallFlow::RemoveHeldFolders() {
-    actions_.RemoveHeldFolders();
-    // Whatever is left, or goes to the copy, keeps the record for the next run.
-    if (!cleanupStarted_ || actions_.HandedOver() || actions_.AnythingLeft(installLocation_)) {
-        return;
-    }
-    DeleteRecord(*registries_());
+    // Only the final clean-up ends the record.
+    if (!cleanupStarted_) return actions_.RemoveHeldFolders();
+    FinishCleanup(registries_, actions_, installLocation_);
 }
 
 }  // namespace uninstall

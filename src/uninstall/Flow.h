@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 
 #include "base/Text.h"
@@ -8,6 +9,45 @@
 #include "uninstall/WindowOps.h"
 
 namespace uninstall {
+
+// What one removal attempt came to.
+enum class AttemptResult {
+    Removed,        // the launcher deleted; the record written, then the registration deleted
+    InUse,          // the launcher's file in use: it may pass once its program ends
+    Stays,          // a launcher that waiting cannot remove (or one removed already)
+    NotRegistered,  // no registration could be opened
+};
+
+struct Attempt {
+    AttemptResult result = AttemptResult::Stays;
+    Text displayIcon;  // as the attempt read them
+    Text installLocation;
+    DeleteResult deletion;  // of the file displayIcon names
+};
+
+// One removal attempt without the window: reads the registration afresh,
+// deletes the launcher it names and, once that is gone, forgets the
+// registration. A report of the registry is raised; the accessor is released
+// on every way out. The presses and the unattended uninstall both go
+// through it; a launcher removed already (RemovalActions::LauncherGone) is
+// for the caller to tell.
+Attempt RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions);
+
+// What follows the launcher's removal: the record of the clean-up still to
+// do, then the registration, which goes only once the record knows the
+// install folder. A key that stays (DeleteKey false) changes nothing: the
+// launcher is gone, and the rest of the uninstall goes on.
+void ForgetRegistration(Registry& registry, const Text& installLocation);
+
+// What a start finds: with a record of a clean-up still to do and no
+// registration, the install folder the record names; nullopt otherwise. A
+// hostile record is deleted on the way (ReadRecord).
+std::optional<Text> CleanupLeftToDo(const RegistryFactory& registries);
+
+// The end of a final clean-up, once its folders are held: removes them and,
+// when nothing it stands for is left nor went to the copy, deletes the record.
+void FinishCleanup(const RegistryFactory& registries, RemovalActions& actions,
+                   const Text& installLocation);
 
 // The two-press uninstall, driven by the bar's click and the timer's tick.
 class UninstallFlow {
@@ -33,9 +73,9 @@ private:
     enum class Outcome { Removed, Retry, GiveUp };
 
     Outcome RemovalAttempt();
-    // What follows the launcher's removal: the record, then the registration,
-    // then the removed screen and the timer.
-    void GoOn(std::unique_ptr<Registry> registry, const Text& location);
+    // The launcher gone and the registration forgotten: the removed screen
+    // and the timer.
+    void ShowRemoved();
     void FinalCleanup();
 
     WindowOps& window_;

@@ -38,6 +38,7 @@ class Config:
         self.exe_noform = _setting("TSU_EXE_NOFORM")
         self.exe_cut_picture = _setting("TSU_EXE_CUTPICTURE")
         self.exe_slow_exit = _setting("TSU_EXE_SLOWEXIT")
+        self.exe_crash = _setting("TSU_EXE_CRASH")
         self.probe = _setting("TSU_PROBE")
         self.reader = _setting("TSU_READER")
         self.launcher = _setting("TSU_LAUNCHER")

@@ -1,10 +1,14 @@
 // The end-to-end tests' probe: the kit's commands (tests/support/Probe.h) and
 //
 //   e2e-probe close CAPTION    the taskbar's close command to that window
+//   e2e-probe wmclose CAPTION  WM_CLOSE to that window, as a program asks it to close
 //   e2e-probe workarea         the primary monitor's work area
 //   e2e-probe syscolor INDEX   a system colour (GetSysColor)
 //   e2e-probe run SHOW PROGRAM starts PROGRAM with that show state, waits, passes on
 //                              its exit code
+//   e2e-probe exec PROGRAM LINE  starts PROGRAM with exactly that command line, as a
+//                              package manager does, waits, and prints its whole exit
+//                              code (a Unix exit status keeps only its low byte)
 //   e2e-probe focus CAPTION    the class of the window with the keyboard focus in
 //                              that window's thread, or null
 //   e2e-probe shortpath PATH   the path's short spelling (GetShortPathNameW)
@@ -36,13 +40,14 @@ namespace {
 
 using namespace probe;
 
+bool Titled(HWND window, const std::wstring& caption) { return TextOf(window) == caption; }
+
 // What the taskbar sends when its close command is chosen.
 int Close(wchar_t** arguments) {
-    const auto titled = [](HWND window, const std::wstring& caption) {
-        return TextOf(window) == caption;
-    };
-    return PostToWindows(titled, arguments[0], WM_SYSCOMMAND, SC_CLOSE, true);
+    return PostToWindows(Titled, arguments[0], WM_SYSCOMMAND, SC_CLOSE, true);
 }
+
+int WmClose(wchar_t** arguments) { return PostToWindows(Titled, arguments[0], WM_CLOSE, 0, true); }
 
 int WorkArea(wchar_t**) {
     RECT area{};
@@ -90,6 +95,26 @@ int Run(wchar_t** arguments) {
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
     return static_cast<int>(code);
+}
+
+int Exec(wchar_t** arguments) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = arguments[1];
+    if (!CreateProcessW(arguments[0], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        Print("{\"error\":" + Number(GetLastError()) + "}");
+        return 4;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    const bool read = GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    if (!read) return 4;
+    Print("{\"exit\":" + Number(code) + "}");
+    return 0;
 }
 
 int ShortPath(wchar_t** arguments) {
@@ -247,9 +272,11 @@ int KnownFolders(wchar_t**) {
 int wmain(int argc, wchar_t** argv) {
     return Main(argc, argv,
                 {{L"close", 1, Close},
+                 {L"wmclose", 1, WmClose},
                  {L"workarea", 0, WorkArea},
                  {L"syscolor", 1, SysColor},
                  {L"run", 2, Run},
+                 {L"exec", 2, Exec},
                  {L"focus", 1, Focus},
                  {L"shortpath", 1, ShortPath},
                  {L"cursor", 0, Cursor},
@@ -258,7 +285,8 @@ int wmain(int argc, wchar_t** argv) {
                  {L"load-safely", 1, LoadSafely},
                  {L"holdname", 2, HoldName},
                  {L"knownfolders", 0, KnownFolders}},
-                "close CAPTION | workarea | syscolor INDEX | run SHOW PROGRAM | focus CAPTION | "
+                "close CAPTION | wmclose CAPTION | workarea | syscolor INDEX | run SHOW PROGRAM | "
+                "exec PROGRAM LINE | focus CAPTION | "
                 "shortpath PATH | cursor | sample arrow|hand X Y | load DLL | load-safely DLL | "
                 "holdname NAME CAPTION | knownfolders");
 }

@@ -202,13 +202,33 @@ class Closing(FlowTest):
         """WM_SYSCOMMAND SC_CLOSE, what the taskbar's close command sends."""
         self.close_request_on_completion(self.session.close_from_taskbar)
 
-    def test_window_manager_close_on_welcome(self):
+    def close_request_on_welcome(self, request):
         staged = self.stage()
         self.start_to_welcome()
-        self.xvfb.x.request_close(self.main_window().id)
+        request()
         self.assert_exit_zero()
         self.prefix.wait_idle()
         self.assert_left_alone(staged)
+
+    def test_window_manager_close_on_welcome(self):
+        self.close_request_on_welcome(lambda: self.xvfb.x.request_close(self.main_window().id))
+
+    def test_wm_close_on_welcome(self):
+        self.close_request_on_welcome(self.session.ask_to_close)
+
+    def test_wm_close_on_completion(self):
+        self.close_request_on_completion(self.session.ask_to_close)
+
+    def alt_f4(self):
+        """Alt+F4 typed on the keyboard, which goes to the window with the focus."""
+        self.xvfb.key("alt+F4")
+        self.note("Alt+F4")
+
+    def test_alt_f4_on_welcome(self):
+        self.close_request_on_welcome(self.alt_f4)
+
+    def test_alt_f4_on_completion(self):
+        self.close_request_on_completion(self.alt_f4)
 
 
 class Clicks(FlowTest):

@@ -26,6 +26,7 @@ TREE_FILES_EACH = 20
 KILL_AT = 0.7             # the share of the large tree still there at the kill
 REMOVAL_S = 120
 COMMUNITY_PAGE = "https://vk.com/tessarine"
+TIMER_S = 1.5             # from the first press's end to the completion screen
 
 
 def own_descendants() -> list[int]:
@@ -65,7 +66,9 @@ def alive(pid: int) -> bool:
         return False
 
 
-class Interrupted(HostileStage):
+class InterruptedStage(HostileStage):
+    """The stage of an interrupted run and what checks it."""
+
     def setUp(self):
         libc = ctypes.CDLL(None, use_errno=True)
         if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
@@ -171,6 +174,27 @@ class Interrupted(HostileStage):
         self.assert_removed_by_first_press(staged)
         self.assert_sandboxed()
 
+    def interrupt_after_the_first_press(self, staged):
+        """The first press, and the program killed in the wait after it: the
+        launcher and the registration gone, the record written."""
+        self.start_to_welcome()
+        self.assert_sandboxed()
+        pid = self.program_pid("TSUninstaller.exe")
+        self.click_bar()
+        poll(lambda: not staged.exists(staged.exe), 30, interval=0.01, what="the launcher gone")
+        # The working screen is painted once the press has been handled, the
+        # record and the registration with it; a busy machine may take a while.
+        self.wait_screen("working", timeout=TIMER_S, label="before-the-kill")
+        late = time.monotonic() - self.seen
+        self.kill(pid)
+        self.assertLess(late, TIMER_S, "the kill came after the wait")
+        self.prefix.wait_idle()
+        self.assert_record_kept(staged)
+        for path in (staged.install_dir, staged.minecraft, staged.shortcut):
+            self.assertTrue(staged.exists(path), f"{path} went before the second press")
+
+
+class Interrupted(InterruptedStage):
     # -- the rows -------------------------------------------------------------
 
     def test_killed_during_the_windowless_removal(self):
@@ -193,19 +217,7 @@ class Interrupted(HostileStage):
     def test_killed_in_the_wait_after_the_first_press(self):
         staged = self.stage()
         before = self.everything()
-        self.start_to_welcome()
-        self.assert_sandboxed()
-        pid = self.program_pid("TSUninstaller.exe")
-        self.click_bar()
-        poll(lambda: not staged.exists(staged.exe), 30, interval=0.01, what="the launcher gone")
-        time.sleep(0.3)   # the record and the registration follow within milliseconds
-        shown = layout.screen_of(self.shot("before-the-kill"), self.picture)
-        self.kill(pid)
-        self.assertEqual(shown, "working", "the kill came after the wait")
-        self.prefix.wait_idle()
-        self.assert_record_kept(staged)
-        for path in (staged.install_dir, staged.minecraft, staged.shortcut):
-            self.assertTrue(staged.exists(path), f"{path} went before the second press")
+        self.interrupt_after_the_first_press(staged)
         self.assert_only_the_install_touched(staged, before)
         self.run_again(staged, before, link=True)
 

@@ -1,0 +1,69 @@
+// The unattended uninstall over Win32: the flow's own actions and registry,
+// the system's clock, and nothing shown by the system or the run-time.
+
+#include "app/Unattended.h"
+
+#include <exception>
+
+#include "uninstall/Unattended.h"
+#include "win/Win.h"
+#include "win32/AfterExit.h"
+#include "win32/RegistryEntry.h"
+#include "win32/Win32FileSystem.h"
+#include "win32/Win32Shell.h"
+// After the Windows headers.
+#include <objbase.h>
+
+namespace {
+
+// No box for a drive without its medium, a file that cannot be opened or a crash.
+constexpr UINT kQuietErrorMode =
+    SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX;
+
+// A failure that cannot be reported otherwise: a crash, the run-time's end.
+[[noreturn]] void EndFailed() {
+    ::TerminateProcess(::GetCurrentProcess(), uninstall::kExitFailed);
+    ::ExitProcess(uninstall::kExitFailed);
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) { EndFailed(); }
+
+class SystemClock final : public uninstall::Clock {
+public:
+    std::uint64_t Milliseconds() override { return ::GetTickCount64(); }
+    void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
+};
+
+// The thread's apartment, as the window's start-up prepares it.
+class ComScope {
+public:
+    ComScope() : initialised_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComScope() {
+        if (initialised_) ::CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    bool initialised_;
+};
+
+}  // namespace
+
+void ReportFailuresByExitCode() {
+    ::SetErrorMode(kQuietErrorMode);
+    ::SetUnhandledExceptionFilter(&OnCrash);
+    std::set_terminate(&EndFailed);
+}
+
+int RunUnattendedStart(uninstall::StartMode mode) {
+    if (mode != uninstall::StartMode::Unattended) return uninstall::kExitUnknownArgument;
+
+    const ComScope com;
+    win32::Win32FileSystem files;
+    win32::Win32Shell shell;
+    win32::Win32AfterExit afterExit;
+    uninstall::RemovalActions actions{files, shell, &afterExit};
+    SystemClock clock;
+    return uninstall::RunUnattended(win32::MakeRegistryFactory(), actions, clock);
+}

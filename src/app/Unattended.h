@@ -1,0 +1,12 @@
+#pragma once
+
+#include "uninstall/CommandLine.h"
+
+// The first step of an unattended start: the system shows no box (a drive
+// without its medium, a crash), and a failure that cannot be reported
+// otherwise (a crash, the run-time's end) ends the process with kExitFailed.
+void ReportFailuresByExitCode();
+
+// The run of an unattended start (ReadStartMode other than Window), after
+// ReportFailuresByExitCode: no window and no message box; gives the exit code.
+int RunUnattendedStart(uninstall::StartMode mode);

@@ -1,0 +1,63 @@
+#include "uninstall/Unattended.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "uninstall/CommandLine.h"
+#include "uninstall/Flow.h"
+
+namespace uninstall {
+namespace {
+
+Attempt RemoveWhileInUse(const RegistryFactory& registries, RemovalActions& actions, Clock& clock) {
+    const std::uint64_t deadline = clock.Milliseconds() + kRetryForMs;
+    Attempt attempt = RemoveLauncher(registries, actions);
+    for (std::uint64_t now = clock.Milliseconds();
+         attempt.result == AttemptResult::InUse && now < deadline; now = clock.Milliseconds()) {
+        clock.Sleep(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(kRetryIntervalMs, deadline - now)));
+        attempt = RemoveLauncher(registries, actions);
+    }
+    return attempt;
+}
+
+// The install folder that the clean-up is left to remove after the
+// launcher's attempt: the launcher's, once it is removed (or was removed
+// already); nullopt when the attempt failed.
+std::optional<Text> AfterAttempt(const RegistryFactory& registries, RemovalActions& actions,
+                                 const Attempt& attempt) {
+    if (attempt.result == AttemptResult::Removed) return attempt.installLocation;
+    if (attempt.result == AttemptResult::NotRegistered ||
+        !actions.LauncherGone(attempt.displayIcon, attempt.deletion)) {
+        return std::nullopt;
+    }
+    ForgetRegistration(*registries(), attempt.installLocation);
+    return attempt.installLocation;
+}
+
+}  // namespace
+
+int RunUnattended(const RegistryFactory& registries, RemovalActions& actions,
+                  Clock& clock) noexcept {
+    try {
+        // As the window's start: a clean-up left to do, and no registration.
+        auto folder = CleanupLeftToDo(registries);
+        if (!folder) {
+            const Attempt attempt = RemoveWhileInUse(registries, actions, clock);
+            folder = AfterAttempt(registries, actions, attempt);
+            if (!folder) {
+                return attempt.result == AttemptResult::NotRegistered ? kExitNotRegistered
+                                                                      : kExitFailed;
+            }
+        }
+        // What a refused folder or a file in use leaves is reported by
+        // nothing, as after the second press.
+        actions.FinalCleanup(*folder);
+        FinishCleanup(registries, actions, *folder);
+        return kExitRemoved;
+    } catch (...) {
+        return kExitFailed;
+    }
+}
+
+}  // namespace uninstall

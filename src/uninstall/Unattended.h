@@ -1,0 +1,38 @@
+#pragma once
+
+// The unattended uninstall (/S): the two presses without a window, the
+// outcome in the exit code.
+
+#include <cstdint>
+
+#include "uninstall/Registration.h"
+#include "uninstall/Removal.h"
+
+namespace uninstall {
+
+// The time of the retries while the launcher is in use.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds from any fixed point, never going back.
+    virtual std::uint64_t Milliseconds() = 0;
+    virtual void Sleep(std::uint32_t milliseconds) = 0;
+};
+
+inline constexpr std::uint32_t kRetryIntervalMs = 1000;
+inline constexpr std::uint32_t kRetryForMs = 30000;
+
+// What the presses do, in their order and through their checks: the launcher
+// (one removed already counts as removed), the record and the registration,
+// then the game data and install folders and the shortcut, and the copy for
+// a folder that holds the uninstaller; with no registration but a record of a
+// clean-up left to do, that clean-up. While the launcher is in use the attempt
+// is made again every second for up to 30 seconds. Gives kExitRemoved,
+// kExitNotRegistered when there is neither, or kExitFailed for a launcher
+// that stays (in use to the end, or one that waiting cannot remove), a report
+// of the registry and any other failure, running out of memory included;
+// nothing is removed after a failed attempt.
+int RunUnattended(const RegistryFactory& registries, RemovalActions& actions,
+                  Clock& clock) noexcept;
+
+}  // namespace uninstall

@@ -1,0 +1,375 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <new>
+#include <numeric>
+#include <set>
+
+#include "Fakes.h"
+#include "uninstall/CommandLine.h"
+#include "uninstall/Flow.h"
+#include "uninstall/Unattended.h"
+
+namespace {
+
+using fakes::Log;
+using testing::IsEmpty;
+using uninstall::kEntryKey;
+
+const Text kExe = u"C:\\Games\\Tessarine\\Tessarine.exe";
+const Text kInstall = u"C:\\Games\\Tessarine";
+const Text kUninstaller = u"C:\\Games\\Tessarine\\TSUninstaller.exe";
+
+// Time passes only in Sleep, and in what a test adds to it.
+class FakeClock : public uninstall::Clock {
+public:
+    std::uint64_t Milliseconds() override { return now; }
+    void Sleep(std::uint32_t milliseconds) override {
+        slept.push_back(milliseconds);
+        now += milliseconds;
+        if (onSleep) onSleep();
+    }
+
+    static constexpr std::uint64_t kStart = 86'400'000;  // any point: a day into the uptime
+    std::uint64_t now = kStart;
+    std::vector<std::uint32_t> slept;
+    std::function<void()> onSleep;
+};
+
+// One machine with the launcher installed in C:\Games\Tessarine: its files,
+// registry, shell and the copy's hand-over, each writing into one log.
+struct Machine {
+    Machine() {
+        fakes::AddMachine(files);
+        Register(kExe, kInstall);
+    }
+
+    void Register(const Text& displayIcon, const Text& location) {
+        hive.keys[kEntryKey] = {{u"DisplayIcon", {displayIcon}}, {u"InstallLocation", {location}}};
+    }
+
+    // The record an earlier run left of the clean-up still to do.
+    void Record(const Text& location) {
+        hive.keys[uninstall::kRecordKey] = {{u"InstallLocation", {location}}};
+    }
+
+    uninstall::RegistryFactory Registries() {
+        return [this] {
+            log.push_back("registry created");
+            return std::make_unique<fakes::FakeRegistry>(hive, log);
+        };
+    }
+
+    int RunUnattended() { return uninstall::RunUnattended(Registries(), actions, clock); }
+
+    std::set<Text> Paths() const {
+        std::set<Text> paths;
+        for (const auto& [path, node] : files.nodes) paths.insert(path);
+        return paths;
+    }
+
+    // Every key with its values' texts.
+    std::map<Text, std::map<Text, Text>> Keys() const {
+        std::map<Text, std::map<Text, Text>> keys;
+        for (const auto& [key, values] : hive.keys) {
+            for (const auto& [name, value] : values) keys[key][name] = value.text;
+            keys[key];
+        }
+        return keys;
+    }
+
+    // The log without what only a window shows.
+    Log Actions() const {
+        Log done;
+        for (const std::string& entry : log) {
+            const bool shown = entry.rfind("screen ", 0) == 0 || entry == "enable Timer1" ||
+                               entry == "close" || entry.rfind("message ", 0) == 0;
+            if (!shown) done.push_back(entry);
+        }
+        return done;
+    }
+
+    // Each removal attempt reads the registration afresh.
+    long Attempts() const { return std::count(log.begin(), log.end(), "read DisplayIcon"); }
+
+    Log log;
+    fakes::Hive hive;
+    fakes::FakeFileSystem files{log};
+    fakes::FakeShell shell{log};
+    fakes::FakeAfterExit afterExit{log};
+    uninstall::RemovalActions actions{files, shell, &afterExit};
+    FakeClock clock;
+};
+
+// The unattended run does what the two presses do, in the same order,
+// through the same checks: the same log of registry and file-system calls,
+// the same hand-over, the same machine afterwards.
+struct Setup {
+    const char* name;
+    std::function<void(Machine&)> apply;
+};
+
+void PrintTo(const Setup& setup, std::ostream* out) { *out << setup.name; }
+
+class AsThePresses : public testing::TestWithParam<Setup> {};
+
+TEST_P(AsThePresses, SameCallsInTheSameOrderAndTheSameResult) {
+    Machine pressed;
+    Machine quiet;
+    GetParam().apply(pressed);
+    GetParam().apply(quiet);
+
+    fakes::FakeWindow window{pressed.log};
+    uninstall::UninstallFlow flow{window, pressed.Registries(), pressed.actions};
+    flow.Start();
+    if (!flow.CompletionShown()) {
+        flow.Panel1Click();
+        flow.Timer1Timer();
+    }
+    flow.Panel1Click();
+    flow.RemoveHeldFolders();
+    ASSERT_TRUE(window.closed);
+
+    EXPECT_EQ(quiet.RunUnattended(), uninstall::kExitRemoved);
+    EXPECT_EQ(quiet.Actions(), pressed.Actions());
+    EXPECT_EQ(quiet.Paths(), pressed.Paths());
+    EXPECT_EQ(quiet.Keys(), pressed.Keys());
+    EXPECT_FALSE(quiet.hive.Has(kEntryKey));
+    EXPECT_THAT(quiet.clock.slept, IsEmpty());
+    EXPECT_THAT(quiet.shell.requests, IsEmpty()) << "the page or a folder through the shell";
+    EXPECT_THAT(quiet.shell.started, IsEmpty()) << "a process started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, AsThePresses,
+    testing::Values(
+        Setup{"whole_install", [](Machine&) {}},
+        Setup{"uninstaller_inside_the_install_folder",
+              [](Machine& m) {
+                  m.files.Add(kUninstaller);
+                  m.afterExit.image = kUninstaller;
+              }},
+        Setup{"copy_that_cannot_start",
+              [](Machine& m) {
+                  m.files.Add(kUninstaller);
+                  m.afterExit.image = kUninstaller;
+                  m.afterExit.starts = false;
+              }},
+        Setup{"install_folder_refused",
+              [](Machine& m) { m.Register(kExe, u"C:\\windows\\system32"); }},
+        Setup{"no_install_folder", [](Machine& m) { m.Register(kExe, u""); }},
+        Setup{"no_game_data_and_no_shortcut",
+              [](Machine& m) {
+                  m.files.nodes.erase(u"C:\\users\\root\\AppData\\Roaming\\.minecraft");
+                  m.files.nodes.erase(
+                      u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\options.txt");
+                  m.files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+              }},
+        Setup{"launcher_removed_by_hand", [](Machine& m) { m.files.nodes.erase(kExe); }},
+        Setup{"record_left_and_no_registration",
+              [](Machine& m) {
+                  m.files.nodes.erase(kExe);
+                  m.hive.keys.erase(kEntryKey);
+                  m.Record(kInstall);
+              }},
+        Setup{"record_left_with_only_the_game_data",
+              [](Machine& m) {
+                  m.files.nodes.erase(kExe);
+                  m.files.nodes.erase(kInstall);
+                  m.files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
+                  m.hive.keys.erase(kEntryKey);
+                  m.Record(kInstall);
+              }},
+        Setup{"record_of_a_refused_folder",
+              [](Machine& m) {
+                  m.hive.keys.erase(kEntryKey);
+                  m.Record(u"C:\\windows\\system32");
+              }},
+        Setup{"record_and_registration", [](Machine& m) { m.Record(u"C:\\Games\\Old"); }},
+        Setup{"a_file_in_use_in_the_install_folder",
+              [](Machine& m) {
+                  fakes::Node held;
+                  held.deletionError = uninstall::kErrorSharingViolation;
+                  m.files.Add(kInstall + u"\\logs\\latest.log", held);
+              }}),
+    [](const testing::TestParamInfo<Setup>& test) { return test.param.name; });
+
+// While the launcher is in use: an attempt every second, for up to 30 s from
+// the first; the last one lands on the 30 s.
+TEST(Unattended, TriesAgainEverySecondForThirtySeconds) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> freeAfterMs;  // nullopt: in use throughout
+        int code;
+    };
+    const Case cases[] = {
+        {"free at the start", 0, uninstall::kExitRemoved},
+        {"free after 29 s", 29'000, uninstall::kExitRemoved},
+        {"free just after 29 s", 29'001, uninstall::kExitRemoved},
+        {"free at 30 s", 30'000, uninstall::kExitRemoved},
+        {"free just after 30 s", 30'001, uninstall::kExitFailed},
+        {"in use throughout", std::nullopt, uninstall::kExitFailed},
+    };
+    for (const bool running : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (running ? ", a running image" : ", held open"));
+            Machine m;
+            const auto hold = [&](bool on) {
+                if (running) {
+                    m.files.nodes[kExe].held = on;
+                } else {
+                    m.files.nodes[kExe].deletionError = on ? uninstall::kErrorSharingViolation : 0;
+                }
+            };
+            hold(c.freeAfterMs != 0u);
+            m.clock.onSleep = [&] {
+                if (c.freeAfterMs && m.clock.now - FakeClock::kStart >= *c.freeAfterMs) hold(false);
+            };
+            const auto before = m.Paths();
+
+            EXPECT_EQ(m.RunUnattended(), c.code);
+            const auto slept = std::accumulate(m.clock.slept.begin(), m.clock.slept.end(), 0ull);
+            for (std::uint32_t each : m.clock.slept) EXPECT_LE(each, uninstall::kRetryIntervalMs);
+            if (c.code == uninstall::kExitRemoved) {
+                EXPECT_FALSE(m.files.Has(kExe));
+                EXPECT_FALSE(m.hive.Has(kEntryKey));
+                EXPECT_FALSE(m.files.Has(kInstall));
+                EXPECT_EQ(m.Attempts(), static_cast<long>(m.clock.slept.size()) + 1);
+                EXPECT_LE(slept, uninstall::kRetryForMs);
+            } else {
+                // Given up at 30 s, having removed nothing at all.
+                EXPECT_EQ(slept, uninstall::kRetryForMs);
+                EXPECT_EQ(m.Attempts(), 31);
+                EXPECT_EQ(m.Paths(), before);
+                EXPECT_TRUE(m.hive.Has(kEntryKey));
+                EXPECT_THAT(m.log,
+                            testing::Not(testing::Contains(testing::HasSubstr("hand over"))));
+            }
+        }
+    }
+}
+
+// An attempt that takes time of its own does not push the last one past 30 s.
+TEST(Unattended, SlowAttemptsStillEndAtThirtySeconds) {
+    Machine m;
+    m.files.nodes[kExe].held = true;
+    m.files.onOpen = [&](const Text&) { m.clock.now += 150; };
+    EXPECT_EQ(m.RunUnattended(), uninstall::kExitFailed);
+    EXPECT_LE(m.clock.now - FakeClock::kStart, uninstall::kRetryForMs + 1'000);
+    EXPECT_GE(m.clock.now - FakeClock::kStart, uninstall::kRetryForMs);
+    EXPECT_TRUE(m.files.Has(kExe));
+}
+
+// Nothing registered and nothing left to finish: a record of another form
+// than its own is deleted and stands for nothing.
+TEST(Unattended, NothingRegisteredNorLeftGives1605AndRemovesNothing) {
+    const std::optional<fakes::Value> records[] = {
+        std::nullopt,
+        fakes::Value{Text(), std::nullopt,
+                     uninstall::StoredValue{u"InstallLocation", 4, {1, 0, 0, 0}}},
+        fakes::Value{Text(), std::nullopt,
+                     uninstall::StoredValue{u"Other", 1, fakes::TextData(kInstall)}},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record ? "a hostile record" : "no record");
+        Machine m;
+        m.hive.keys.clear();
+        if (record) m.hive.keys[uninstall::kRecordKey][record->stored->name] = *record;
+        const auto before = m.Paths();
+        EXPECT_EQ(m.RunUnattended(), uninstall::kExitNotRegistered);
+        EXPECT_TRUE(m.hive.keys.empty());
+        EXPECT_EQ(m.Paths(), before);
+        EXPECT_THAT(m.clock.slept, IsEmpty());
+    }
+}
+
+// With no registration, the record's clean-up is finished, and the record
+// goes with what it stands for; what is left keeps it.
+TEST(Unattended, ARecordAloneIsFinished) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a file in use in the game data" : "nothing in use");
+        Machine m;
+        m.files.nodes.erase(kExe);
+        m.hive.keys.erase(kEntryKey);
+        m.Record(kInstall);
+        const Text save = u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\options.txt";
+        if (held) m.files.nodes[save].deletionError = uninstall::kErrorSharingViolation;
+        EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
+        EXPECT_FALSE(m.files.Has(kInstall));
+        EXPECT_FALSE(m.files.Has(u"C:\\users\\root\\Desktop\\Tessarine.lnk"));
+        EXPECT_EQ(m.files.Has(save), held);
+        EXPECT_EQ(m.hive.Has(uninstall::kRecordKey), held);
+        EXPECT_FALSE(m.hive.Has(kEntryKey));
+    }
+}
+
+// What waiting cannot change, and every report: 1603 at once, nothing removed.
+TEST(Unattended, WhatCannotBeRemovedGives1603AtOnceWithNothingRemoved) {
+    struct Case {
+        const char* name;
+        std::function<void(Machine&)> apply;
+    };
+    const Case cases[] = {
+        {"a relative path", [](Machine& m) { m.Register(u"Tessarine\\Tessarine.exe", kInstall); }},
+        {"a variable", [](Machine& m) { m.Register(u"%LOCALAPPDATA%\\Tessarine.exe", kInstall); }},
+        {"an icon index", [](Machine& m) { m.Register(kExe + u",0", kInstall); }},
+        {"an empty DisplayIcon", [](Machine& m) { m.Register(u"", kInstall); }},
+        {"a folder", [](Machine& m) { m.Register(kInstall, kInstall); }},
+        {"a refused area",
+         [](Machine& m) { m.Register(u"C:\\windows\\system32\\kernel32.dll", kInstall); }},
+        {"the uninstaller itself",
+         [](Machine& m) {
+             m.files.Add(kUninstaller);
+             m.afterExit.image = kUninstaller;
+             m.Register(kUninstaller, kInstall);
+         }},
+        {"no right to delete it",
+         [](Machine& m) { m.files.nodes[kExe].deletionError = uninstall::kErrorAccessDenied; }},
+        {"a drive not ready",
+         [](Machine& m) {
+             m.files.notReady.insert(u'E');
+             m.Register(u"E:\\Tessarine\\Tessarine.exe", kInstall);
+         }},
+        {"DisplayIcon of the wrong type",
+         [](Machine& m) {
+             m.hive.keys[kEntryKey][u"DisplayIcon"].failure =
+                 u"Invalid data type for 'DisplayIcon'";
+         }},
+        {"InstallLocation that cannot be read",
+         [](Machine& m) {
+             m.hive.keys[kEntryKey][u"InstallLocation"].failure =
+                 u"Failed to get data for 'InstallLocation'";
+         }},
+        {"out of memory",
+         [](Machine& m) { m.files.onOpen = [](const Text&) { throw std::bad_alloc(); }; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        c.apply(m);
+        const auto before = m.Paths();
+        const auto values = m.hive.keys;
+        EXPECT_EQ(m.RunUnattended(), uninstall::kExitFailed);
+        EXPECT_EQ(m.Paths(), before);
+        EXPECT_TRUE(m.hive.Has(kEntryKey));
+        EXPECT_THAT(m.clock.slept, IsEmpty());
+        EXPECT_EQ(std::count(m.log.begin(), m.log.end(), "registry created"),
+                  std::count(m.log.begin(), m.log.end(), "registry released"));
+    }
+}
+
+// Past the launcher, a failure still gives 1603: what went has gone.
+TEST(Unattended, AFailureInTheCleanUpGives1603) {
+    Machine m;
+    m.files.onOpen = [&](const Text& path) {
+        if (path.find(u".minecraft") != Text::npos) throw std::bad_alloc();
+    };
+    EXPECT_EQ(m.RunUnattended(), uninstall::kExitFailed);
+    EXPECT_FALSE(m.files.Has(kExe));
+    EXPECT_FALSE(m.hive.Has(kEntryKey));
+}
+
+}  // namespace
