@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "base/Exceptions.h"
+#include "base/Error.h"
 #include "uninstall/Texts.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Fonts.h"
@@ -16,21 +16,22 @@ namespace {
 using uninstall::Screen;
 
 template <typename T>
-void Bind(T*& field, vcl::TComponent& component) {
-    field = dynamic_cast<T*>(&component);
-    if (!field) base::Raise(u"Form description: a control of the wrong class");
+base::Status Bind(T*& field, vcl::TComponent& component) {
+    field = vcl::ComponentAs<T>(component);
+    if (!field) return base::Error(u"Form description: a control of the wrong class");
+    return {};
 }
 
 // The form's fields by name: how to bind each, and whether it is bound.
 struct Field {
     const char* name;
-    void (*bind)(TTessarine& form, vcl::TComponent& component);
+    base::Status (*bind)(TTessarine& form, vcl::TComponent& component);
     bool (*bound)(const TTessarine& form);
 };
 
 template <auto Member>
 constexpr Field FieldOf(const char* name) {
-    return {name, [](TTessarine& form, vcl::TComponent& c) { Bind(form.*Member, c); },
+    return {name, [](TTessarine& form, vcl::TComponent& c) { return Bind(form.*Member, c); },
             [](const TTessarine& form) { return form.*Member != nullptr; }};
 }
 
@@ -49,16 +50,17 @@ constexpr Field kFields[] = {
     FieldOf<&TTessarine::tsLink>("tsLink"),
 };
 
-[[noreturn]] void FieldError(const char* what, const std::string& name) {
+base::Error FieldError(const char* what, const std::string& name) {
     const std::string message = std::string("Form description: ") + what + " " + name;
-    throw base::Exception(Text(message.begin(), message.end()));
+    return base::Error(Text(message.begin(), message.end()));
 }
 
 // Every field has its control: a renamed object leaves none unset.
-void CheckBound(const TTessarine& form) {
+base::Status CheckBound(const TTessarine& form) {
     for (const Field& field : kFields) {
-        if (!field.bound(form)) FieldError("no object for the field", field.name);
+        if (!field.bound(form)) return FieldError("no object for the field", field.name);
     }
+    return {};
 }
 
 template <auto Member>
@@ -147,8 +149,8 @@ constexpr ScreenSetting kScreens[] = {
 // pictures of the background.
 std::vector<vcl::TAccessibleItem> AccessibleItems(TTessarine& form) {
     using Role = vcl::TAccessibleRole;
-    return {{form.Label2, Role::StaticText}, {form.Label3, Role::StaticText},
-            {form.Label4, Role::StaticText}, {form.tsLink, Role::Link},
+    return {{form.Label2, Role::StaticText},        {form.Label3, Role::StaticText},
+            {form.Label4, Role::StaticText},        {form.tsLink, Role::Link},
             {form.ProgressBar1, Role::ProgressBar}, {form.Panel1, Role::PushButton},
             {form.Label1, Role::PushButton}};
 }
@@ -168,12 +170,12 @@ void TTessarineWindow::ShowScreen(Screen screen) {
     shown_ = screen;
 }
 
-void TTessarineWindow::EnableTimer() { form_.Timer1->SetEnabled(true); }
+base::Status TTessarineWindow::EnableTimer() { return form_.Timer1->SetEnabled(true); }
 
 void TTessarineWindow::ShowMessage(const Text& message) { vcl::ShowMessage(message); }
 
-void TTessarineWindow::ShowError(std::exception_ptr error) {
-    form_.ExceptionHandler().HandleException(std::move(error));
+void TTessarineWindow::ShowError(const base::Error& error) {
+    form_.ErrorHandler().HandleError(error);
 }
 
 void TTessarineWindow::Close() { form_.Close(); }
@@ -183,31 +185,37 @@ uninstall::WindowHandle TTessarineWindow::Handle() {
 }
 
 TTessarine::TTessarine(vcl::TComponent* Owner)
-    : TForm(Owner), flow_(window_, win32::MakeRegistryFactory(), actions_) {
-    ReadForm(u"TTessarine");
-    try {
-        CheckBound(*this);
-        ProgressBar1->SetMax(uninstall::kProgressFull);
-        SetKeyboard({Panel1, Label1, tsLink}, Label1);
-        SetAccessibleItems(AccessibleItems(*this));
-        vcl::AddFontFromResource(u"font");
-        // A clean-up still to do may open the completion screen at once.
-        flow_.Start();
-    } catch (...) {
+    : TForm(Owner), flow_(window_, win32::MakeRegistryFactory(), actions_) {}
+
+base::Status TTessarine::Construct() {
+    TSU_TRY(ReadForm(u"TTessarine"));
+    if (auto built = ConstructControls(); !built) {
         DestroyControls();
-        throw;
+        return built;
     }
+    return {};
 }
 
-void TTessarine::BindField(const std::string& name, vcl::TComponent& component) {
+base::Status TTessarine::ConstructControls() {
+    TSU_TRY(CheckBound(*this));
+    ProgressBar1->SetMax(uninstall::kProgressFull);
+    SetKeyboard({Panel1, Label1, tsLink}, Label1);
+    SetAccessibleItems(AccessibleItems(*this));
+    TSU_TRY(vcl::AddFontFromResource(u"font"));
+    // A clean-up still to do may open the completion screen at once.
+    flow_.Start();
+    return {};
+}
+
+base::Status TTessarine::BindField(const std::string& name, vcl::TComponent& component) {
     for (const Field& field : kFields) {
         if (name == field.name) return field.bind(*this, component);
     }
-    FieldError("no field for the object", name);
+    return FieldError("no field for the object", name);
 }
 
-vcl::TNotifyEvent TTessarine::MethodAddress(const std::string& name) {
-    using Method = void (TTessarine::*)(vcl::TObject*);
+base::Result<vcl::TNotifyEvent> TTessarine::MethodAddress(const std::string& name) {
+    using Method = base::Status (TTessarine::*)(vcl::TObject*);
     static const std::pair<const char*, Method> methods[] = {
         {"Panel1Click", &TTessarine::Panel1Click},
         {"Label1Click", &TTessarine::Label1Click},
@@ -216,18 +224,30 @@ vcl::TNotifyEvent TTessarine::MethodAddress(const std::string& name) {
     };
     for (const auto& [methodName, method] : methods) {
         if (name == methodName) {
-            return [this, method](vcl::TObject* sender) { (this->*method)(sender); };
+            return vcl::TNotifyEvent(
+                [this, method](vcl::TObject* sender) { return (this->*method)(sender); });
         }
     }
     return TForm::MethodAddress(name);
 }
 
-void TTessarine::Panel1Click(vcl::TObject*) { flow_.Panel1Click(); }
+// The flow shows its own failures, at the point where they end an attempt.
+base::Status TTessarine::Panel1Click(vcl::TObject*) {
+    flow_.Panel1Click();
+    return {};
+}
 
-void TTessarine::Label1Click(vcl::TObject*) { Close(); }
+base::Status TTessarine::Label1Click(vcl::TObject*) {
+    Close();
+    return {};
+}
 
-void TTessarine::Timer1Timer(vcl::TObject*) { flow_.Timer1Timer(); }
+base::Status TTessarine::Timer1Timer(vcl::TObject*) {
+    flow_.Timer1Timer();
+    return {};
+}
 
-void TTessarine::tsLinkClick(vcl::TObject*) {
+base::Status TTessarine::tsLinkClick(vcl::TObject*) {
     actions_.OpenCommunityPage(reinterpret_cast<uninstall::WindowHandle>(Handle()));
+    return {};
 }

@@ -27,9 +27,9 @@ public:
 
     // Sets the screen's controls as its table has them.
     void ShowScreen(uninstall::Screen screen) override;
-    void EnableTimer() override;
+    base::Status EnableTimer() override;
     void ShowMessage(const Text& message) override;
-    void ShowError(std::exception_ptr error) override;
+    void ShowError(const base::Error& error) override;
     void Close() override;
     uninstall::WindowHandle Handle() override;
 
@@ -40,8 +40,9 @@ private:
 
 class TTessarine : public vcl::TForm {
 public:
-    // Reads the form description, then registers the embedded typeface.
     explicit TTessarine(vcl::TComponent* Owner);
+    // Reads the form description, then registers the embedded typeface.
+    base::Status Construct() override;
 
     vcl::TImage* Background = nullptr;
     vcl::TImage* Logo = nullptr;
@@ -56,12 +57,12 @@ public:
     vcl::TTimer* Timer1 = nullptr;
     vcl::TLabel* tsLink = nullptr;
 
-    void Panel1Click(vcl::TObject* Sender);
-    void Label1Click(vcl::TObject* Sender);
-    void Timer1Timer(vcl::TObject* Sender);
-    void tsLinkClick(vcl::TObject* Sender);
+    base::Status Panel1Click(vcl::TObject* Sender);
+    base::Status Label1Click(vcl::TObject* Sender);
+    base::Status Timer1Timer(vcl::TObject* Sender);
+    base::Status tsLinkClick(vcl::TObject* Sender);
 
-    vcl::TNotifyEvent MethodAddress(const std::string& name) override;
+    base::Result<vcl::TNotifyEvent> MethodAddress(const std::string& name) override;
 
     // The folders the final clean-up judged, removed once the loop has ended:
     // the window goes first, so that a large tree never holds it on screen.
@@ -70,9 +71,12 @@ public:
         flow_.RemoveHeldFolders();
     }
 
+private:
+    base::Status ConstructControls();  // after the description: the rest of Construct
+
 protected:
-    // Raises for a name that is no field of the form.
-    void BindField(const std::string& name, vcl::TComponent& component) override;
+    // Fails for a name that is no field of the form.
+    base::Status BindField(const std::string& name, vcl::TComponent& component) override;
 
 private:
     // The flow and its actions over Win32, for the form's lifetime: the

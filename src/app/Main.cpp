@@ -1,9 +1,11 @@
 // Start-up: the application object, its title, the main window, the loop.
 
-#include <exception>
+#include <cstddef>
+#include <new>
 
 #include "Resources.h"
 #include "TSUninstaller.h"
+#include "app/Failures.h"
 #include "app/SingleInstance.h"
 #include "app/Unattended.h"
 #include "vcl/Application.h"
@@ -15,12 +17,34 @@
 
 namespace {
 
-constexpr char16_t kTitle[] = u"Tessarine Uninstaller";
+constexpr wchar_t kTitle[] = L"Tessarine Uninstaller";
+
+// Initialize to Run; what it fails with is for the error display.
+base::Status RunWindow(vcl::TApplication& application) {
+    application.Initialize();
+    application.SetMainFormOnTaskBar(true);
+    application.SetTitle(win::FromW(kTitle));
+    TSU_TRY(application.CreateForm(Tessarine));
+    application.Run();
+    return {};
+}
+
+// Tests only: an allocation that cannot succeed, once its run's ending is set.
+void FailAllocationForTests() {
+#ifdef TSU_FAIL_ALLOCATION
+    // Kept from the optimiser: more than a 32-bit process can ever have.
+    volatile std::size_t size = 0x7FFFFFF0u;
+    void* volatile block = ::operator new(size);
+    static_cast<void>(block);
+#endif
+}
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win::RestrictLoadingAndEnterSystemDirectory();
+    // Out of memory: the end, with the interactive run's exit code.
+    app::EndFailuresWith(0, nullptr);
     // Before anything could rename it: the image a copy is made from.
     win32::HoldOwnImage();
     // The copy that removes the folder of the original's image, told first;
@@ -32,6 +56,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (const auto mode = uninstall::ReadStartMode(commandLine);
         mode != uninstall::StartMode::Window) {
         ReportFailuresByExitCode();
+        FailAllocationForTests();
 #ifdef TSU_UNATTENDED_CRASH
         // Tests only: a crash once the unattended start has begun.
         ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
@@ -44,19 +69,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Version 6 of the common controls, once loading is restricted, through a
     // context that nothing beside the executable can redirect.
     win::UseCommonControls(::GetModuleHandleW(nullptr), TSU_COMMON_CONTROLS_MANIFEST);
+    app::EndFailuresWith(0, kTitle);
+    FailAllocationForTests();
     vcl::TApplication application;
-    try {
-        application.Initialize();
-        application.SetMainFormOnTaskBar(true);
-        application.SetTitle(kTitle);
-        application.CreateForm(Tessarine);
-        application.Run();
+    if (const auto ran = RunWindow(application); !ran) {
+        application.HandleError(ran.error());
+    } else if (Tessarine) {
         // The window has closed; the folders go now, however large.
-        if (Tessarine) Tessarine->RemoveHeldFolders();
-    } catch (...) {
-        // The message loop's display: an error from outside the library shows
-        // as an empty box, the silent kind as nothing.
-        application.HandleException(std::current_exception());
+        Tessarine->RemoveHeldFolders();
     }
 #ifdef TSU_EXIT_DELAY_MS
     // Tests only: a slow end between the final clean-up's hand-over and the exit.

@@ -3,8 +3,7 @@
 
 #include "app/Unattended.h"
 
-#include <exception>
-
+#include "app/Failures.h"
 #include "uninstall/Unattended.h"
 #include "win/Win.h"
 #include "win32/AfterExit.h"
@@ -53,7 +52,7 @@ private:
 void ReportFailuresByExitCode() {
     ::SetErrorMode(kQuietErrorMode);
     ::SetUnhandledExceptionFilter(&OnCrash);
-    std::set_terminate(&EndFailed);
+    app::EndFailuresWith(uninstall::kExitFailed, nullptr);
 }
 
 int RunUnattendedStart(uninstall::StartMode mode) {

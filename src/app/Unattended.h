@@ -4,7 +4,8 @@
 
 // The first step of an unattended start: the system shows no box (a drive
 // without its medium, a crash), and a failure that cannot be reported
-// otherwise (a crash, the run-time's end) ends the process with kExitFailed.
+// otherwise (a crash, a failed allocation, the run-time's own failure) ends
+// the process with kExitFailed.
 void ReportFailuresByExitCode();
 
 // The run of an unattended start (ReadStartMode other than Window), after

@@ -39,12 +39,14 @@ void UninstallFlow::Panel1Click() {
     }
     // A report of the registry or the timer ends the attempt: the error
     // display, then the welcome screen, whose bar and close label work again.
-    try {
-        while (RemovalAttempt() == Outcome::Retry) {
+    for (;;) {
+        const auto outcome = RemovalAttempt();
+        if (!outcome) {
+            window_.ShowError(outcome.error());
+            window_.ShowScreen(Screen::Welcome);
+            return;
         }
-    } catch (...) {
-        window_.ShowError(std::current_exception());
-        window_.ShowScreen(Screen::Welcome);
+        if (*outcome != Outcome::Retry) return;
     }
 }
 
@@ -53,12 +55,12 @@ void UninstallFlow::Timer1Timer() {
     completionShown_ = true;
 }
 
-Attempt RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions) {
-    auto registry = registries();  // released on every way out, exceptions included
+base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions) {
+    auto registry = registries();  // released on every way out, failures included
     const bool registered = registry->OpenKey(kEntryKey, false);
     Attempt attempt;
-    attempt.displayIcon = registry->ReadString(kDisplayIcon);
-    attempt.installLocation = registry->ReadString(kInstallLocation);
+    TSU_ASSIGN(attempt.displayIcon, registry->ReadString(kDisplayIcon));
+    TSU_ASSIGN(attempt.installLocation, registry->ReadString(kInstallLocation));
     registry->CloseKey();
 
     attempt.deletion = actions.DeleteLauncher(attempt.displayIcon);
@@ -86,12 +88,12 @@ void FinishCleanup(const RegistryFactory& registries, RemovalActions& actions,
     DeleteRecord(*registries());
 }
 
-UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
+base::Result<UninstallFlow::Outcome> UninstallFlow::RemovalAttempt() {
     window_.ShowScreen(Screen::Working);
-    const Attempt attempt = RemoveLauncher(registries_, actions_);
+    TSU_ASSIGN(const Attempt attempt, RemoveLauncher(registries_, actions_));
     installLocation_ = attempt.installLocation;
     if (attempt.result == AttemptResult::Removed) {
-        ShowRemoved();
+        TSU_TRY(ShowRemoved());
         return Outcome::Removed;
     }
     window_.ShowMessage(kLauncherRunningMessage);
@@ -99,7 +101,7 @@ UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
     // uninstall goes on, so that the registration never stays for ever.
     if (actions_.LauncherGone(attempt.displayIcon, attempt.deletion)) {
         ForgetRegistration(*registries_(), attempt.installLocation);
-        ShowRemoved();
+        TSU_TRY(ShowRemoved());
         return Outcome::Removed;
     }
     // Waiting cannot bring back an executable that is not there: offer the
@@ -111,9 +113,9 @@ UninstallFlow::Outcome UninstallFlow::RemovalAttempt() {
     return Outcome::Retry;
 }
 
-void UninstallFlow::ShowRemoved() {
+base::Status UninstallFlow::ShowRemoved() {
     window_.ShowScreen(Screen::Removed);
-    window_.EnableTimer();
+    return window_.EnableTimer();
 }
 
 void UninstallFlow::FinalCleanup() {

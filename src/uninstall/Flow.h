@@ -27,11 +27,11 @@ struct Attempt {
 
 // One removal attempt without the window: reads the registration afresh,
 // deletes the launcher it names and, once that is gone, forgets the
-// registration. A report of the registry is raised; the accessor is released
-// on every way out. The presses and the unattended uninstall both go
+// registration. It fails with the registry's report; the accessor is
+// released on every way out. The presses and the unattended uninstall both go
 // through it; a launcher removed already (RemovalActions::LauncherGone) is
 // for the caller to tell.
-Attempt RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions);
+base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions);
 
 // What follows the launcher's removal: the record of the clean-up still to
 // do, then the registration, which goes only once the record knows the
@@ -72,10 +72,10 @@ public:
 private:
     enum class Outcome { Removed, Retry, GiveUp };
 
-    Outcome RemovalAttempt();
+    base::Result<Outcome> RemovalAttempt();
     // The launcher gone and the registration forgotten: the removed screen
     // and the timer.
-    void ShowRemoved();
+    base::Status ShowRemoved();
     void FinalCleanup();
 
     WindowOps& window_;

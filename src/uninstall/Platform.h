@@ -73,6 +73,9 @@ public:
     // through this handle (gone once the handle closes). A failure puts the
     // attributes back.
     virtual bool Delete() = 0;
+    // The system's own handle of the entry, opaque here; null when it has
+    // none (a fake's entry).
+    virtual void* SystemHandle() { return nullptr; }
 };
 
 // Inspection reads attributes and the final path; Deletion adds the right to

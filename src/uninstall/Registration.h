@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/Text.h"
 
 namespace uninstall {
@@ -29,8 +30,8 @@ struct StoredValue {
     bool operator==(const StoredValue&) const = default;
 };
 
-// A registry accessor for the current user's hive with full access. Failures
-// of ReadString are raised as base::ERegistryException.
+// A registry accessor for the current user's hive with full access. ReadString
+// fails with the registry's report.
 class Registry {
 public:
     virtual ~Registry() = default;
@@ -38,8 +39,9 @@ public:
     // Without creation a registry link anywhere in its path fails the opening:
     // there is then no current key and every value reads as the empty text.
     virtual bool OpenKey(const Text& key, bool canCreate) = 0;
-    // The empty text when the value is missing or empty.
-    virtual Text ReadString(const Text& name) = 0;
+    // The empty text when the value is missing or empty; an error when the
+    // data is not text or cannot be read.
+    virtual base::Result<Text> ReadString(const Text& name) = 0;
     virtual void CloseKey() = 0;
     // Deletes the key with its sub-keys; the path is taken from the root.
     virtual bool DeleteKey(const Text& key) = 0;

@@ -9,11 +9,13 @@
 namespace uninstall {
 namespace {
 
-Attempt RemoveWhileInUse(const RegistryFactory& registries, RemovalActions& actions, Clock& clock) {
+base::Result<Attempt> RemoveWhileInUse(const RegistryFactory& registries, RemovalActions& actions,
+                                       Clock& clock) {
     const std::uint64_t deadline = clock.Milliseconds() + kRetryForMs;
-    Attempt attempt = RemoveLauncher(registries, actions);
+    auto attempt = RemoveLauncher(registries, actions);
     for (std::uint64_t now = clock.Milliseconds();
-         attempt.result == AttemptResult::InUse && now < deadline; now = clock.Milliseconds()) {
+         attempt && attempt->result == AttemptResult::InUse && now < deadline;
+         now = clock.Milliseconds()) {
         clock.Sleep(
             static_cast<std::uint32_t>(std::min<std::uint64_t>(kRetryIntervalMs, deadline - now)));
         attempt = RemoveLauncher(registries, actions);
@@ -37,27 +39,23 @@ std::optional<Text> AfterAttempt(const RegistryFactory& registries, RemovalActio
 
 }  // namespace
 
-int RunUnattended(const RegistryFactory& registries, RemovalActions& actions,
-                  Clock& clock) noexcept {
-    try {
-        // As the window's start: a clean-up left to do, and no registration.
-        auto folder = CleanupLeftToDo(registries);
+int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Clock& clock) {
+    // As the window's start: a clean-up left to do, and no registration.
+    auto folder = CleanupLeftToDo(registries);
+    if (!folder) {
+        const auto attempt = RemoveWhileInUse(registries, actions, clock);
+        if (!attempt) return kExitFailed;  // a report of the registry
+        folder = AfterAttempt(registries, actions, *attempt);
         if (!folder) {
-            const Attempt attempt = RemoveWhileInUse(registries, actions, clock);
-            folder = AfterAttempt(registries, actions, attempt);
-            if (!folder) {
-                return attempt.result == AttemptResult::NotRegistered ? kExitNotRegistered
-                                                                      : kExitFailed;
-            }
+            return attempt->result == AttemptResult::NotRegistered ? kExitNotRegistered
+                                                                   : kExitFailed;
         }
-        // What a refused folder or a file in use leaves is reported by
-        // nothing, as after the second press.
-        actions.FinalCleanup(*folder);
-        FinishCleanup(registries, actions, *folder);
-        return kExitRemoved;
-    } catch (...) {
-        return kExitFailed;
     }
+    // What a refused folder or a file in use leaves is reported by
+    // nothing, as after the second press.
+    actions.FinalCleanup(*folder);
+    FinishCleanup(registries, actions, *folder);
+    return kExitRemoved;
 }
 
 }  // namespace uninstall

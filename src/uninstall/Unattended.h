@@ -29,10 +29,9 @@ inline constexpr std::uint32_t kRetryForMs = 30000;
 // clean-up left to do, that clean-up. While the launcher is in use the attempt
 // is made again every second for up to 30 seconds. Gives kExitRemoved,
 // kExitNotRegistered when there is neither, or kExitFailed for a launcher
-// that stays (in use to the end, or one that waiting cannot remove), a report
-// of the registry and any other failure, running out of memory included;
-// nothing is removed after a failed attempt.
-int RunUnattended(const RegistryFactory& registries, RemovalActions& actions,
-                  Clock& clock) noexcept;
+// that stays (in use to the end, or one that waiting cannot remove) and a
+// report of the registry; nothing is removed after a failed attempt. (Running
+// out of memory ends the process with kExitFailed before this returns.)
+int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Clock& clock);
 
 }  // namespace uninstall

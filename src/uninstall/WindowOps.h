@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 
+#include "base/Error.h"
 #include "base/Text.h"
 
 namespace uninstall {
@@ -26,12 +26,13 @@ class WindowOps {
 public:
     virtual ~WindowOps() = default;
     virtual void ShowScreen(Screen screen) = 0;
-    virtual void EnableTimer() = 0;
+    // Fails when the system has no timer left.
+    virtual base::Status EnableTimer() = 0;
     // Modal; returns once the user has dismissed the box.
     virtual void ShowMessage(const Text& message) = 0;
     // The application's error display for error (nothing for the silent
-    // kind); modal, returns once it is dismissed, never throws.
-    virtual void ShowError(std::exception_ptr error) = 0;
+    // kind); modal, returns once it is dismissed.
+    virtual void ShowError(const base::Error& error) = 0;
     // Returns at once; the window closes after the event method has returned.
     virtual void Close() = 0;
     virtual WindowHandle Handle() = 0;

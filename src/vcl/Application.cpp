@@ -2,7 +2,6 @@
 
 #include <objbase.h>
 
-#include "base/Exceptions.h"
 #include "vcl/Form.h"
 
 namespace vcl {
@@ -52,15 +51,8 @@ void TApplication::ShowException(const Text& message) {
     MessageBoxW(owner, win::W(base::DisplayText(message)), win::W(title_), MB_OK | MB_ICONSTOP);
 }
 
-void TApplication::HandleException(std::exception_ptr error) noexcept {
-    try {
-        std::rethrow_exception(error);
-    } catch (const base::EAbort&) {
-    } catch (const base::Exception& exception) {
-        ShowException(exception.Message());
-    } catch (...) {
-        ShowException(Text());
-    }
+void TApplication::HandleError(const base::Error& error) {
+    if (!error.IsSilent()) ShowException(error.Message());
 }
 
 }  // namespace vcl

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
 
+#include "base/Error.h"
 #include "base/Text.h"
 #include "vcl/Classes.h"
 #include "vcl/Host.h"
@@ -30,10 +30,10 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     // Sets reference before the form's constructor runs and clears it when
-    // the constructor fails; the first form becomes the main form. T is a
-    // TForm.
+    // its construction fails; the first form becomes the main form. T is a
+    // TForm. Fails as the construction or the window's making fails.
     template <typename T>
-    void CreateForm(T*& reference);
+    base::Status CreateForm(T*& reference);
 
     // Applies the starter's show state, then runs the loop until Terminate.
     void Run();
@@ -42,8 +42,8 @@ public:
     // The error display: the message with a full stop as needed, the title,
     // OK and the stop icon.
     void ShowException(const Text& message);
-    // Shows any exception but the silent kind; never throws.
-    void HandleException(std::exception_ptr error) noexcept;
+    // Shows any error but the silent kind.
+    void HandleError(const base::Error& error);
 
     // The message box being shown: the window it is centred over, and
     // whether it has been.
@@ -54,14 +54,11 @@ public:
     BoxPlacement& MessageBoxPlacement() { return boxPlacement_; }
 
 private:
-    // The forms' way to HandleException (a member rather than a second base:
-    // one base keeps the run-time's multiple-inheritance type support out).
-    class Exceptions final : public TExceptionHandler {
+    // The forms' way to HandleError (a member rather than a second base).
+    class Errors final : public TErrorHandler {
     public:
-        explicit Exceptions(TApplication& application) : application_(application) {}
-        void HandleException(std::exception_ptr error) noexcept override {
-            application_.HandleException(std::move(error));
-        }
+        explicit Errors(TApplication& application) : application_(application) {}
+        void HandleError(const base::Error& error) override { application_.HandleError(error); }
 
     private:
         TApplication& application_;
@@ -69,7 +66,7 @@ private:
 
     void ApplyStartupShowState();
 
-    Exceptions exceptions_{*this};
+    Errors errors_{*this};
     BoxPlacement boxPlacement_;
 
     Text title_;
@@ -81,16 +78,13 @@ private:
 extern TApplication* Application;
 
 template <typename T>
-void TApplication::CreateForm(T*& reference) {
+base::Status TApplication::CreateForm(T*& reference) {
     void* memory = ::operator new(sizeof(T));
     reference = static_cast<T*>(memory);
-    std::unique_ptr<T> form;
-    try {
-        form.reset(new (memory) T(this));
-    } catch (...) {
+    std::unique_ptr<T> form(new (memory) T(this));
+    if (auto built = form->Construct(); !built) {
         reference = nullptr;
-        ::operator delete(memory);
-        throw;
+        return built;
     }
     T& created = Adopt(std::move(form));
     std::function<void()> terminate;
@@ -98,8 +92,8 @@ void TApplication::CreateForm(T*& reference) {
         mainForm_ = &created;
         terminate = [this] { Terminate(); };
     }
-    created.LinkApplication({&exceptions_, std::move(terminate), mainFormOnTaskBar_});
-    created.AfterConstruction();
+    created.LinkApplication({&errors_, std::move(terminate), mainFormOnTaskBar_});
+    return created.AfterConstruction();
 }
 
 }  // namespace vcl

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/Text.h"
 #include "vcl/FormText.h"
 
@@ -18,7 +20,8 @@ public:
     virtual ~TObject() = default;
 };
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
+// An event method; what it fails with goes to the form's error display.
+using TNotifyEvent = std::function<base::Status(TObject* sender)>;
 
 // A component owns the components created with it as their owner and
 // destroys them, latest first, when it is destroyed.
@@ -32,9 +35,11 @@ public:
     TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
+    // The class a form description names for it; empty for the others.
+    virtual std::string_view ClassName() const { return {}; }
 
-    // One property of the form description; unknown ones raise.
-    virtual void ReadProperty(const Property& property);
+    // One property of the form description; unknown ones fail.
+    virtual base::Status ReadProperty(const Property& property);
 
     template <typename T>
     T& Adopt(std::unique_ptr<T> component) {
@@ -53,12 +58,23 @@ private:
     std::vector<std::unique_ptr<TComponent>> components_;
 };
 
+// The component as a T (a class a form description names), or null when it
+// is of another class.
+template <typename T>
+T* ComponentAs(TComponent& component) {
+    return component.ClassName() == T::kClassName ? static_cast<T*>(&component) : nullptr;
+}
+
 // Reading typed values of the form description; a value of the wrong kind
-// raises base::Exception naming the property.
-long long IntValue(const Property& property);
-bool BoolValue(const Property& property);
-const Text& TextValue(const Property& property);
-const std::string& IdentValue(const Property& property);
-[[noreturn]] void UnknownProperty(const Property& property);
+// fails naming the property.
+base::Result<long long> IntValue(const Property& property);
+base::Result<bool> BoolValue(const Property& property);
+base::Result<Text> TextValue(const Property& property);
+base::Result<std::string> IdentValue(const Property& property);
+base::Error UnknownProperty(const Property& property);
+// The property's value must be that name.
+base::Status ExpectIdent(const Property& property, const char* name);
+// The property's value must be False.
+base::Status ExpectFalse(const Property& property);
 
 }  // namespace vcl

@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 
-#include "base/Exceptions.h"
+#include "base/Reports.h"
+#include "vcl/Window.h"
 
 namespace vcl {
 
@@ -21,7 +22,7 @@ void TControl::SetVisible(bool visible) {
 }
 
 void TControl::Click() {
-    if (OnClick) OnClick(this);
+    if (OnClick) Dispatch(host_.ErrorHandler(), OnClick(this));
 }
 
 void TControl::SetFocusCue(bool shown) {
@@ -30,25 +31,15 @@ void TControl::SetFocusCue(bool shown) {
     FocusCueChanged();
 }
 
-void TControl::ReadProperty(const Property& property) {
+base::Status TControl::ReadProperty(const Property& property) {
     const std::string& name = property.name;
-    Rect bounds = bounds_;
-    if (name == "Left") {
-        const int width = bounds.Width();
-        bounds.left = static_cast<int>(IntValue(property));
-        bounds.right = bounds.left + width;
-    } else if (name == "Top") {
-        const int height = bounds.Height();
-        bounds.top = static_cast<int>(IntValue(property));
-        bounds.bottom = bounds.top + height;
-    } else if (name == "Width") {
-        bounds.right = bounds.left + static_cast<int>(IntValue(property));
-    } else if (name == "Height") {
-        bounds.bottom = bounds.top + static_cast<int>(IntValue(property));
+    if (name == "Left" || name == "Top" || name == "Width" || name == "Height") {
+        TSU_ASSIGN(const long long value, IntValue(property));
+        SetBound(name, static_cast<int>(value));
     } else if (name == "Visible") {
-        visible_ = BoolValue(property);
+        TSU_ASSIGN(visible_, BoolValue(property));
     } else if (name == "Align") {
-        const std::string& align = IdentValue(property);
+        TSU_ASSIGN(const std::string align, IdentValue(property));
         if (align == "alClient")
             align_ = Align::Client;
         else if (align == "alBottom")
@@ -56,21 +47,38 @@ void TControl::ReadProperty(const Property& property) {
         else if (align == "alNone")
             align_ = Align::None;
         else
-            UnknownProperty(property);
+            return UnknownProperty(property);
     } else if (name == "Cursor") {
-        const std::string& cursor = IdentValue(property);
+        TSU_ASSIGN(const std::string cursor, IdentValue(property));
         if (cursor == "crHandPoint")
             cursor_ = TCursor::HandPoint;
         else if (cursor == "crDefault")
             cursor_ = TCursor::Default;
         else
-            UnknownProperty(property);
+            return UnknownProperty(property);
     } else if (name == "OnClick") {
-        OnClick = host_.MethodAddress(IdentValue(property));
+        TSU_ASSIGN(const std::string method, IdentValue(property));
+        TSU_ASSIGN(OnClick, host_.MethodAddress(method));
     } else {
-        UnknownProperty(property);
+        return UnknownProperty(property);
     }
-    bounds_ = bounds;
+    return {};
+}
+
+void TControl::SetBound(const std::string& name, int value) {
+    if (name == "Left") {
+        const int width = bounds_.Width();
+        bounds_.left = value;
+        bounds_.right = value + width;
+    } else if (name == "Top") {
+        const int height = bounds_.Height();
+        bounds_.top = value;
+        bounds_.bottom = value + height;
+    } else if (name == "Width") {
+        bounds_.right = bounds_.left + value;
+    } else {
+        bounds_.bottom = bounds_.top + value;
+    }
 }
 
 void TControl::VisibleChanged() { host_.InvalidateArea(bounds_); }
@@ -79,23 +87,24 @@ void TControl::BoundsChanged() { Invalidate(); }
 
 void TControl::Invalidate() { host_.InvalidateArea(bounds_); }
 
-void TWinControl::ReadProperty(const Property& property) {
+base::Status TWinControl::ReadProperty(const Property& property) {
     // Neither windowed control is a tab stop: the position is kept in the
     // description only.
     if (property.name == "TabOrder") {
-        IntValue(property);
-        return;
+        TSU_TRY(IntValue(property));
+        return {};
     }
-    TControl::ReadProperty(property);
+    return TControl::ReadProperty(property);
 }
 
-void TWinControl::CreateChild(HWND parent, const wchar_t* className, const Text& text,
-                              void* target) {
+base::Status TWinControl::CreateChild(HWND parent, const wchar_t* className, const Text& text,
+                                      void* target) {
     const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (Visible() ? WS_VISIBLE : 0);
     const Rect& r = BoundsRect();
     handle_.reset(CreateWindowExW(0, className, win::W(text), style, r.left, r.top, r.Width(),
                                   r.Height(), parent, nullptr, GetModuleHandleW(nullptr), target));
-    if (!handle_) base::Raise(u"Error creating window");
+    if (!handle_) return base::reports::WindowNotCreated();
+    return {};
 }
 
 void TWinControl::VisibleChanged() {

@@ -25,6 +25,7 @@ public:
     TCursor Cursor() const { return cursor_; }
 
     TNotifyEvent OnClick;
+    // What the event method fails with goes to the form's error display.
     void Click();
     // Shown and with a click: what the keyboard and a screen reader can press.
     bool Clickable() const { return visible_ && OnClick; }
@@ -37,10 +38,10 @@ public:
     virtual Text AccessibleName() const { return Text(); }
     virtual int AccessiblePercent() const { return -1; }  // -1: no such value
 
-    void ReadProperty(const Property& property) override;
+    base::Status ReadProperty(const Property& property) override;
 
     virtual bool IsWindowed() const { return false; }
-    virtual void CreateHandle(HWND /*parent*/) {}
+    virtual base::Status CreateHandle(HWND /*parent*/) { return {}; }
     virtual void Paint(HDC /*dc*/) {}
 
 protected:
@@ -51,6 +52,8 @@ protected:
     TControlHost& Host() const { return host_; }
 
 private:
+    void SetBound(const std::string& name, int value);  // Left, Top, Width or Height
+
     TControlHost& host_;
     Rect bounds_;
     bool visible_ = true;
@@ -66,19 +69,19 @@ public:
 
     bool IsWindowed() const override { return true; }
     HWND Handle() const { return handle_.get(); }
-    void ReadProperty(const Property& property) override;
+    base::Status ReadProperty(const Property& property) override;
 
-    TExceptionHandler& ExceptionHandler() const { return Host().ExceptionHandler(); }
+    TErrorHandler& ErrorHandler() const { return Host().ErrorHandler(); }
 
 protected:
     void VisibleChanged() override;
     void BoundsChanged() override;
     void FocusCueChanged() override;
     // Makes the control's window, child of parent, at its place; target is
-    // the object a routed window procedure forwards to. Raises when the
+    // the object a routed window procedure forwards to. Fails when the
     // window cannot be made.
-    void CreateChild(HWND parent, const wchar_t* className, const Text& text,
-                     void* target = nullptr);
+    base::Status CreateChild(HWND parent, const wchar_t* className, const Text& text,
+                             void* target = nullptr);
 
 private:
     win::UniqueWindow handle_;

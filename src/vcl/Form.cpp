@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "base/Exceptions.h"
+#include "base/Reports.h"
 #include "base/ScopeExit.h"
 #include "vcl/Image.h"
 #include "vcl/Label.h"
@@ -19,27 +19,36 @@ namespace vcl {
 namespace {
 
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
-constexpr UINT kPress = WM_APP + 1;    // lParam: the item to press
+constexpr UINT kPress = WM_APP + 1;   // lParam: the item to press
+
+// A component made for the description, and the same as a control when it is one.
+struct Made {
+    std::unique_ptr<TComponent> component;
+    TControl* control;
+};
 
 template <typename T>
-std::unique_ptr<TComponent> Make(TControlHost& host) {
-    return std::make_unique<T>(host);
+Made Make(TControlHost& host) {
+    auto made = std::make_unique<T>(host);
+    TControl* control = nullptr;
+    if constexpr (std::is_base_of_v<TControl, T>) control = made.get();
+    return {std::move(made), control};
 }
 
 // The classes a form description may name.
 constexpr struct {
-    const char* name;
-    std::unique_ptr<TComponent> (*make)(TControlHost&);
+    std::string_view name;
+    Made (*make)(TControlHost&);
 } kClasses[] = {
-    {"TImage", Make<TImage>}, {"TLabel", Make<TLabel>},
-    {"TPanel", Make<TPanel>}, {"TProgressBar", Make<TProgressBar>},
-    {"TTimer", Make<TTimer>},
+    {TImage::kClassName, Make<TImage>}, {TLabel::kClassName, Make<TLabel>},
+    {TPanel::kClassName, Make<TPanel>}, {TProgressBar::kClassName, Make<TProgressBar>},
+    {TTimer::kClassName, Make<TTimer>},
 };
 
 // Drops what it is handed: a form with no application shows no errors.
-class TDroppedExceptions final : public TExceptionHandler {
+class TDroppedErrors final : public TErrorHandler {
 public:
-    void HandleException(std::exception_ptr) noexcept override {}
+    void HandleError(const base::Error&) override {}
 };
 
 }  // namespace
@@ -58,75 +67,82 @@ void TForm::Close() {
     if (application_.terminate) application_.terminate();
 }
 
-TExceptionHandler& TForm::ExceptionHandler() {
-    static TDroppedExceptions dropped;
-    return application_.exceptions ? *application_.exceptions : dropped;
+TErrorHandler& TForm::ErrorHandler() {
+    static TDroppedErrors dropped;
+    return application_.errors ? *application_.errors : dropped;
 }
 
-void TForm::ReadForm(const Text& resourceName) {
-    const win::TResourceStream stream(GetModuleHandleW(nullptr), resourceName, RT_RCDATA);
-    const FormPackage package =
-        UnpackForm(std::string_view(static_cast<const char*>(stream.Memory()), stream.Size()));
-    const FormObject root = ParseForm(package.text);
+base::Status TForm::ReadForm(const Text& resourceName) {
+    TSU_ASSIGN(const auto stream,
+               win::TResourceStream::Open(GetModuleHandleW(nullptr), resourceName, RT_RCDATA));
+    TSU_ASSIGN(
+        const FormPackage package,
+        UnpackForm(std::string_view(static_cast<const char*>(stream.Memory()), stream.Size())));
+    TSU_ASSIGN(const FormObject root, ParseForm(package.text));
     reading_ = &package;
     const ScopeExit done([this] { reading_ = nullptr; });
     SetName(root.name);
-    for (const Property& property : root.properties) ReadFormProperty(property);
-    for (const FormObject& child : root.children) CreateControl(child);
+    for (const Property& property : root.properties) TSU_TRY(ReadFormProperty(property));
+    for (const FormObject& child : root.children) TSU_TRY(CreateControl(child));
+    return {};
 }
 
-std::string_view TForm::FormFile(const std::string& name) const {
-    if (!reading_) base::Raise(u"Form description: files are read with it only");
+base::Result<std::string_view> TForm::FormFile(const std::string& name) const {
+    if (!reading_) return base::Error(u"Form description: files are read with it only");
     return reading_->File(name);
 }
 
-void TForm::ReadFormProperty(const Property& property) {
-    if (look_.ReadProperty(property)) return;
+base::Status TForm::ReadFormProperty(const Property& property) {
+    TSU_ASSIGN(const bool looks, look_.ReadProperty(property));
+    if (looks) return {};
     const std::string& name = property.name;
     if (name == "BorderStyle") {
-        if (IdentValue(property) != "bsNone") UnknownProperty(property);
+        TSU_TRY(ExpectIdent(property, "bsNone"));
         borderless_ = true;
-    } else if (name == "ClientWidth") {
-        clientWidth_ = static_cast<int>(IntValue(property));
-    } else if (name == "ClientHeight") {
-        clientHeight_ = static_cast<int>(IntValue(property));
+    } else if (name == "ClientWidth" || name == "ClientHeight") {
+        TSU_ASSIGN(const long long size, IntValue(property));
+        (name == "ClientWidth" ? clientWidth_ : clientHeight_) = static_cast<int>(size);
     } else if (name == "Position") {
-        const std::string& position = IdentValue(property);
-        if (position != "poScreenCenter" && position != "poDesigned") UnknownProperty(property);
+        TSU_ASSIGN(const std::string position, IdentValue(property));
+        if (position != "poScreenCenter" && position != "poDesigned") {
+            return UnknownProperty(property);
+        }
         centred_ = position == "poScreenCenter";
-    } else if (name == "Scaled") {
+    } else if (name == "Scaled" || name == "OldCreateOrder") {
         // Never scaled: the window keeps its pixel sizes at any display scaling.
-        if (BoolValue(property)) UnknownProperty(property);
+        return ExpectFalse(property);
     } else if (name == "PixelsPerInch") {
-        IntValue(property);
+        TSU_TRY(IntValue(property));
     } else if (name == "Icon") {
-        iconName_ = TextValue(property);
+        TSU_ASSIGN(iconName_, TextValue(property));
     } else if (name == "Visible") {
-        visible_ = BoolValue(property);
-    } else if (name == "OldCreateOrder") {
-        if (BoolValue(property)) UnknownProperty(property);
+        TSU_ASSIGN(visible_, BoolValue(property));
     } else {
-        UnknownProperty(property);
+        return UnknownProperty(property);
     }
+    return {};
 }
 
-void TForm::CreateControl(const FormObject& object) {
-    if (!object.children.empty()) FormError(object.line, "controls hold no controls");
+base::Status TForm::CreateControl(const FormObject& object) {
+    if (!object.children.empty()) return FormError(object.line, "controls hold no controls");
     const auto known = std::find_if(std::begin(kClasses), std::end(kClasses),
                                     [&](const auto& c) { return object.className == c.name; });
-    if (known == std::end(kClasses)) FormError(object.line, "unknown class " + object.className);
-    TComponent& component = Adopt(known->make(*this));
+    if (known == std::end(kClasses)) {
+        return FormError(object.line, "unknown class " + object.className);
+    }
+    Made made = known->make(*this);
+    TComponent& component = Adopt(std::move(made.component));
     component.SetName(object.name);
-    for (const Property& property : object.properties) component.ReadProperty(property);
-    if (auto* control = dynamic_cast<TControl*>(&component)) controls_.push_back(control);
-    BindField(object.name, component);
+    for (const Property& property : object.properties) TSU_TRY(component.ReadProperty(property));
+    if (made.control) controls_.push_back(made.control);
+    return BindField(object.name, component);
 }
 
-void TForm::BindField(const std::string&, TComponent&) {}
+base::Status TForm::BindField(const std::string&, TComponent&) { return {}; }
 
-TNotifyEvent TForm::MethodAddress(const std::string& name) {
+base::Result<TNotifyEvent> TForm::MethodAddress(const std::string& name) {
     const std::string message = "Method " + name + " not found";
-    throw base::Exception(Text(message.begin(), message.end()));
+    return base::Error(Text(message.begin(), message.end()));
 }
 
 void TForm::DestroyControls() {
@@ -138,11 +154,12 @@ void TForm::DestroyControls() {
     DestroyComponents();
 }
 
-void TForm::AfterConstruction() {
-    if (visible_ && !handle_) CreateWindowHandle();
+base::Status TForm::AfterConstruction() {
+    if (visible_ && !handle_) return CreateWindowHandle();
+    return {};
 }
 
-void TForm::CreateWindowHandle() {
+base::Status TForm::CreateWindowHandle() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const HICON icon = iconName_.empty()
                            ? nullptr
@@ -150,7 +167,7 @@ void TForm::CreateWindowHandle() {
                                                            0, 0, LR_DEFAULTSIZE | LR_SHARED));
     // The class's icon is the window's, big and small, from its creation on;
     // WM_SETICON would only have the system convert the same icon again.
-    RegisterWindowClass(kFormClass, RoutedWindowProc<TForm>, CS_DBLCLKS, nullptr, icon);
+    TSU_TRY(RegisterWindowClass(kFormClass, RoutedWindowProc<TForm>, CS_DBLCLKS, nullptr, icon));
     const DWORD style = (borderless_ ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
     // No owner window; with MainFormOnTaskBar the form itself has the taskbar
     // button, although it is a pop-up.
@@ -161,7 +178,7 @@ void TForm::CreateWindowHandle() {
     const int height = frame.bottom - frame.top;
     handle_.reset(CreateWindowExW(exStyle, kFormClass, win::W(look_.caption), style, 0, 0, width,
                                   height, nullptr, nullptr, instance, this));
-    if (!handle_) base::Raise(u"Error creating window");
+    if (!handle_) return base::reports::WindowNotCreated();
 
     // Focus cues hidden until a key is pressed: a mouse user never sees them.
     // (Not by the keyboard-cues setting, which a new Wine prefix has on.)
@@ -170,7 +187,7 @@ void TForm::CreateWindowHandle() {
     Realign();
     for (TControl* control : controls_) {
         if (!control->IsWindowed()) continue;
-        control->CreateHandle(Handle());
+        TSU_TRY(control->CreateHandle(Handle()));
         // Later controls lie above earlier ones.
         SetWindowPos(static_cast<TWinControl*>(control)->Handle(), HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -180,6 +197,7 @@ void TForm::CreateWindowHandle() {
     SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
     UpdateWindow(Handle());
+    return {};
 }
 
 void TForm::Realign() {

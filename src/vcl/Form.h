@@ -30,9 +30,9 @@ public:
 
     // What the application tells a form before its window is made.
     struct ApplicationLink {
-        TExceptionHandler* exceptions = nullptr;  // none: exceptions are dropped
-        std::function<void()> terminate;          // the main form's: ends the application
-        bool onTaskBar = false;                   // a taskbar button of its own
+        TErrorHandler* errors = nullptr;  // none: errors are dropped
+        std::function<void()> terminate;  // the main form's: ends the application
+        bool onTaskBar = false;           // a taskbar button of its own
     };
     void LinkApplication(ApplicationLink link) { application_ = std::move(link); }
 
@@ -60,21 +60,24 @@ public:
     void FocusItem(TControl* item);
     void PressLater(TControl* item);
 
+    // The construction's failing part, run once the form object exists:
+    // reading the description and whatever the derived class adds.
+    virtual base::Status Construct() { return {}; }
     // Shows the window if the description marks it visible.
-    virtual void AfterConstruction();
+    virtual base::Status AfterConstruction();
 
     void Realign() override;
     void InvalidateArea(const Rect& area) override;
-    TNotifyEvent MethodAddress(const std::string& name) override;
-    std::string_view FormFile(const std::string& name) const override;
-    TExceptionHandler& ExceptionHandler() override;
+    base::Result<TNotifyEvent> MethodAddress(const std::string& name) override;
+    base::Result<std::string_view> FormFile(const std::string& name) const override;
+    TErrorHandler& ErrorHandler() override;
 
 protected:
     // Reads the data resource of that name from the executable, creates its
-    // controls in order and applies the settings. Raises EResNotFound when
-    // the resource is missing.
-    void ReadForm(const Text& resourceName);
-    virtual void BindField(const std::string& name, TComponent& component);
+    // controls in order and applies the settings. Fails with "Resource <name>
+    // not found" when the resource is missing.
+    base::Status ReadForm(const Text& resourceName);
+    virtual base::Status BindField(const std::string& name, TComponent& component);
     // Destroys every control (a failed construction).
     void DestroyControls();
 
@@ -84,9 +87,9 @@ private:
     friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    void ReadFormProperty(const Property& property);
-    void CreateControl(const FormObject& object);
-    void CreateWindowHandle();
+    base::Status ReadFormProperty(const Property& property);
+    base::Status CreateControl(const FormObject& object);
+    base::Status CreateWindowHandle();
     void Paint();
     TControl* GraphicControlAt(Point point) const;
     bool SetCursorAt(Point point) const;

@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cstdint>
 
-#include "base/Exceptions.h"
-
 namespace vcl {
 namespace {
 
@@ -15,16 +13,16 @@ class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
 
-    FormObject Document() {
+    base::Result<FormObject> Document() {
         SkipSpace();
-        FormObject root = Object();
+        TSU_ASSIGN(FormObject root, Object());
         SkipSpace();
-        if (pos_ != text_.size()) Fail("text after the last 'end'");
+        if (pos_ != text_.size()) return Fail("text after the last 'end'");
         return root;
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& what) const { FormError(line_, what); }
+    base::Error Fail(const std::string& what) const { return FormError(line_, what); }
 
     void SkipSpace() {
         while (pos_ < text_.size()) {
@@ -46,53 +44,68 @@ private:
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
     }
 
-    std::string Name() {
+    base::Result<std::string> Name() {
         SkipSpace();
         const std::size_t start = pos_;
         while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
-        if (start == pos_) Fail("a name was expected");
+        if (start == pos_) return Fail("a name was expected");
         return std::string(text_.substr(start, pos_ - start));
     }
 
-    void Expect(char c) {
+    base::Status Expect(char c) {
         SkipSpace();
-        if (pos_ >= text_.size() || text_[pos_] != c) Fail(std::string("'") + c + "' was expected");
+        if (pos_ >= text_.size() || text_[pos_] != c) {
+            return Fail(std::string("'") + c + "' was expected");
+        }
         ++pos_;
+        return {};
     }
 
-    FormObject Object() {
+    base::Result<FormObject> Object() {
         FormObject object;
         object.line = line_;
-        if (Name() != "object") Fail("'object' was expected");
-        object.name = Name();
-        Expect(':');
-        object.className = Name();
+        TSU_ASSIGN(const std::string keyword, Name());
+        if (keyword != "object") return Fail("'object' was expected");
+        TSU_ASSIGN(object.name, Name());
+        TSU_TRY(Expect(':'));
+        TSU_ASSIGN(object.className, Name());
         for (;;) {
             SkipSpace();
             const int line = line_;
-            const std::string word = Name();
+            TSU_ASSIGN(const std::string word, Name());
             if (word == "end") return object;
             if (word == "object") {
                 pos_ -= word.size();
-                object.children.push_back(Object());
+                TSU_ASSIGN(FormObject child, Object());
+                object.children.push_back(std::move(child));
                 continue;
             }
-            Expect('=');
-            object.properties.push_back({word, Value(), line});
+            TSU_TRY(Expect('='));
+            TSU_ASSIGN(PropertyValue value, Value());
+            object.properties.push_back({word, std::move(value), line});
         }
     }
 
-    PropertyValue Value() {
+    base::Result<PropertyValue> Value() {
         SkipSpace();
-        if (pos_ >= text_.size()) Fail("a value was expected");
+        if (pos_ >= text_.size()) return Fail("a value was expected");
         const char c = text_[pos_];
-        if (c == '\'' || c == '#') return String();
-        if (c == '[') return SetValue();
-        if (c == '-' || std::isdigit(static_cast<unsigned char>(c)) || c == '$') return Number();
-        return Identifier{Name()};
+        if (c == '\'' || c == '#') return Wrap(String());
+        if (c == '[') return Wrap(SetValue());
+        if (c == '-' || std::isdigit(static_cast<unsigned char>(c)) || c == '$') {
+            return Wrap(Number());
+        }
+        TSU_ASSIGN(std::string name, Name());
+        return PropertyValue(Identifier{std::move(name)});
     }
 
-    long long Number() {
+    template <typename T>
+    static base::Result<PropertyValue> Wrap(base::Result<T> value) {
+        if (!value) return value.error();
+        return PropertyValue(*std::move(value));
+    }
+
+    base::Result<long long> Number() {
         const bool negative = text_[pos_] == '-';
         if (negative) ++pos_;
         int base = 10;
@@ -104,19 +117,21 @@ private:
         const char* first = text_.data() + pos_;
         const char* last = text_.data() + text_.size();
         const auto [end, error] = std::from_chars(first, last, value, base);
-        if (error != std::errc() || end == first) Fail("a number was expected");
+        if (error != std::errc() || end == first) return Fail("a number was expected");
         pos_ += end - first;
         return negative ? -value : value;
     }
 
-    Text String() {
+    base::Result<Text> String() {
         std::string utf8;
         Text result;
         for (;;) {
             if (pos_ < text_.size() && text_[pos_] == '\'') {
                 ++pos_;
                 for (;;) {
-                    if (pos_ >= text_.size() || text_[pos_] == '\n') Fail("unterminated text");
+                    if (pos_ >= text_.size() || text_[pos_] == '\n') {
+                        return Fail("unterminated text");
+                    }
                     if (text_[pos_] == '\'') {
                         if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
                             utf8.push_back('\'');
@@ -130,29 +145,32 @@ private:
                 }
             } else if (pos_ < text_.size() && text_[pos_] == '#') {
                 ++pos_;
-                result += FromUtf8(utf8);
+                TSU_ASSIGN(const Text run, FromUtf8(utf8));
+                result += run;
                 utf8.clear();
-                const long long code = Number();
-                if (code < 0 || code > 0xFFFF) Fail("character code out of range");
+                TSU_ASSIGN(const long long code, Number());
+                if (code < 0 || code > 0xFFFF) return Fail("character code out of range");
                 result.push_back(static_cast<char16_t>(code));
             } else {
                 break;
             }
         }
-        return result + FromUtf8(utf8);
+        TSU_ASSIGN(const Text run, FromUtf8(utf8));
+        return result + run;
     }
 
-    Set SetValue() {
-        Expect('[');
+    base::Result<Set> SetValue() {
+        TSU_TRY(Expect('['));
         Set set;
         SkipSpace();
         while (pos_ < text_.size() && text_[pos_] != ']') {
-            set.members.push_back(Name());
+            TSU_ASSIGN(std::string member, Name());
+            set.members.push_back(std::move(member));
             SkipSpace();
             if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
             SkipSpace();
         }
-        Expect(']');
+        TSU_TRY(Expect(']'));
         return set;
     }
 
@@ -163,7 +181,7 @@ private:
 
 }  // namespace
 
-Text FromUtf8(std::string_view text) {
+base::Result<Text> FromUtf8(std::string_view text) {
     Text result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -174,12 +192,12 @@ Text FromUtf8(std::string_view text) {
                           : (lead >> 3) == 0x1E ? 3
                                                 : -1;
         if (extra < 0 || text.size() - i < static_cast<std::size_t>(extra) + 1) {
-            base::Raise(u"Malformed UTF-8 text");
+            return base::Error(u"Malformed UTF-8 text");
         }
         char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
         for (int k = 1; k <= extra; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) base::Raise(u"Malformed UTF-8 text");
+            if ((next & 0xC0) != 0x80) return base::Error(u"Malformed UTF-8 text");
             code = (code << 6) | (next & 0x3F);
         }
         i += extra + 1;
@@ -194,13 +212,13 @@ Text FromUtf8(std::string_view text) {
     return result;
 }
 
-FormObject ParseForm(std::string_view text) { return Parser(text).Document(); }
+base::Result<FormObject> ParseForm(std::string_view text) { return Parser(text).Document(); }
 
-void FormError(int line, const std::string& what) {
-    throw base::Exception(Ascii("Form description, line " + std::to_string(line) + ": " + what));
+base::Error FormError(int line, const std::string& what) {
+    return base::Error(Ascii("Form description, line " + std::to_string(line) + ": " + what));
 }
 
-FormPackage UnpackForm(std::string_view resource) {
+base::Result<FormPackage> UnpackForm(std::string_view resource) {
     FormPackage package;
     std::size_t at = resource.find('\0');
     package.text = resource.substr(0, at);
@@ -209,7 +227,7 @@ FormPackage UnpackForm(std::string_view resource) {
     while (at < resource.size()) {
         const std::size_t nameEnd = resource.find('\0', at);
         if (nameEnd == std::string_view::npos || resource.size() - nameEnd - 1 < 4) {
-            base::Raise(u"Form description: a file is cut short");
+            return base::Error(u"Form description: a file is cut short");
         }
         std::string name(resource.substr(at, nameEnd - at));
         std::uint32_t size = 0;
@@ -217,19 +235,21 @@ FormPackage UnpackForm(std::string_view resource) {
             size = (size << 8) | static_cast<unsigned char>(resource[nameEnd + 1 + i]);
         }
         const std::size_t data = nameEnd + 5;
-        if (resource.size() - data < size) base::Raise(u"Form description: a file is cut short");
+        if (resource.size() - data < size) {
+            return base::Error(u"Form description: a file is cut short");
+        }
         package.files.emplace_back(std::move(name), resource.substr(data, size));
         at = data + size;
     }
     return package;
 }
 
-std::string_view FormPackage::File(const std::string& name) const {
+base::Result<std::string_view> FormPackage::File(const std::string& name) const {
     for (const auto& [fileName, bytes] : files) {
         if (fileName == name) return bytes;
     }
     const std::string message = "Form description: no file " + name;
-    throw base::Exception(Text(message.begin(), message.end()));
+    return base::Error(Text(message.begin(), message.end()));
 }
 
 }  // namespace vcl

@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/Text.h"
 
 namespace vcl {
@@ -52,8 +53,8 @@ struct FormObject {
     int line = 0;
 };
 
-// Raises base::Exception naming the line on malformed input.
-FormObject ParseForm(std::string_view text);
+// Fails naming the line on malformed input.
+base::Result<FormObject> ParseForm(std::string_view text);
 
 // The stored resource: the description's text, a NUL, then the files it
 // names (its pictures), each as its name, a NUL, a 32-bit little-endian size
@@ -62,17 +63,17 @@ struct FormPackage {
     std::string_view text;
     std::vector<std::pair<std::string, std::string_view>> files;
 
-    // Raises base::Exception when the package holds no such file.
-    std::string_view File(const std::string& name) const;
+    // Fails when the package holds no such file.
+    base::Result<std::string_view> File(const std::string& name) const;
 };
 
-// Raises base::Exception when the package is cut short.
-FormPackage UnpackForm(std::string_view resource);
+// Fails when the package is cut short.
+base::Result<FormPackage> UnpackForm(std::string_view resource);
 
-// Raises base::Exception "Form description, line <line>: <what>".
-[[noreturn]] void FormError(int line, const std::string& what);
+// "Form description, line <line>: <what>".
+base::Error FormError(int line, const std::string& what);
 
-// UTF-8 to UTF-16; raises base::Exception on malformed input.
-Text FromUtf8(std::string_view text);
+// UTF-8 to UTF-16; fails on malformed input.
+base::Result<Text> FromUtf8(std::string_view text);
 
 }  // namespace vcl

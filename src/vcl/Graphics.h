@@ -21,15 +21,15 @@ struct TColor {
 };
 
 // clWhite, clRed, clMedGray, clBtnFace, clWindowText or $00BBGGRR.
-TColor ColorValue(const Property& property);
+base::Result<TColor> ColorValue(const Property& property);
 
 // A font description. The HFONT is made when text is first drawn or measured,
 // so that a face registered after the description was set is found.
 class TFont {
 public:
     // Font.Name, Font.Height, Font.Color, Font.Charset, Font.Style; false if
-    // the property is not a font's.
-    bool SetProperty(const std::string& name, const Property& property);
+    // the property is not a font's, an error for a value it cannot take.
+    base::Result<bool> SetProperty(const std::string& name, const Property& property);
 
     HFONT Handle();
     COLORREF Color() const { return color_.Resolve(); }
@@ -49,8 +49,9 @@ struct TextLook {
     TFont font;
     TColor color = TColor::System(COLOR_BTNFACE);
 
-    // Caption, Font.* and Color; false for any other property.
-    bool ReadProperty(const Property& property);
+    // Caption, Font.* and Color; false for any other property, an error for
+    // a value it cannot take.
+    base::Result<bool> ReadProperty(const Property& property);
 };
 
 // Selects an object into a DC for one scope.

@@ -1,9 +1,8 @@
 #pragma once
 
 // What a control or a timer asks of the form that holds it, and where an
-// exception that reaches a window procedure goes.
+// error that an event fails with goes.
 
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -12,13 +11,13 @@
 
 namespace vcl {
 
-// Takes an exception that escaped an event; never throws.
-class TExceptionHandler {
+// Takes the error an event failed with.
+class TErrorHandler {
 public:
-    virtual void HandleException(std::exception_ptr error) noexcept = 0;
+    virtual void HandleError(const base::Error& error) = 0;
 
 protected:
-    ~TExceptionHandler() = default;
+    ~TErrorHandler() = default;
 };
 
 // The form as its controls see it: the owner of the controls, their surface
@@ -32,11 +31,11 @@ public:
     // Docking, after a docked control was shown or hidden.
     virtual void Realign() = 0;
     // A file stored with the description (a picture); only while it is read.
-    virtual std::string_view FormFile(const std::string& name) const = 0;
-    // The event method of that name; raises when there is none.
-    virtual TNotifyEvent MethodAddress(const std::string& name) = 0;
-    // Where the exceptions of the controls' own windows go.
-    virtual TExceptionHandler& ExceptionHandler() = 0;
+    virtual base::Result<std::string_view> FormFile(const std::string& name) const = 0;
+    // The event method of that name; fails when there is none.
+    virtual base::Result<TNotifyEvent> MethodAddress(const std::string& name) = 0;
+    // Where the errors of the controls' events go.
+    virtual TErrorHandler& ErrorHandler() = 0;
 };
 
 }  // namespace vcl

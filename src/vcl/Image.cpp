@@ -4,16 +4,18 @@
 
 namespace vcl {
 
-void TImage::ReadProperty(const Property& property) {
+base::Status TImage::ReadProperty(const Property& property) {
     if (property.name == "Picture.Png") {
-        const Text& file = TextValue(property);
-        const std::string_view png = Host().FormFile(std::string(file.begin(), file.end()));
-        picture_.LoadPng(png.data(), png.size());
-    } else if (property.name == "Center") {
-        center_ = BoolValue(property);
-    } else {
-        TControl::ReadProperty(property);
+        TSU_ASSIGN(const Text file, TextValue(property));
+        TSU_ASSIGN(const std::string_view png,
+                   Host().FormFile(std::string(file.begin(), file.end())));
+        return picture_.LoadPng(png.data(), png.size());
     }
+    if (property.name == "Center") {
+        TSU_ASSIGN(center_, BoolValue(property));
+        return {};
+    }
+    return TControl::ReadProperty(property);
 }
 
 void TImage::Paint(HDC dc) {

@@ -9,9 +9,12 @@ namespace vcl {
 // top-left corner or centred in it.
 class TImage : public TControl {
 public:
+    static constexpr std::string_view kClassName = "TImage";
+    std::string_view ClassName() const override { return kClassName; }
+
     using TControl::TControl;
 
-    void ReadProperty(const Property& property) override;
+    base::Status ReadProperty(const Property& property) override;
     void Paint(HDC dc) override;
 
 private:

@@ -32,22 +32,24 @@ Text TLabel::AccessibleName() const {
     return first == Text::npos ? Text() : caption.substr(first);
 }
 
-void TLabel::ReadProperty(const Property& property) {
-    if (look_.ReadProperty(property)) return;
+base::Status TLabel::ReadProperty(const Property& property) {
+    TSU_ASSIGN(const bool looks, look_.ReadProperty(property));
+    if (looks) return {};
     const std::string& name = property.name;
     if (name == "Transparent") {
-        transparent_ = BoolValue(property);
+        TSU_ASSIGN(transparent_, BoolValue(property));
     } else if (name == "WordWrap") {
-        wordWrap_ = BoolValue(property);
+        TSU_ASSIGN(wordWrap_, BoolValue(property));
     } else if (name == "Layout") {
-        const std::string& layout = IdentValue(property);
-        if (layout != "tlTop" && layout != "tlCenter") UnknownProperty(property);
+        TSU_ASSIGN(const std::string layout, IdentValue(property));
+        if (layout != "tlTop" && layout != "tlCenter") return UnknownProperty(property);
         centredVertically_ = layout == "tlCenter";
     } else if (name == "AutoSize" || name == "ParentFont" || name == "ParentColor") {
-        if (BoolValue(property)) UnknownProperty(property);  // fixed sizes, own font and colour
+        return ExpectFalse(property);  // fixed sizes, own font and colour
     } else {
-        TControl::ReadProperty(property);
+        return TControl::ReadProperty(property);
     }
+    return {};
 }
 
 void TLabel::Paint(HDC dc) {

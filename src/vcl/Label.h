@@ -9,12 +9,15 @@ namespace vcl {
 // expanded, no accelerator prefixes.
 class TLabel : public TControl {
 public:
+    static constexpr std::string_view kClassName = "TLabel";
+    std::string_view ClassName() const override { return kClassName; }
+
     explicit TLabel(TControlHost& host);
 
     void SetCaption(const Text& caption);
     // The caption without the spaces that place it.
     Text AccessibleName() const override;
-    void ReadProperty(const Property& property) override;
+    base::Status ReadProperty(const Property& property) override;
     void Paint(HDC dc) override;
 
 private:

@@ -19,21 +19,19 @@ void TPanel::SetCaption(const Text& caption) {
     InvalidateRect(Handle(), nullptr, FALSE);
 }
 
-void TPanel::ReadProperty(const Property& property) {
-    if (look_.ReadProperty(property)) return;
+base::Status TPanel::ReadProperty(const Property& property) {
+    TSU_ASSIGN(const bool looks, look_.ReadProperty(property));
+    if (looks) return {};
     const std::string& name = property.name;
-    if (name == "BevelOuter") {
-        if (IdentValue(property) != "bvNone") UnknownProperty(property);
-    } else if (name == "ParentBackground" || name == "ParentFont") {
-        if (BoolValue(property)) UnknownProperty(property);  // paints its own background
-    } else {
-        TWinControl::ReadProperty(property);
-    }
+    if (name == "BevelOuter") return ExpectIdent(property, "bvNone");
+    // It paints its own background.
+    if (name == "ParentBackground" || name == "ParentFont") return ExpectFalse(property);
+    return TWinControl::ReadProperty(property);
 }
 
-void TPanel::CreateHandle(HWND parent) {
-    RegisterWindowClass(kPanelClass, RoutedWindowProc<TPanel>, CS_DBLCLKS, nullptr);
-    CreateChild(parent, kPanelClass, look_.caption, this);
+base::Status TPanel::CreateHandle(HWND parent) {
+    TSU_TRY(RegisterWindowClass(kPanelClass, RoutedWindowProc<TPanel>, CS_DBLCLKS, nullptr));
+    return CreateChild(parent, kPanelClass, look_.caption, this);
 }
 
 void TPanel::Paint(HDC dc, const RECT& client) {

@@ -10,12 +10,15 @@ namespace vcl {
 // one line. A click is a left press and release over it.
 class TPanel : public TWinControl {
 public:
+    static constexpr std::string_view kClassName = "TPanel";
+    std::string_view ClassName() const override { return kClassName; }
+
     using TWinControl::TWinControl;
 
     void SetCaption(const Text& caption);
     Text AccessibleName() const override { return look_.caption; }
-    void ReadProperty(const Property& property) override;
-    void CreateHandle(HWND parent) override;
+    base::Status ReadProperty(const Property& property) override;
+    base::Status CreateHandle(HWND parent) override;
 
 private:
     // The window's messages, reached through its routed procedure only.

@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/Exceptions.h"
+#include "base/Reports.h"
 #include "vcl/Graphics.h"
 
 namespace vcl {
 namespace {
 
-void Check(HRESULT result) {
-    if (FAILED(result)) base::Raise(u"The picture cannot be read");
-}
+#define TSU_CHECK(call)                                              \
+    do {                                                             \
+        if (FAILED(call)) return base::reports::PictureUnreadable(); \
+    } while (false)
 
 bool IsAlphaFormat(const WICPixelFormatGUID& format) {
     for (const GUID& alpha :
@@ -26,43 +27,45 @@ bool IsAlphaFormat(const WICPixelFormatGUID& format) {
 
 // The system's PNG decoder on the bytes, made by its class: the factory's
 // own way would first try every decoder it knows on them.
-win::ComPtr<IWICBitmapDecoder> PngDecoder(IWICImagingFactory& factory, const void* data,
-                                          std::size_t size) {
+base::Result<win::ComPtr<IWICBitmapDecoder>> PngDecoder(IWICImagingFactory& factory,
+                                                        const void* data, std::size_t size) {
     win::ComPtr<IWICStream> stream;
-    Check(factory.CreateStream(stream.put()));
-    Check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)),
-                                       static_cast<DWORD>(size)));
+    TSU_CHECK(factory.CreateStream(stream.put()));
+    TSU_CHECK(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)),
+                                           static_cast<DWORD>(size)));
     win::ComPtr<IWICBitmapDecoder> decoder;
-    Check(CoCreateInstance(CLSID_WICPngDecoder, nullptr, CLSCTX_INPROC_SERVER,
-                           IID_IWICBitmapDecoder, reinterpret_cast<void**>(decoder.put())));
-    Check(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand));
+    TSU_CHECK(CoCreateInstance(CLSID_WICPngDecoder, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICBitmapDecoder, reinterpret_cast<void**>(decoder.put())));
+    TSU_CHECK(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand));
     return decoder;
+}
+
+// The frame's pixels as the bitmap holds them, premultiplied 32-bit with
+// alpha and 24-bit without: the frame itself when it has that format.
+base::Result<win::ComPtr<IWICBitmapSource>> BitmapPixels(IWICImagingFactory& factory,
+                                                         IWICBitmapFrameDecode& frame,
+                                                         const WICPixelFormatGUID& format) {
+    const WICPixelFormatGUID& wanted =
+        IsAlphaFormat(format) ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat24bppBGR;
+    win::ComPtr<IWICBitmapSource> pixels;
+    if (IsEqualGUID(format, wanted)) {
+        TSU_CHECK(
+            frame.QueryInterface(IID_IWICBitmapSource, reinterpret_cast<void**>(pixels.put())));
+        return pixels;
+    }
+    win::ComPtr<IWICFormatConverter> converter;
+    TSU_CHECK(factory.CreateFormatConverter(converter.put()));
+    TSU_CHECK(converter->Initialize(&frame, wanted, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                    WICBitmapPaletteTypeCustom));
+    TSU_CHECK(
+        converter->QueryInterface(IID_IWICBitmapSource, reinterpret_cast<void**>(pixels.put())));
+    return pixels;
 }
 
 // Rows of an opaque picture copied at a time. GDI converts its 24-bit pixels
 // to the DC's format through a copy of the area drawn (Wine as one block); a
 // band's copy is small enough to be reused, not mapped anew at every paint.
 constexpr int kBandRows = 32;
-
-// The frame's pixels as the bitmap holds them, premultiplied 32-bit with
-// alpha and 24-bit without: the frame itself when it has that format.
-win::ComPtr<IWICBitmapSource> BitmapPixels(IWICImagingFactory& factory,
-                                           IWICBitmapFrameDecode& frame,
-                                           const WICPixelFormatGUID& format) {
-    const WICPixelFormatGUID& wanted =
-        IsAlphaFormat(format) ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat24bppBGR;
-    win::ComPtr<IWICBitmapSource> pixels;
-    if (IsEqualGUID(format, wanted)) {
-        Check(frame.QueryInterface(IID_IWICBitmapSource, reinterpret_cast<void**>(pixels.put())));
-        return pixels;
-    }
-    win::ComPtr<IWICFormatConverter> converter;
-    Check(factory.CreateFormatConverter(converter.put()));
-    Check(converter->Initialize(&frame, wanted, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                WICBitmapPaletteTypeCustom));
-    Check(converter->QueryInterface(IID_IWICBitmapSource, reinterpret_cast<void**>(pixels.put())));
-    return pixels;
-}
 
 UINT Stride(int width, int bitsPerPixel) {
     return ((static_cast<UINT>(width) * bitsPerPixel + 31) / 32) * 4;
@@ -73,19 +76,21 @@ UINT Stride(int width, int bitsPerPixel) {
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
-void TPicture::LoadPng(const void* data, std::size_t size) {
+base::Status TPicture::LoadPng(const void* data, std::size_t size) {
     win::ComPtr<IWICImagingFactory> factory;
-    Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                           IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put())));
-    const win::ComPtr<IWICBitmapDecoder> decoder = PngDecoder(*factory.get(), data, size);
+    TSU_CHECK(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put())));
+    TSU_ASSIGN(const win::ComPtr<IWICBitmapDecoder> decoder,
+               PngDecoder(*factory.get(), data, size));
     win::ComPtr<IWICBitmapFrameDecode> frame;
-    Check(decoder->GetFrame(0, frame.put()));
+    TSU_CHECK(decoder->GetFrame(0, frame.put()));
     WICPixelFormatGUID format{};
-    Check(frame->GetPixelFormat(&format));
+    TSU_CHECK(frame->GetPixelFormat(&format));
     UINT width = 0, height = 0;
-    Check(frame->GetSize(&width, &height));
+    TSU_CHECK(frame->GetSize(&width, &height));
     const bool alpha = IsAlphaFormat(format);
-    win::ComPtr<IWICBitmapSource> pixels = BitmapPixels(*factory.get(), *frame.get(), format);
+    TSU_ASSIGN(win::ComPtr<IWICBitmapSource> pixels,
+               BitmapPixels(*factory.get(), *frame.get(), format));
 
     // The bitmap now; its pages are written when the pixels are decoded.
     BITMAPINFO info{};
@@ -97,7 +102,7 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     win::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) base::Raise<base::EOutOfResources>(u"Out of system resources");
+    if (!bitmap) return base::reports::OutOfSystemResources();
 
     dc_.reset();
     bitmap_ = std::move(bitmap);
@@ -109,6 +114,7 @@ void TPicture::LoadPng(const void* data, std::size_t size) {
     hasAlpha_ = alpha;
     decoded_ = false;
     pending_ = std::move(pixels);
+    return {};
 }
 
 void TPicture::Decode() {

@@ -18,9 +18,9 @@ public:
     TPicture();
     ~TPicture();
 
-    // Raises base::Exception when the bytes are not a picture the codecs
-    // read. The bytes stay in use until the picture is first drawn.
-    void LoadPng(const void* data, std::size_t size);
+    // Fails when the bytes are not a picture the codecs read. The bytes stay
+    // in use until the picture is first drawn.
+    base::Status LoadPng(const void* data, std::size_t size);
 
     int Width() const { return width_; }
     int Height() const { return height_; }

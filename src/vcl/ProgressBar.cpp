@@ -10,10 +10,11 @@ void TProgressBar::SetPosition(int position) {
     if (Handle()) SendMessageW(Handle(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }
 
-void TProgressBar::CreateHandle(HWND parent) {
-    CreateChild(parent, PROGRESS_CLASSW, Text());
+base::Status TProgressBar::CreateHandle(HWND parent) {
+    TSU_TRY(CreateChild(parent, PROGRESS_CLASSW, Text()));
     SendMessageW(Handle(), PBM_SETRANGE32, 0, max_);
     SendMessageW(Handle(), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+    return {};
 }
 
 }  // namespace vcl

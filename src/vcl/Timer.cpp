@@ -1,6 +1,6 @@
 #include "vcl/Timer.h"
 
-#include "base/Exceptions.h"
+#include "base/Reports.h"
 #include "vcl/Window.h"
 
 namespace vcl {
@@ -13,40 +13,46 @@ constexpr UINT_PTR kTimerId = 1;
 
 TTimer::TTimer(TControlHost& host) : TComponent(&host), host_(host) {}
 
-void TTimer::SetEnabled(bool enabled) {
-    if (enabled == enabled_) return;
+base::Status TTimer::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return {};
     if (!enabled) {
         if (window_) KillTimer(window_.get(), kTimerId);
         enabled_ = false;
-        return;
+        return {};
     }
     if (!window_) {
-        RegisterWindowClass(kTimerClass, RoutedWindowProc<TTimer>, 0, nullptr);
+        TSU_TRY(RegisterWindowClass(kTimerClass, RoutedWindowProc<TTimer>, 0, nullptr));
         window_.reset(CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                       GetModuleHandleW(nullptr), this));
     }
     if (!window_ || !SetTimer(window_.get(), kTimerId, interval_, nullptr)) {
-        base::Raise<base::EOutOfResources>(u"Not enough timers available");
+        return base::reports::NotEnoughTimers();
     }
     enabled_ = true;
+    return {};
 }
 
-void TTimer::ReadProperty(const Property& property) {
+base::Status TTimer::ReadProperty(const Property& property) {
     if (property.name == "Enabled") {
         // Timers start disabled; an event method arms them.
-        if (BoolValue(property)) UnknownProperty(property);
-    } else if (property.name == "Interval") {
-        interval_ = static_cast<unsigned>(IntValue(property));
-    } else if (property.name == "OnTimer") {
-        OnTimer = host_.MethodAddress(IdentValue(property));
-    } else {
-        UnknownProperty(property);
+        return ExpectFalse(property);
     }
+    if (property.name == "Interval") {
+        TSU_ASSIGN(const long long interval, IntValue(property));
+        interval_ = static_cast<unsigned>(interval);
+        return {};
+    }
+    if (property.name == "OnTimer") {
+        TSU_ASSIGN(const std::string method, IdentValue(property));
+        TSU_ASSIGN(OnTimer, host_.MethodAddress(method));
+        return {};
+    }
+    return UnknownProperty(property);
 }
 
 LRESULT TTimer::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && wParam == kTimerId) {
-        if (OnTimer) OnTimer(this);
+        if (OnTimer) Dispatch(host_.ErrorHandler(), OnTimer(this));
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

@@ -12,15 +12,16 @@ namespace vcl {
 // from a message-only window of its own.
 class TTimer : public TComponent {
 public:
+    static constexpr std::string_view kClassName = "TTimer";
+    std::string_view ClassName() const override { return kClassName; }
+
     explicit TTimer(TControlHost& host);
 
-    // Raises EOutOfResources when the system has no timer left.
-    void SetEnabled(bool enabled);
-    void ReadProperty(const Property& property) override;
+    // Fails when the system has no timer left.
+    base::Status SetEnabled(bool enabled);
+    base::Status ReadProperty(const Property& property) override;
 
     TNotifyEvent OnTimer;
-
-    TExceptionHandler& ExceptionHandler() const { return host_.ExceptionHandler(); }
 
 private:
     // The window's messages, reached through its routed procedure only.

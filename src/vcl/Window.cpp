@@ -1,15 +1,15 @@
 #include "vcl/Window.h"
 
-#include "base/Exceptions.h"
+#include "base/Reports.h"
 
 namespace vcl {
 
-void RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR cursor,
-                         HICON icon) {
+base::Status RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR cursor,
+                                 HICON icon) {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (GetClassInfoExW(instance, name, &existing)) return;
+    if (GetClassInfoExW(instance, name, &existing)) return {};
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.style = style;
@@ -18,7 +18,8 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR 
     windowClass.hCursor = cursor;
     windowClass.hIcon = icon;
     windowClass.lpszClassName = name;
-    if (!RegisterClassExW(&windowClass)) base::Raise(u"Error registering window class");
+    if (!RegisterClassExW(&windowClass)) return base::reports::ClassNotRegistered();
+    return {};
 }
 
 void CentreInWorkArea(HWND window, HWND monitorOf) {

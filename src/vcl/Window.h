@@ -1,12 +1,12 @@
 #pragma once
 
 // Window classes whose procedure forwards to an object: the object's pointer
-// comes with WM_NCCREATE and is kept in the window's user data. No exception
-// crosses the procedure: the object's exception handler takes it. Also the
-// window idioms that the form, its controls and the message box share.
+// comes with WM_NCCREATE and is kept in the window's user data. No error
+// crosses the procedure: the object hands its events' errors to its error
+// handler. Also the window idioms that the form, its controls and the message
+// box share.
 
 #include <bitset>
-#include <exception>
 #include <utility>
 
 #include "vcl/Host.h"
@@ -15,11 +15,11 @@
 
 namespace vcl {
 
-// Registers the class once per process; raises when the system refuses it.
-void RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR cursor,
-                         HICON icon = nullptr);
+// Registers the class once per process; fails when the system refuses it.
+base::Status RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR cursor,
+                                 HICON icon = nullptr);
 
-// T has HandleMessage(HWND, UINT, WPARAM, LPARAM) and ExceptionHandler().
+// T has HandleMessage(HWND, UINT, WPARAM, LPARAM).
 template <typename T>
 LRESULT CALLBACK RoutedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -29,12 +29,12 @@ LRESULT CALLBACK RoutedWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     auto* target = reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!target) return DefWindowProcW(window, message, wParam, lParam);
-    try {
-        return target->HandleMessage(window, message, wParam, lParam);
-    } catch (...) {
-        target->ExceptionHandler().HandleException(std::current_exception());
-        return 0;
-    }
+    return target->HandleMessage(window, message, wParam, lParam);
+}
+
+// The end of an event: what it failed with goes to handler.
+inline void Dispatch(TErrorHandler& handler, const base::Status& status) {
+    if (!status) handler.HandleError(status.error());
 }
 
 // Moves window to the centre of the work area of the monitor that holds

@@ -4,14 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/Exceptions.h"
+#include "base/Reports.h"
 #include "win/SystemLibrary.h"
 
 namespace win {
 namespace {
-
-constexpr char16_t kInvalidDataType[] = u"Invalid data type for '%s'";
-constexpr char16_t kFailedToGetData[] = u"Failed to get data for '%s'";
 
 using NtDeleteKeyFn = LONG(NTAPI*)(HANDLE);
 using NtQueryKeyFn = LONG(NTAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
@@ -119,10 +116,9 @@ UniqueKey OpenWithoutLinks(HKEY base, Text& baseName, const Text& path, REGSAM a
 UniqueKey CreateBelow(HKEY parent, const Text& parentName, const Text& component, REGSAM access,
                       Text& name) {
     HKEY made = nullptr;
-    if (component.empty() ||
-        ::RegCreateKeyExW(parent, W(component), 0, nullptr,
-                          REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK, access, nullptr, &made,
-                          nullptr) != ERROR_SUCCESS) {
+    if (component.empty() || ::RegCreateKeyExW(parent, W(component), 0, nullptr,
+                                               REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
+                                               access, nullptr, &made, nullptr) != ERROR_SUCCESS) {
         return UniqueKey();
     }
     UniqueKey key(made);
@@ -224,7 +220,7 @@ bool TRegistry::OpenKey(const Text& key, bool canCreate) {
     return true;
 }
 
-Text TRegistry::ReadString(const Text& name) {
+base::Result<Text> TRegistry::ReadString(const Text& name) {
     if (!current_) return Text();
     DWORD type = 0;
     DWORD size = 0;
@@ -234,10 +230,10 @@ Text TRegistry::ReadString(const Text& name) {
     std::vector<BYTE> data(size);
     if (::RegQueryValueExW(current_.get(), W(name), nullptr, &type, data.data(), &size) !=
         ERROR_SUCCESS) {
-        throw base::ERegistryException(base::Format(kFailedToGetData, name));
+        return base::reports::FailedToGetData(name);
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        throw base::ERegistryException(base::Format(kInvalidDataType, name));
+        return base::reports::InvalidDataType(name);
     }
     // Whole characters only: an odd last byte is dropped, never read past.
     Text text(size / sizeof(char16_t), u'\0');

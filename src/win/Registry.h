@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/Text.h"
 #include "win/Handles.h"
 #include "win/Win.h"
@@ -44,8 +45,8 @@ public:
     bool OpenKey(const Text& key, bool canCreate);
     // A text value of the current key, as stored (unexpanded), up to its first
     // null character; the empty text when the value is missing or empty.
-    // Raises ERegistryException when the data is not text or cannot be read.
-    Text ReadString(const Text& name);
+    // Fails naming the value when the data is not text or cannot be read.
+    base::Result<Text> ReadString(const Text& name);
     void CloseKey() noexcept;
     // Deletes key with all its sub-keys and values, the deepest first;
     // returns whether key itself was deleted. The keys above it are opened as

@@ -8,7 +8,9 @@ bool RegistryEntry::OpenKey(const Text& key, bool canCreate) {
     return registry_.OpenKey(key, canCreate);
 }
 
-Text RegistryEntry::ReadString(const Text& name) { return registry_.ReadString(name); }
+base::Result<Text> RegistryEntry::ReadString(const Text& name) {
+    return registry_.ReadString(name);
+}
 
 void RegistryEntry::CloseKey() { registry_.CloseKey(); }
 
@@ -27,8 +29,9 @@ bool RegistryEntry::WriteString(const Text& name, const Text& text) {
 std::optional<uninstall::StoredValue> RegistryEntry::SoleValue(std::size_t maxBytes) {
     auto value = registry_.SoleValue(maxBytes);
     if (!value) return std::nullopt;
-    return uninstall::StoredValue{std::move(value->name), value->type,
-                                  std::vector<std::uint8_t>(value->data.begin(), value->data.end())};
+    return uninstall::StoredValue{
+        std::move(value->name), value->type,
+        std::vector<std::uint8_t>(value->data.begin(), value->data.end())};
 }
 
 uninstall::RegistryFactory MakeRegistryFactory() {

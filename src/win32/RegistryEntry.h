@@ -10,7 +10,7 @@ namespace win32 {
 class RegistryEntry : public uninstall::Registry {
 public:
     bool OpenKey(const Text& key, bool canCreate) override;
-    Text ReadString(const Text& name) override;
+    base::Result<Text> ReadString(const Text& name) override;
     void CloseKey() override;
     bool DeleteKey(const Text& key) override;
     bool CreateKey(const Text& key) override;

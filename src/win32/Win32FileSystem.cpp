@@ -69,7 +69,7 @@ class Win32OpenedFile final : public uninstall::OpenedFile {
 public:
     explicit Win32OpenedFile(win::UniqueFile file) : file_(std::move(file)) {}
 
-    HANDLE Handle() const { return file_.get(); }
+    void* SystemHandle() override { return file_.get(); }
 
     std::optional<std::vector<Text>> List() override {
         std::vector<Text> names;
@@ -235,10 +235,7 @@ bool Win32FileSystem::SameName(const Text& a, const Text& b) {
                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-HANDLE HandleOf(uninstall::OpenedFile& file) {
-    auto* opened = dynamic_cast<Win32OpenedFile*>(&file);
-    return opened ? opened->Handle() : nullptr;
-}
+HANDLE HandleOf(uninstall::OpenedFile& file) { return file.SystemHandle(); }
 
 std::unique_ptr<uninstall::OpenedFile> Adopt(win::UniqueFile file) {
     if (!file) return nullptr;

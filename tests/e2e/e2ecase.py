@@ -39,6 +39,7 @@ class Config:
         self.exe_cut_picture = _setting("TSU_EXE_CUTPICTURE")
         self.exe_slow_exit = _setting("TSU_EXE_SLOWEXIT")
         self.exe_crash = _setting("TSU_EXE_CRASH")
+        self.exe_nomemory = _setting("TSU_EXE_NOMEMORY")
         self.probe = _setting("TSU_PROBE")
         self.reader = _setting("TSU_READER")
         self.launcher = _setting("TSU_LAUNCHER")

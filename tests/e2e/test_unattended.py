@@ -152,6 +152,18 @@ class Unattended(UnattendedTest):
         self.assert_left_alone(staged)
         self.assert_no_window()
 
+    def test_out_of_memory(self):
+        """An allocation that fails ends the run at once, with no box: 1603 with
+        /S, 0 without a switch, and nothing changed either way."""
+        staged = self.stage()
+        for arguments, code in ((("/S",), FAILED), ((), 0)):
+            with self.subTest(arguments=arguments):
+                run = self.start_line(*self.quoted(*arguments, exe=self.config.exe_nomemory))
+                self.assertEqual(self.exit_code(run), code)
+                self.prefix.wait_idle()
+                self.assert_left_alone(staged)
+        self.assert_no_window()
+
     def test_unknown_argument(self):
         """An argument it does not know beside /S: 1639, nothing done. The copy's
         switch with more after it is such an argument, and so is the program's own

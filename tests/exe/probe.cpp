@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Exceptions.h"
+#include "base/Error.h"
 #include "vcl/Fonts.h"
 #include "vcl/FormText.h"
 #include "vcl/Graphics.h"
@@ -78,9 +78,11 @@ std::wstring OutlineText(const std::vector<char>& metrics, PSTR offset) {
 // name, a pixel height, the Russian character set.
 vcl::TFont LabelFont() {
     vcl::TFont font;
-    font.SetProperty("Name", {"Font.Name", Text(u"e-Ukraine"), 0});
-    font.SetProperty("Height", {"Font.Height", -15LL, 0});
-    font.SetProperty("Charset", {"Font.Charset", vcl::Identifier{"RUSSIAN_CHARSET"}, 0});
+    const bool set =
+        font.SetProperty("Name", {"Font.Name", Text(u"e-Ukraine"), 0}) &&
+        font.SetProperty("Height", {"Font.Height", -15LL, 0}) &&
+        font.SetProperty("Charset", {"Font.Charset", vcl::Identifier{"RUSSIAN_CHARSET"}, 0});
+    if (!set) Print("{\"error\":\"the label's font was refused\"}");
     return font;
 }
 
@@ -141,15 +143,11 @@ int Register(wchar_t** arguments) {
     const ScreenDC dc;
     const bool before = FaceListed(dc.get(), nullptr);
     std::wstring error, missingError;
-    try {
-        vcl::AddFontFromResource(u"font");
-    } catch (const base::Exception& e) {
-        error = win::W(e.Message());
+    if (const auto added = vcl::AddFontFromResource(u"font"); !added) {
+        error = win::W(added.error().Message());
     }
-    try {
-        vcl::AddFontFromResource(u"nosuch");
-    } catch (const base::EResNotFound& e) {
-        missingError = win::W(e.Message());
+    if (const auto added = vcl::AddFontFromResource(u"nosuch"); !added) {
+        missingError = win::W(added.error().Message());
     }
     const bool after = FaceListed(dc.get(), nullptr);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/Reports.h"
 #include "uninstall/KnownFolders.h"
 
 namespace fakes {
@@ -43,10 +44,11 @@ void FakeWindow::ShowScreen(uninstall::Screen shown) {
     screen = shown;
 }
 
-void FakeWindow::EnableTimer() {
+base::Status FakeWindow::EnableTimer() {
     log_.push_back("enable Timer1");
-    if (timerFails) throw base::Exception(u"Not enough timers available");
+    if (timerFails) return base::reports::NotEnoughTimers();
     timerEnabled = true;
+    return {};
 }
 
 void FakeWindow::ShowMessage(const Text& message) {
@@ -60,18 +62,13 @@ void FakeWindow::ShowMessage(const Text& message) {
     if (onMessage) onMessage();
 }
 
-void FakeWindow::ShowError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const base::EAbort&) {
+void FakeWindow::ShowError(const base::Error& error) {
+    if (error.IsSilent()) {
         log_.push_back("silent error");
-    } catch (const base::Exception& exception) {
-        log_.push_back("error display " + Utf8(exception.Message()));
-        errors.push_back(exception.Message());
-    } catch (...) {
-        log_.push_back("error display (empty)");
-        errors.push_back(Text());
+        return;
     }
+    log_.push_back("error display " + Utf8(error.Message()));
+    errors.push_back(error.Message());
 }
 
 void FakeWindow::Close() {
@@ -112,13 +109,13 @@ bool FakeRegistry::OpenKey(const Text& key, bool canCreate) {
     return true;
 }
 
-Text FakeRegistry::ReadString(const Text& name) {
+base::Result<Text> FakeRegistry::ReadString(const Text& name) {
     log_.push_back("read " + Utf8(name));
     if (!current_) return Text();
     const auto& values = hive_.keys[*current_];
     const auto found = values.find(name);
     if (found == values.end()) return Text();
-    if (found->second.failure) throw base::ERegistryException(*found->second.failure);
+    if (found->second.failure) return base::Error(*found->second.failure);
     return found->second.text;
 }
 
@@ -440,7 +437,8 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool follo
     }
     for (const auto& [drive, folder] : mappedDrives) {
         if (path.size() >= 3 && SameName(path.substr(0, 2), drive) && depth <= 8) {
-            return Find(folder + (path.size() > 3 ? path.substr(2) : Text()), depth + 1, followLast);
+            return Find(folder + (path.size() > 3 ? path.substr(2) : Text()), depth + 1,
+                        followLast);
         }
     }
     if (path.size() >= 2 && path[1] == u':' && notReady.count(Upper(path[0]))) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Utf8.h"
-#include "base/Exceptions.h"
+#include "base/Error.h"
 #include "base/Text.h"
 #include "uninstall/AfterExit.h"
 #include "uninstall/Platform.h"
@@ -46,9 +46,9 @@ public:
     explicit FakeWindow(Log& log) : log_(log) {}
 
     void ShowScreen(uninstall::Screen shown) override;
-    void EnableTimer() override;
+    base::Status EnableTimer() override;
     void ShowMessage(const Text& message) override;
-    void ShowError(std::exception_ptr error) override;
+    void ShowError(const base::Error& error) override;
     void Close() override;
     uninstall::WindowHandle Handle() override { return kHandle; }
 
@@ -71,7 +71,7 @@ private:
 // A value as the real accessor sees it: a text, or one that fails to read.
 struct Value {
     Text text;
-    std::optional<Text> failure = std::nullopt;  // the message ReadString raises
+    std::optional<Text> failure = std::nullopt;  // the message ReadString fails with
     // As stored, when it is not the text as REG_SZ with its terminating null.
     std::optional<uninstall::StoredValue> stored = std::nullopt;
 };
@@ -100,7 +100,7 @@ public:
     ~FakeRegistry() override;
 
     bool OpenKey(const Text& key, bool canCreate) override;
-    Text ReadString(const Text& name) override;
+    base::Result<Text> ReadString(const Text& name) override;
     void CloseKey() override;
     bool DeleteKey(const Text& key) override;
     bool CreateKey(const Text& key) override;

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "Results.h"
 #include "uninstall/Removal.h"
 #include "vcl/FormText.h"
 
@@ -32,7 +33,7 @@ std::string ReadFile(const char* path) {
     return bytes.str();
 }
 
-FormObject ReadForm() { return vcl::ParseForm(ReadFile(TSU_FORM_FILE)); }
+FormObject ReadForm() { return testkit::ValueOf(vcl::ParseForm(ReadFile(TSU_FORM_FILE))); }
 
 std::map<std::string, PropertyValue> PropertiesOf(const FormObject& object) {
     std::map<std::string, PropertyValue> properties;

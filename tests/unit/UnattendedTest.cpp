@@ -343,8 +343,6 @@ TEST(Unattended, WhatCannotBeRemovedGives1603AtOnceWithNothingRemoved) {
              m.hive.keys[kEntryKey][u"InstallLocation"].failure =
                  u"Failed to get data for 'InstallLocation'";
          }},
-        {"out of memory",
-         [](Machine& m) { m.files.onOpen = [](const Text&) { throw std::bad_alloc(); }; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,17 +357,6 @@ TEST(Unattended, WhatCannotBeRemovedGives1603AtOnceWithNothingRemoved) {
         EXPECT_EQ(std::count(m.log.begin(), m.log.end(), "registry created"),
                   std::count(m.log.begin(), m.log.end(), "registry released"));
     }
-}
-
-// Past the launcher, a failure still gives 1603: what went has gone.
-TEST(Unattended, AFailureInTheCleanUpGives1603) {
-    Machine m;
-    m.files.onOpen = [&](const Text& path) {
-        if (path.find(u".minecraft") != Text::npos) throw std::bad_alloc();
-    };
-    EXPECT_EQ(m.RunUnattended(), uninstall::kExitFailed);
-    EXPECT_FALSE(m.files.Has(kExe));
-    EXPECT_FALSE(m.hive.Has(kEntryKey));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Support.h"
-#include "base/Exceptions.h"
+#include "base/Error.h"
 #include "uninstall/Flow.h"
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
@@ -27,7 +27,8 @@ using win::UniqueWindow;
 
 // Records what the flow asks of the window; owns a message-only window whose
 // handle stands for the main window's. A message would be asked for again
-// after every dismissal: it is recorded and ends the attempt instead.
+// after every dismissal: it is recorded, and the registration goes, so that
+// the next attempt finds none and ends.
 class ScriptedWindow : public uninstall::WindowOps {
 public:
     ScriptedWindow()
@@ -37,14 +38,17 @@ public:
     void ShowScreen(uninstall::Screen screen) override {
         log.push_back("screen " + std::to_string(static_cast<int>(screen)));
     }
-    void EnableTimer() override { log.push_back("timer on"); }
+    base::Status EnableTimer() override {
+        log.push_back("timer on");
+        return {};
+    }
     void ShowMessage(const Text& message) override {
         log.push_back("message " + Utf8(message));
-        throw base::EAbort(u"the script expects no message");
+        wintest::DeleteTree(HKEY_CURRENT_USER, uninstall::kEntryKey);
     }
     // The script expects no error either: it is recorded, and the flow goes
     // on to the welcome screen.
-    void ShowError(std::exception_ptr) override { log.push_back("error display"); }
+    void ShowError(const base::Error&) override { log.push_back("error display"); }
     void Close() override { log.push_back("close"); }
     uninstall::WindowHandle Handle() override {
         return reinterpret_cast<uninstall::WindowHandle>(window_.get());
@@ -160,13 +164,13 @@ protected:
     // First press, tick, second press; then the removals once the window is gone.
     void RunUninstall() {
         uninstall::UninstallFlow flow(window_, win32::MakeRegistryFactory(), actions_);
-        ASSERT_NO_THROW(flow.Panel1Click());
+        flow.Panel1Click();
         ASSERT_TRUE(window_.Logged("timer on")) << "the removal attempt did not succeed";
         ASSERT_FALSE(Exists(stage_.launcher));
         ASSERT_FALSE(wintest::KeyExists(HKEY_CURRENT_USER, uninstall::kEntryKey));
         flow.Timer1Timer();
         ASSERT_TRUE(flow.CompletionShown());
-        ASSERT_NO_THROW(flow.Panel1Click());
+        flow.Panel1Click();
         ASSERT_EQ(window_.log.back(), "close");
         actions_.RemoveHeldFolders();
     }

@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "Results.h"
 #include "Support.h"
-#include "base/Exceptions.h"
 #include "base/ScopeExit.h"
 #include "uninstall/Registration.h"
 #include "win/Registry.h"
@@ -107,7 +107,7 @@ TEST_F(RegistryTest, StartsWithNoKeyAndWritesUnderTheCurrentUsersHive) {
                                reinterpret_cast<const BYTE*>(value.c_str()),
                                static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))),
               ERROR_SUCCESS);
-    EXPECT_EQ(registry.ReadString(u"Probe"), value);
+    EXPECT_EQ(testkit::ValueOf(registry.ReadString(u"Probe")), value);
 }
 
 TEST_F(RegistryTest, OpenKeyCreatesAMissingKeyEmptyWithTheKeysAboveIt) {
@@ -117,7 +117,7 @@ TEST_F(RegistryTest, OpenKeyCreatesAMissingKeyEmptyWithTheKeysAboveIt) {
         win::TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(leaf, true));
         EXPECT_NE(registry.CurrentKey(), nullptr);
-        EXPECT_EQ(registry.ReadString(uninstall::kDisplayIcon), u"");
+        EXPECT_EQ(testkit::ValueOf(registry.ReadString(uninstall::kDisplayIcon)), u"");
     }
     for (const Text& key :
          {kScratch, kScratch + u"\\Microsoft", kScratch + u"\\Microsoft\\Uninstall"}) {
@@ -140,7 +140,7 @@ TEST_F(RegistryTest, OpenKeyWithoutCreationLeavesAMissingKeyMissingAndReadsNothi
     win::TRegistry registry;
     EXPECT_FALSE(registry.OpenKey(kScratch + u"\\Tessarine", false));
     EXPECT_EQ(registry.CurrentKey(), nullptr);
-    EXPECT_EQ(registry.ReadString(uninstall::kDisplayIcon), u"");
+    EXPECT_EQ(testkit::ValueOf(registry.ReadString(uninstall::kDisplayIcon)), u"");
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kScratch));
 }
 
@@ -208,9 +208,9 @@ TEST_F(SeededRegistryTest, ReadsTextsAsStoredUpToTheFirstNull) {
         ASSERT_TRUE(raw) << "not seeded";
         ASSERT_EQ(raw->type, c.type) << "seeded with another type";
         ASSERT_EQ(raw->data.size(), c.rawBytes) << "seeded with other data";
-        EXPECT_EQ(registry.ReadString(c.name), c.expected);
+        EXPECT_EQ(testkit::ValueOf(registry.ReadString(c.name)), c.expected);
     }
-    EXPECT_EQ(registry.ReadString(u"Missing"), u"");
+    EXPECT_EQ(testkit::ValueOf(registry.ReadString(u"Missing")), u"");
 }
 
 TEST_F(SeededRegistryTest, DataThatIsNotTextRaisesNamingTheValue) {
@@ -229,15 +229,11 @@ TEST_F(SeededRegistryTest, DataThatIsNotTextRaisesNamingTheValue) {
         const auto raw = ReadRawValue(HKEY_CURRENT_USER, kSeeded, c.name);
         ASSERT_TRUE(raw) << "not seeded";
         ASSERT_EQ(raw->type, c.type) << "seeded with another type";
-        try {
-            registry.ReadString(c.name);
-            ADD_FAILURE() << "no exception";
-        } catch (const base::ERegistryException& e) {
-            EXPECT_EQ(e.Message(), u"Invalid data type for '" + c.name + u"'");
-        }
+        EXPECT_EQ(testkit::ErrorOf(registry.ReadString(c.name)),
+                  u"Invalid data type for '" + c.name + u"'");
     }
     // The accessor is still usable after a report.
-    EXPECT_EQ(registry.ReadString(u"Expandable"), kExpandable);
+    EXPECT_EQ(testkit::ValueOf(registry.ReadString(u"Expandable")), kExpandable);
 }
 
 // Five sub-keys with two each below them, values everywhere: deleting from a
@@ -293,7 +289,7 @@ TEST_F(RegistryTest, DeleteKeyPutsTheCurrentKeyBack) {
 
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kScratch + u"\\Uninstall\\Tessarine"));
     EXPECT_EQ(registry.CurrentKey(), current);
-    EXPECT_EQ(registry.ReadString(u"Value"), u"stays");
+    EXPECT_EQ(testkit::ValueOf(registry.ReadString(u"Value")), u"stays");
 }
 
 TEST_F(RegistryTest, TheEntryDeletedByItsFullPathLeavesTheUninstallKey) {
@@ -308,7 +304,7 @@ TEST_F(RegistryTest, TheEntryDeletedByItsFullPathLeavesTheUninstallKey) {
     {
         auto registry = registries();
         ASSERT_TRUE(registry->OpenKey(uninstall::kEntryKey, false));
-        EXPECT_EQ(registry->ReadString(uninstall::kInstallLocation), kCyrillic);
+        EXPECT_EQ(testkit::ValueOf(registry->ReadString(uninstall::kInstallLocation)), kCyrillic);
         registry->CloseKey();
     }
     {
@@ -330,8 +326,8 @@ TEST_F(RegistryTest, NoRegistrationCreatesNeitherTheEntryNorAMissingKeyAboveIt) 
     {
         auto registry = win32::MakeRegistryFactory()();
         EXPECT_FALSE(registry->OpenKey(uninstall::kEntryKey, false));
-        EXPECT_EQ(registry->ReadString(uninstall::kDisplayIcon), u"");
-        EXPECT_EQ(registry->ReadString(uninstall::kInstallLocation), u"");
+        EXPECT_EQ(testkit::ValueOf(registry->ReadString(uninstall::kDisplayIcon)), u"");
+        EXPECT_EQ(testkit::ValueOf(registry->ReadString(uninstall::kInstallLocation)), u"");
         registry->CloseKey();
         EXPECT_FALSE(registry->DeleteKey(uninstall::kEntryKey));
     }
@@ -359,10 +355,11 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
              r.OpenKey(entry, true);
              r.OpenKey(u"Sub1", true);
          }},
-        {"raising",
+        {"reporting",
          [&](win::TRegistry& r) {
              r.OpenKey(entry, true);
-             EXPECT_THROW(r.ReadString(uninstall::kDisplayIcon), base::ERegistryException);
+             EXPECT_EQ(testkit::ErrorOf(r.ReadString(uninstall::kDisplayIcon)),
+                       u"Invalid data type for 'DisplayIcon'");
          }},
         {"deleting a tree",
          [&](win::TRegistry& r) {
@@ -370,11 +367,6 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
              EXPECT_TRUE(r.DeleteKey(u"\\" + entry));
          }},
     };
-    // The run-time library's first throw opens handles that it keeps.
-    try {
-        throw base::ERegistryException(u"warm-up");
-    } catch (const base::Exception&) {
-    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const int before = wintest::OwnHandleCount();
@@ -523,7 +515,8 @@ TEST_F(RegistryLinkTest, ALinkBelowTheEntryChangesNothingForReadingAndIsDeletedN
 
     win::TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(kEntry, false));
-    EXPECT_EQ(registry.ReadString(u"Value"), u"C:\\Games\\Tessarine\\Tessarine.exe");
+    EXPECT_EQ(testkit::ValueOf(registry.ReadString(u"Value")),
+              u"C:\\Games\\Tessarine\\Tessarine.exe");
     registry.CloseKey();
     EXPECT_TRUE(registry.DeleteKey(kEntry));
 
@@ -553,7 +546,7 @@ TEST_F(RegistryLinkTest, AnEntryThatIsALinkReadsAsNoEntryAndIsDeletedItself) {
     win::TRegistry registry;
     EXPECT_FALSE(registry.OpenKey(kEntry, false));
     EXPECT_EQ(registry.CurrentKey(), nullptr);
-    EXPECT_EQ(registry.ReadString(u"Value"), u"");
+    EXPECT_EQ(testkit::ValueOf(registry.ReadString(u"Value")), u"");
     EXPECT_TRUE(registry.DeleteKey(kEntry));
 
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kEntry));
@@ -617,7 +610,7 @@ TEST_F(LinkAboveTest, ALinkAboveTheEntryReadsAsNoEntryAndDeletesNothing) {
             ASSERT_TRUE(registry.OpenKey(c.openedFrom, false));
         }
         EXPECT_FALSE(registry.OpenKey(c.path, false));
-        EXPECT_EQ(registry.ReadString(uninstall::kDisplayIcon), u"");
+        EXPECT_EQ(testkit::ValueOf(registry.ReadString(uninstall::kDisplayIcon)), u"");
         EXPECT_FALSE(registry.DeleteKey(c.path));
         registry.CloseKey();
         EXPECT_FALSE(registry.DeleteKey(kAbove));
@@ -749,8 +742,8 @@ TEST_F(RegistryLinkTest, TheRecordIsReadOnlyAsWrittenAndALinkInItsPlaceIsDeleted
     win32::RegistryEntry entry;
     ASSERT_TRUE(uninstall::WriteRecord(entry, kCyrillic));
     EXPECT_EQ(uninstall::ReadRecord(entry), kCyrillic);
-    const auto raw = ReadRawValue(HKEY_CURRENT_USER, uninstall::kRecordKey,
-                                  uninstall::kInstallLocation);
+    const auto raw =
+        ReadRawValue(HKEY_CURRENT_USER, uninstall::kRecordKey, uninstall::kInstallLocation);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->type, static_cast<DWORD>(REG_SZ));
 

@@ -1,0 +1,104 @@
+#pragma once
+
+// The program's one error model: a failure is a value that carries what the
+// user is shown, returned and checked, never thrown. A Result holds either
+// the value or the Error; a Status is a Result without a value. The error
+// display shows an Error's message (nothing for the silent kind). Portable:
+// the uninstall logic and its host tests use it without any window system.
+
+#include <optional>
+#include <utility>
+
+#include "base/Text.h"
+
+namespace base {
+
+class Error {
+public:
+    explicit Error(Text message) : message_(std::move(message)) {}
+    // The silent kind: the error display shows nothing for it.
+    static Error Silent() {
+        Error error{Text()};
+        error.silent_ = true;
+        return error;
+    }
+
+    const Text& Message() const { return message_; }
+    bool IsSilent() const { return silent_; }
+
+private:
+    Text message_;
+    bool silent_ = false;
+};
+
+// The value, or the error that took its place. Left unchecked, it is a
+// warning (and so, as warnings are errors, a failed build).
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : value_(std::move(value)) {}
+    Result(Error error) : error_(std::move(error)) {}
+
+    explicit operator bool() const { return value_.has_value(); }
+    // Only when it holds the value.
+    T& operator*() & { return *value_; }
+    const T& operator*() const& { return *value_; }
+    T&& operator*() && { return std::move(*value_); }
+    T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
+    // Only when it holds the error.
+    const Error& error() const { return error_; }
+
+private:
+    std::optional<T> value_;
+    Error error_{Text()};
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Error error) : error_(std::move(error)) {}
+
+    explicit operator bool() const { return !error_; }
+    // Only when it holds the error.
+    const Error& error() const { return *error_; }
+
+private:
+    std::optional<Error> error_;
+};
+
+using Status = Result<void>;
+
+// Replaces the first "%s" of pattern with arg.
+inline Text Format(const Text& pattern, const Text& arg) {
+    Text result = pattern;
+    const auto at = result.find(u"%s");
+    if (at != Text::npos) result.replace(at, 2, arg);
+    return result;
+}
+
+// The error display's text: a full stop is appended when the message is not
+// empty and its last character comes after the full stop.
+inline Text DisplayText(const Text& message) {
+    if (!message.empty() && message.back() > u'.') return message + u'.';
+    return message;
+}
+
+}  // namespace base
+
+// Returns the error of a failed Status or Result from the enclosing function.
+#define TSU_TRY(expression)                                                                 \
+    do {                                                                                    \
+        if (auto&& tsu_checked_ = (expression); !tsu_checked_) return tsu_checked_.error(); \
+    } while (false)
+
+// declaration = the value of a Result; or returns its error.
+#define TSU_ASSIGN(declaration, expression) \
+    TSU_ASSIGN_(TSU_JOIN_(tsu_result_, __LINE__), declaration, expression)
+#define TSU_ASSIGN_(result, declaration, expression) \
+    auto result = (expression);                      \
+    if (!result) return result.error();              \
+    declaration = *std::move(result)
+#define TSU_JOIN_(a, b) TSU_JOIN2_(a, b)
+#define TSU_JOIN2_(a, b) a##b

@@ -1,0 +1,28 @@
+#pragma once
+
+// The value of a Result in a GoogleTest test, a failure of the test when it
+// holds an error (then the value type's default).
+
+#include <gtest/gtest.h>
+
+#include "Utf8.h"
+#include "base/Error.h"
+
+namespace testkit {
+
+template <typename T>
+T ValueOf(const base::Result<T>& result) {
+    if (result) return *result;
+    ADD_FAILURE() << "failed with \"" << Utf8(result.error().Message()) << "\"";
+    return T();
+}
+
+// The message of a Result's error; a failure of the test when it holds a value.
+template <typename T>
+Text ErrorOf(const base::Result<T>& result) {
+    if (!result) return result.error().Message();
+    ADD_FAILURE() << "no error";
+    return Text();
+}
+
+}  // namespace testkit

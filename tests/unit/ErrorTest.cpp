@@ -1,0 +1,126 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Results.h"
+#include "base/Error.h"
+#include "base/Reports.h"
+#include "vcl/FormText.h"
+
+namespace {
+
+TEST(ErrorDisplayText, FullStopOnlyAfterCharactersPastIt) {
+    struct Case {
+        Text message;
+        Text shown;
+    };
+    const Case cases[] = {
+        {u"", u""},
+        {u"Resource font not found", u"Resource font not found."},
+        {u"Not enough timers available", u"Not enough timers available."},
+        {u"Invalid data type for 'DisplayIcon'", u"Invalid data type for 'DisplayIcon'"},
+        {u"Done.", u"Done."},
+        {u"Stop!", u"Stop!"},
+        {u"(closed)", u"(closed)"},
+        {u"-", u"-"},
+        {u"1", u"1."},
+        {u"Ошибка", u"Ошибка."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(base::DisplayText(c.message), c.shown);
+}
+
+TEST(Format, FillsTheFirstPlaceholder) {
+    EXPECT_EQ(base::Format(u"Resource %s not found", u"TTessarine"),
+              u"Resource TTessarine not found");
+    EXPECT_EQ(base::Format(u"Failed to get data for '%s'", u"%s"), u"Failed to get data for '%s'");
+    EXPECT_EQ(base::Format(u"none", u"x"), u"none");
+}
+
+// Every failure that the error display shows, as its maker words it, and the
+// exact text of the box.
+TEST(ErrorDisplayText, EveryReportAsShown) {
+    namespace reports = base::reports;
+    const std::string form = "object A: TA\n  Caption = 'open\nend\n";
+    const std::string cut = std::string("object A: TA\nend\n") + '\0' + "a.png";
+    const struct {
+        const char* failure;
+        base::Error error;
+        Text shown;
+    } cases[] = {
+        {"no form description", reports::ResourceNotFound(u"TTessarine"),
+         u"Resource TTessarine not found."},
+        {"no typeface", reports::ResourceNotFound(u"font"), u"Resource font not found."},
+        {"DisplayIcon not text", reports::InvalidDataType(u"DisplayIcon"),
+         u"Invalid data type for 'DisplayIcon'"},
+        {"InstallLocation not text", reports::InvalidDataType(u"InstallLocation"),
+         u"Invalid data type for 'InstallLocation'"},
+        {"DisplayIcon unreadable", reports::FailedToGetData(u"DisplayIcon"),
+         u"Failed to get data for 'DisplayIcon'"},
+        {"InstallLocation unreadable", reports::FailedToGetData(u"InstallLocation"),
+         u"Failed to get data for 'InstallLocation'"},
+        {"no timer left", reports::NotEnoughTimers(), u"Not enough timers available."},
+        {"a picture the codecs refuse", reports::PictureUnreadable(),
+         u"The picture cannot be read."},
+        {"no bitmap", reports::OutOfSystemResources(), u"Out of system resources."},
+        {"no window", reports::WindowNotCreated(), u"Error creating window."},
+        {"no window class", reports::ClassNotRegistered(), u"Error registering window class."},
+        {"a malformed description", vcl::ParseForm(form).error(),
+         u"Form description, line 2: unterminated text."},
+        {"a description cut short", vcl::UnpackForm(cut).error(),
+         u"Form description: a file is cut short."},
+        {"a picture not in the description", vcl::FormPackage{}.File("logo.png").error(),
+         u"Form description: no file logo.png."},
+        {"malformed UTF-8", vcl::FromUtf8("\xFF").error(), u"Malformed UTF-8 text."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        EXPECT_FALSE(c.error.IsSilent());
+        EXPECT_EQ(base::DisplayText(c.error.Message()), c.shown);
+    }
+    EXPECT_TRUE(base::Error::Silent().IsSilent());
+}
+
+TEST(Result, HoldsTheValueOrTheError) {
+    const base::Result<Text> value(Text(u"C:\\Games"));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, u"C:\\Games");
+    const base::Result<Text> failed(base::reports::NotEnoughTimers());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().Message(), u"Not enough timers available");
+    const base::Status done;
+    EXPECT_TRUE(done);
+    const base::Status refused(base::Error::Silent());
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().IsSilent());
+}
+
+// The first failure ends the steps after it and comes back unchanged.
+base::Result<int> Steps(std::vector<std::string>& done, int failAt) {
+    const auto step = [&](int n) -> base::Result<int> {
+        done.push_back("step " + std::to_string(n));
+        if (n == failAt) return base::Error(u"step " + Text(1, char16_t(u'0' + n)));
+        return n;
+    };
+    TSU_ASSIGN(const int first, step(1));
+    TSU_ASSIGN(const int second, step(2));
+    TSU_TRY(step(3));
+    return first + second;
+}
+
+TEST(Result, TheFirstFailureEndsTheSteps) {
+    for (int failAt = 1; failAt <= 4; ++failAt) {
+        SCOPED_TRACE(failAt);
+        std::vector<std::string> done;
+        const auto result = Steps(done, failAt);
+        EXPECT_EQ(done.size(), static_cast<std::size_t>(std::min(failAt, 3)));
+        if (failAt <= 3) {
+            EXPECT_EQ(testkit::ErrorOf(result), u"step " + Text(1, char16_t(u'0' + failAt)));
+        } else {
+            EXPECT_EQ(testkit::ValueOf(result), 3);
+        }
+    }
+}
+
+}  // namespace
