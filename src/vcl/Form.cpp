@@ -165,6 +165,8 @@ base::Status TForm::CreateWindowHandle() {
                            ? nullptr
                            : static_cast<HICON>(LoadImageW(instance, win::W(iconName_), IMAGE_ICON,
                                                            0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    // The class's icon is the window's, big and small, from its creation on;
+    // WM_SETICON would only have the system convert the same icon again.
     TSU_TRY(RegisterWindowClass(kFormClass, RoutedWindowProc<TForm>, CS_DBLCLKS, nullptr, icon));
     const DWORD style = (borderless_ ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
     // No owner window; with MainFormOnTaskBar the form itself has the taskbar
@@ -182,10 +184,6 @@ base::Status TForm::CreateWindowHandle() {
     // (Not by the keyboard-cues setting, which a new Wine prefix has on.)
     ChangeFocusCues(UIS_SET);
     if (centred_) CentreInWorkArea(Handle(), Handle());
-    if (icon) {
-        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    }
     Realign();
     for (TControl* control : controls_) {
         if (!control->IsWindowed()) continue;

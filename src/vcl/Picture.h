@@ -3,29 +3,43 @@
 #include <cstddef>
 
 #include "vcl/Graphics.h"
+#include "win/ComPtr.h"
 #include "win/Win.h"
+
+struct IWICBitmapSource;
 
 namespace vcl {
 
-// A PNG picture decoded by the system's codecs into a premultiplied 32-bit
-// bitmap. Pictures with alpha are blended pixel by pixel; opaque ones copied.
+// A PNG picture read by the system's codecs: checked when it is loaded, its
+// pixels decoded when it is first drawn. With alpha it becomes a premultiplied
+// 32-bit bitmap, blended pixel by pixel; an opaque one a 24-bit bitmap, copied.
 class TPicture {
 public:
-    // Fails when the bytes are not a picture the codecs read.
+    TPicture();
+    ~TPicture();
+
+    // Fails when the bytes are not a picture the codecs read. The bytes stay
+    // in use until the picture is first drawn.
     base::Status LoadPng(const void* data, std::size_t size);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
 
     // At its own size, top-left corner at (x, y); what the DC clips is cut off.
-    void Draw(HDC dc, int x, int y) const;
+    // Pixels that cannot be decoded draw nothing.
+    void Draw(HDC dc, int x, int y);
 
 private:
+    void Decode();
+
+    win::ComPtr<IWICBitmapSource> pending_;  // the pixels, until decoded
     win::UniqueBitmap bitmap_;
     win::UniqueDC dc_;  // holds bitmap_ selected, for drawing; released first
+    void* bits_ = nullptr;
     int width_ = 0;
     int height_ = 0;
     bool hasAlpha_ = false;
+    bool decoded_ = false;
 };
 
 }  // namespace vcl

@@ -36,6 +36,7 @@ class Config:
     def __init__(self):
         self.exe = _setting("TSU_EXE")
         self.exe_noform = _setting("TSU_EXE_NOFORM")
+        self.exe_cut_picture = _setting("TSU_EXE_CUTPICTURE")
         self.exe_slow_exit = _setting("TSU_EXE_SLOWEXIT")
         self.exe_crash = _setting("TSU_EXE_CRASH")
         self.exe_nomemory = _setting("TSU_EXE_NOMEMORY")

@@ -1,5 +1,5 @@
 """The main window as it shows: one borderless window in its place, its three
-screens by pixel, and the start without a form description."""
+screens by pixel, and the starts whose form cannot be built."""
 
 import subprocess
 import time
@@ -234,15 +234,15 @@ class Screens(E2ETest, ScreenChecks):
         self.assertEqual(len(browser.settled()), 1, "the page was opened more than once")
 
 
-class MissingFormDescription(E2ETest):
-    """Built without its form description: one error box, no window, exit 0."""
+class ErrorBoxOnly(E2ETest):
+    """A start whose window cannot be built: one error box, no window, exit 0."""
 
-    def test_error_box_and_no_window(self):
-        self.start(self.config.exe_noform, "TSUninstaller-noform.exe")
+    def assert_error_box_only(self, exe, name: str, message: str):
+        self.start(exe, name)
         box = self.session.wait_box()
         self.shot("error-box")
         self.note(f"box {box}")
-        self.assertEqual(box.message, "Resource TTessarine not found.")
+        self.assertEqual(box.message, message)
         self.assertEqual([b["text"] for b in box.buttons], ["OK"])
         self.assertTrue(box.icon, "the error box has no icon")
 
@@ -256,3 +256,21 @@ class MissingFormDescription(E2ETest):
         # A second box would keep the program running past this bound.
         self.assert_exit_zero()
         self.assertFalse(self.xvfb.x.named(MAIN_CAPTION), "the main window showed")
+
+
+class MissingFormDescription(ErrorBoxOnly):
+    """Built without its form description."""
+
+    def test_error_box_and_no_window(self):
+        self.assert_error_box_only(self.config.exe_noform, "TSUninstaller-noform.exe",
+                                   "Resource TTessarine not found.")
+
+
+class UnreadablePicture(ErrorBoxOnly):
+    """Built with the close label's picture cut off halfway through its pixel
+    data: the pictures are checked as the form is read, although their pixels
+    are decoded only when first drawn."""
+
+    def test_error_box_and_no_window(self):
+        self.assert_error_box_only(self.config.exe_cut_picture, "TSUninstaller-cutpicture.exe",
+                                   "The picture cannot be read.")
