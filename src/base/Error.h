@@ -3,9 +3,12 @@
 // The program's one error model: a failure is a value that carries what the
 // user is shown, returned and checked, never thrown. A Result holds either
 // the value or the Error; a Status is a Result without a value. The error
-// display shows an Error's message (nothing for the silent kind). Portable:
-// the uninstall logic and its host tests use it without any window system.
+// display shows an Error's message (nothing for the silent kind). A failed
+// call of the system carries the system's error code, for the callers that
+// tell one failure from another by it. Portable: the uninstall logic and its
+// host tests use it without any window system.
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -22,12 +25,21 @@ public:
         error.silent_ = true;
         return error;
     }
+    // A failed call of the system, told by its error code: silent.
+    static Error System(std::uint32_t code) {
+        Error error = Silent();
+        error.code_ = code;
+        return error;
+    }
 
     const Text& Message() const { return message_; }
     bool IsSilent() const { return silent_; }
+    // The system's error code; 0 for a failure of the program's own.
+    std::uint32_t Code() const { return code_; }
 
 private:
     Text message_;
+    std::uint32_t code_ = 0;
     bool silent_ = false;
 };
 
@@ -69,6 +81,10 @@ private:
 };
 
 using Status = Result<void>;
+
+// Drops a result on purpose: a failure that changes nothing for the caller.
+template <typename T>
+void Ignore(const Result<T>&) {}
 
 // Replaces the first "%s" of pattern with arg.
 inline Text Format(const Text& pattern, const Text& arg) {

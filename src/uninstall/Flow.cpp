@@ -17,7 +17,7 @@ const Text kInstallLocation = u"InstallLocation";
 
 std::optional<Text> CleanupLeftToDo(const RegistryFactory& registries) {
     auto registry = registries();
-    const bool registered = registry->OpenKey(kEntryKey, false);
+    const bool registered = static_cast<bool>(registry->OpenKey(kEntryKey, false));
     registry->CloseKey();
     auto record = ReadRecord(*registry);
     if (registered) return std::nullopt;
@@ -57,14 +57,14 @@ void UninstallFlow::Timer1Timer() {
 
 base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions) {
     auto registry = registries();  // released on every way out, failures included
-    const bool registered = registry->OpenKey(kEntryKey, false);
+    const bool registered = static_cast<bool>(registry->OpenKey(kEntryKey, false));
     Attempt attempt;
     TSU_ASSIGN(attempt.displayIcon, registry->ReadString(kDisplayIcon));
     TSU_ASSIGN(attempt.installLocation, registry->ReadString(kInstallLocation));
     registry->CloseKey();
 
     attempt.deletion = actions.DeleteLauncher(attempt.displayIcon);
-    if (attempt.deletion.deleted) {
+    if (Deleted(attempt.deletion)) {
         ForgetRegistration(*registry, attempt.installLocation);
         attempt.result = AttemptResult::Removed;
     } else if (!registered) {
@@ -77,7 +77,7 @@ base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalA
 }
 
 void ForgetRegistration(Registry& registry, const Text& installLocation) {
-    if (WriteRecord(registry, installLocation)) registry.DeleteKey(kEntryKey);
+    if (WriteRecord(registry, installLocation)) base::Ignore(registry.DeleteKey(kEntryKey));
 }
 
 void FinishCleanup(const RegistryFactory& registries, RemovalActions& actions,

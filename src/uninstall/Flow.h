@@ -22,7 +22,7 @@ struct Attempt {
     AttemptResult result = AttemptResult::Stays;
     Text displayIcon;  // as the attempt read them
     Text installLocation;
-    DeleteResult deletion;  // of the file displayIcon names
+    Deletion deletion = base::Error::Silent();  // of the file displayIcon names
 };
 
 // One removal attempt without the window: reads the registration afresh,
@@ -35,7 +35,7 @@ base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalA
 
 // What follows the launcher's removal: the record of the clean-up still to
 // do, then the registration, which goes only once the record knows the
-// install folder. A key that stays (DeleteKey false) changes nothing: the
+// install folder. A key that stays (DeleteKey failing) changes nothing: the
 // launcher is gone, and the rest of the uninstall goes on.
 void ForgetRegistration(Registry& registry, const Text& installLocation);
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/Text.h"
 #include "uninstall/WindowOps.h"
 
@@ -49,30 +50,32 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+class OpenedFile;
+// A file or folder held open; the error of a failed open is the system's (Error::Code).
+using Opened = base::Result<std::unique_ptr<OpenedFile>>;
+
 // A file or folder opened without following a link in its last component.
+// Every read and the deletion fail with the system's error (Error::Code).
 class OpenedFile {
 public:
     virtual ~OpenedFile() = default;
-    // nullopt when it cannot be read.
-    virtual std::optional<FileIdentity> Identity() = 0;
-    // The names of a folder's entries, "." and ".." left out; nullopt when
-    // it cannot be listed.
-    virtual std::optional<std::vector<Text>> List() = 0;
+    virtual base::Result<FileIdentity> Identity() = 0;
+    // The names of a folder's entries, "." and ".." left out.
+    virtual base::Result<std::vector<Text>> List() = 0;
     // An entry of this folder, opened relative to this handle for deletion
-    // (a folder also for listing), a link opened as itself; nullptr when it
-    // cannot be opened.
-    virtual std::unique_ptr<OpenedFile> OpenChild(const Text& name) = 0;
-    // The attribute bits, reparse point included; nullopt when they cannot be read.
-    virtual std::optional<std::uint32_t> Attributes() = 0;
-    // The reparse tag of a reparse point (0 for none); nullopt when it cannot be read.
-    virtual std::optional<std::uint32_t> ReparseTag() = 0;
+    // (a folder also for listing), a link opened as itself.
+    virtual Opened OpenChild(const Text& name) = 0;
+    // The attribute bits, reparse point included.
+    virtual base::Result<std::uint32_t> Attributes() = 0;
+    // The reparse tag of a reparse point (0 for none).
+    virtual base::Result<std::uint32_t> ReparseTag() = 0;
     // The path the system gives for the handle: long names, exact case, as a
-    // "\\?\" path; nullopt when it cannot be read.
-    virtual std::optional<Text> FinalPath() = 0;
+    // "\\?\" path.
+    virtual base::Result<Text> FinalPath() = 0;
     // Clears a read-only attribute, then deletes the file or the empty folder
     // through this handle (gone once the handle closes). A failure puts the
     // attributes back.
-    virtual bool Delete() = 0;
+    virtual base::Status Delete() = 0;
     // The system's own handle of the entry, opaque here; null when it has
     // none (a fake's entry).
     virtual void* SystemHandle() { return nullptr; }
@@ -82,21 +85,19 @@ public:
 // delete; Removal, for a folder tree, also lists it.
 enum class OpenFor { Inspection, Deletion, Removal };
 
+// Every call that can fail fails with the system's error (Error::Code).
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // The absolute, normalised form of path; nullopt when it cannot be formed.
-    virtual std::optional<Text> FullPath(const Text& path) = 0;
-    // The path with every short (8.3) name written long, links left as they
-    // are; nullopt when it cannot be formed.
-    virtual std::optional<Text> LongPath(const Text& path) = 0;
-    // Opens a file or a folder without following a link in its last component;
-    // nullptr on failure, with the error in LastError().
-    virtual std::unique_ptr<OpenedFile> Open(const Text& path, OpenFor purpose) = 0;
+    // The absolute, normalised form of path.
+    virtual base::Result<Text> FullPath(const Text& path) = 0;
+    // The path with every short (8.3) name written long, links left as they are.
+    virtual base::Result<Text> LongPath(const Text& path) = 0;
+    // Opens a file or a folder without following a link in its last component.
+    virtual Opened Open(const Text& path, OpenFor purpose) = 0;
     // Opens a file or a folder for inspection, following every link on the
-    // way, the last component's too; nullptr on failure, as Open.
-    virtual std::unique_ptr<OpenedFile> OpenFollowingLinks(const Text& path) = 0;
-    virtual std::uint32_t LastError() = 0;
+    // way, the last component's too.
+    virtual Opened OpenFollowingLinks(const Text& path) = 0;
     // Whether two names are the same to the file system: ordinal, ignoring case.
     virtual bool SameName(const Text& a, const Text& b) = 0;
 };
@@ -118,11 +119,10 @@ enum class FolderCategory { Virtual, Fixed, Common, PerUser };
 class KnownFolderManager {
 public:
     virtual ~KnownFolderManager() = default;
-    // How many known folders the system lists; nullopt when the list cannot
-    // be read.
-    virtual std::optional<std::size_t> Count() = 0;
-    // The category of the folder of that index; nullopt when it cannot be read.
-    virtual std::optional<FolderCategory> Category(std::size_t index) = 0;
+    // How many known folders the system lists; fails when the list cannot be read.
+    virtual base::Result<std::size_t> Count() = 0;
+    // The category of the folder of that index; fails when it cannot be read.
+    virtual base::Result<FolderCategory> Category(std::size_t index) = 0;
     // The folder's path for the current user, without a trailing backslash,
     // whether the folder exists or not; nullopt when it has none.
     virtual std::optional<Text> Path(std::size_t index) = 0;
@@ -172,8 +172,8 @@ public:
     virtual ~Shell() = default;
     // Wine's side of things when this runs under Wine; nullptr on Windows.
     virtual WineSide* Wine() = 0;
-    // The folder's path without a trailing backslash; nullopt when the lookup fails.
-    virtual std::optional<Text> Folder(KnownFolder folder) = 0;
+    // The folder's path without a trailing backslash; fails when the lookup fails.
+    virtual base::Result<Text> Folder(KnownFolder folder) = 0;
     // The system's and the user's own folders, which no removal may reach:
     // every known folder that has a path, the 64-bit Program Files folders
     // that a 32-bit process on 64-bit Windows does not see as known folders,

@@ -41,11 +41,11 @@ std::optional<Text> RecordText(const StoredValue& value) {
 
 }  // namespace
 
-bool WriteRecord(Registry& registry, const Text& installLocation) {
+base::Status WriteRecord(Registry& registry, const Text& installLocation) {
     // Made afresh: whatever an earlier record, or another program, left there goes.
-    registry.DeleteKey(kRecordKey);
-    const bool written = registry.CreateKey(kRecordKey) &&
-                         registry.WriteString(kInstallLocation, installLocation);
+    base::Ignore(registry.DeleteKey(kRecordKey));
+    base::Status written = registry.CreateKey(kRecordKey);
+    if (written) written = registry.WriteString(kInstallLocation, installLocation);
     registry.CloseKey();
     return written;
 }
@@ -53,16 +53,16 @@ bool WriteRecord(Registry& registry, const Text& installLocation) {
 std::optional<Text> ReadRecord(Registry& registry) {
     if (!registry.OpenKey(kRecordKey, false)) {
         // None, or a link, which is deleted itself.
-        registry.DeleteKey(kRecordKey);
+        DeleteRecord(registry);
         return std::nullopt;
     }
     const auto value = registry.SoleValue(kRecordMaxBytes);
     registry.CloseKey();
     auto text = value ? RecordText(*value) : std::nullopt;
-    if (!text) registry.DeleteKey(kRecordKey);
+    if (!text) DeleteRecord(registry);
     return text;
 }
 
-void DeleteRecord(Registry& registry) { registry.DeleteKey(kRecordKey); }
+void DeleteRecord(Registry& registry) { base::Ignore(registry.DeleteKey(kRecordKey)); }
 
 }  // namespace uninstall

@@ -38,25 +38,26 @@ public:
     // Opens key as the current key, creating it when canCreate is true.
     // Without creation a registry link anywhere in its path fails the opening:
     // there is then no current key and every value reads as the empty text.
-    virtual bool OpenKey(const Text& key, bool canCreate) = 0;
+    // Every failure of the accessor but ReadString's is silent.
+    virtual base::Status OpenKey(const Text& key, bool canCreate) = 0;
     // The empty text when the value is missing or empty; an error when the
     // data is not text or cannot be read.
     virtual base::Result<Text> ReadString(const Text& name) = 0;
     virtual void CloseKey() = 0;
     // Deletes the key with its sub-keys; the path is taken from the root.
-    virtual bool DeleteKey(const Text& key) = 0;
+    // Fails when the key itself stays.
+    virtual base::Status DeleteKey(const Text& key) = 0;
     // Opens key as the current key, creating what is missing of it: each key of
     // the path opened or created as itself, relative to the one before. A
     // registry link among them fails the opening, and nothing is created
     // through one. The path is taken from the root.
-    virtual bool CreateKey(const Text& key) = 0;
-    // Writes a text value (REG_SZ, with its terminating null) into the current
-    // key; false on failure.
-    virtual bool WriteString(const Text& name, const Text& text) = 0;
+    virtual base::Status CreateKey(const Text& key) = 0;
+    // Writes a text value (REG_SZ, with its terminating null) into the current key.
+    virtual base::Status WriteString(const Text& name, const Text& text) = 0;
     // The current key's value when the key holds that one value, no sub-key,
-    // and at most maxBytes of data; nullopt for anything else, and when the
-    // key cannot be read. Never raises.
-    virtual std::optional<StoredValue> SoleValue(std::size_t maxBytes) = 0;
+    // and at most maxBytes of data; fails for anything else, and when the
+    // key cannot be read.
+    virtual base::Result<StoredValue> SoleValue(std::size_t maxBytes) = 0;
 };
 
 // One accessor per removal attempt; releasing it closes what it holds open.
@@ -73,9 +74,9 @@ extern const Text kRecordKey;
 // The longest text a record holds, in characters: the longest path.
 inline constexpr std::size_t kRecordMaxChars = 32767;
 
-// Replaces the record with one holding installLocation alone; false when it
+// Replaces the record with one holding installLocation alone; fails when it
 // could not be written (a registry link on its way, no right to write).
-bool WriteRecord(Registry& registry, const Text& installLocation);
+base::Status WriteRecord(Registry& registry, const Text& installLocation);
 
 // The record's text. A record that holds anything but one REG_SZ value
 // InstallLocation of at most kRecordMaxChars characters and its terminating

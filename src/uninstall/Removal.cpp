@@ -70,10 +70,10 @@ std::unique_ptr<OpenedFile> OwnChild(FileSystem& files, OpenedFile& folder, cons
                                      const Text& name, Text& childPath) {
     auto entry = folder.OpenChild(name);
     if (!entry) return nullptr;
-    auto own = OwnFinalPath(files, *entry, ChildPath(path, name));
+    auto own = OwnFinalPath(files, **entry, ChildPath(path, name));
     if (!own) return nullptr;
     childPath = std::move(*own);
-    return entry;
+    return *std::move(entry);
 }
 
 // Removes everything in folder but the entry at the end of chain (from its
@@ -119,7 +119,7 @@ void DeleteAtEnd(const Chain& chain, OpenedFile& folder, const Text& path, std::
     if (!entry) return;
     if (chain.Last(at)) {
         const auto attributes = entry->Attributes();
-        if (attributes && !(*attributes & kAttributeDirectory)) entry->Delete();
+        if (attributes && !(*attributes & kAttributeDirectory)) base::Ignore(entry->Delete());
     } else if (IsPlainFolder(*entry)) {
         DeleteAtEnd(chain, *entry, childPath, at + 1);
     }
@@ -127,35 +127,37 @@ void DeleteAtEnd(const Chain& chain, OpenedFile& folder, const Text& path, std::
 
 }  // namespace
 
-DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path, FileLink link,
-                        const std::optional<Text>& keep, const UnixSide* unixSide) {
+Deletion DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path, FileLink link,
+                    const std::optional<Text>& keep, const UnixSide* unixSide) {
+    const base::Error refused = base::Error::Silent();
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
     if (!file) {
         // The program holds its own image without delete sharing, so that is
         // never opened for deletion: it is told by its path as resolved.
         if (keep && file.error == kErrorSharingViolation && IsFile(files, path, *keep)) {
-            return {false, 0, true};
+            return refused;
         }
-        return {false, file.error, file.refused};
+        return file.refused ? refused : base::Error::System(file.error);
     }
-    if (file.link && link == FileLink::Refused) return {false, 0, true};
-    if (!guard.MayDeleteFile(file.path)) return {false, 0, true};
-    if (unixSide && !unixSide->MayDeleteFile(files, file.path)) return {false, 0, true};
-    if (keep && files.SameName(file.path, *keep)) return {false, 0, true};
-    if (file.handle->Delete()) return {true, 0, false};
-    return {false, files.LastError(), false, true};
+    if (file.link && link == FileLink::Refused) return refused;
+    if (!guard.MayDeleteFile(file.path)) return refused;
+    if (unixSide && !unixSide->MayDeleteFile(files, file.path)) return refused;
+    if (keep && files.SameName(file.path, *keep)) return refused;
+    return file.handle->Delete();
 }
 
-bool CannotPass(const Text& path, const DeleteResult& result) {
-    if (result.deleted) return false;
-    if (result.refused || path.empty()) return true;
+bool CannotPass(const Text& path, const Deletion& deletion) {
+    if (Deleted(deletion)) return false;
+    if (Refused(deletion) || path.empty()) return true;
+    const std::uint32_t error = ErrorCode(deletion);
     // A running image: the open for deletion succeeds, the deletion is refused.
-    const bool runningImage = result.opened && result.error == kErrorAccessDenied;
-    return !runningImage && result.error != kErrorSharingViolation;
+    const bool runningImage = deletion && error == kErrorAccessDenied;
+    return !runningImage && error != kErrorSharingViolation;
 }
 
-bool RemovalActions::LauncherGone(const Text& path, const DeleteResult& result) {
-    if (result.deleted || result.refused || result.opened || !IsMissing(result.error)) return false;
+bool RemovalActions::LauncherGone(const Text& path, const Deletion& deletion) {
+    // Only a file that could not be opened, as one that is not there.
+    if (deletion || !IsMissing(deletion.error().Code())) return false;
     if (!IsLocalDrivePath(path) || !IsUsableFolderPath(path) || HasIconIndex(path)) return false;
     // Plain: normalising it changes nothing but its separators.
     Text plain = path;
@@ -174,7 +176,7 @@ bool RemovalActions::LauncherGone(const Text& path, const DeleteResult& result) 
         std::optional<Text> reached;
         if (above.size() == 2) {
             const auto root = files_.Open(above + u"\\", OpenFor::Inspection);
-            const auto final = root ? root->FinalPath() : std::nullopt;
+            const auto final = root ? (*root)->FinalPath() : base::Result<Text>(root.error());
             reached = final ? DriveLetterForm(*final) : std::nullopt;
             if (!reached) return false;
             reached->pop_back();
@@ -239,8 +241,8 @@ void RemovalActions::FinalCleanup(const Text& installFolder) {
     }
     StartFolderRemoval(guard, installFolder);
     if (const auto desktop = OwnFolder(guard, KnownFolder::Desktop)) {
-        DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself, std::nullopt,
-                   Unix());
+        base::Ignore(DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself,
+                                std::nullopt, Unix()));
     }
 }
 
@@ -288,8 +290,8 @@ std::optional<Text> RemovalActions::HandedOverPath(OpenedFile& folder) {
     return path;
 }
 
-bool RemovalActions::FinishAfterExit(std::unique_ptr<OpenedFile> folder, const Text& image,
-                                     bool recorded) {
+bool RemovalActions::FinishAfterExit(Opened opened, const Text& image, bool recorded) {
+    std::unique_ptr<OpenedFile> folder = opened ? *std::move(opened) : nullptr;
     const auto path = folder ? HandedOverPath(*folder) : std::nullopt;
     if (!path || !LiesInside(image, *path, SameNames())) return false;
     const PathGuard guard = FolderGuard();
@@ -297,7 +299,9 @@ bool RemovalActions::FinishAfterExit(std::unique_ptr<OpenedFile> folder, const T
     const auto shortcut = recorded ? DesktopShortcut(guard) : std::nullopt;
     if (gameData) StartFolderRemoval(guard, *gameData);
     RemoveHeldFolders();
-    if (shortcut) DeleteFile(files_, guard, *shortcut, FileLink::Itself, std::nullopt, Unix());
+    if (shortcut) {
+        base::Ignore(DeleteFile(files_, guard, *shortcut, FileLink::Itself, std::nullopt, Unix()));
+    }
 
     const Chain chain{files_, NamesBelow(*path, image)};
     RemoveAllBut(chain, *folder, *path, 0);
@@ -410,15 +414,16 @@ void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) 
     if (!IsLocalDrivePath(folder)) return;
     auto full = files_.FullPath(folder);
     if (!full || !IsLocalDrivePath(*full)) return;
-    const auto finalOf = [](OpenedFile* file) -> std::optional<Text> {
-        const auto final = file ? file->FinalPath() : std::nullopt;
+    const auto finalOf = [](const Opened& file) -> std::optional<Text> {
+        if (!file) return std::nullopt;
+        const auto final = (*file)->FinalPath();
         return final ? DriveLetterForm(*final) : std::nullopt;
     };
-    auto path = finalOf(files_.Open(*full, OpenFor::Inspection).get());
+    auto path = finalOf(files_.Open(*full, OpenFor::Inspection));
     paths.push_back(path ? *path : *full);
     // A link the system does not report opens as its target: its own place too.
     if (path && !files_.SameName(*path, *full)) paths.push_back(*full);
-    auto target = finalOf(files_.OpenFollowingLinks(*full).get());
+    auto target = finalOf(files_.OpenFollowingLinks(*full));
     if (target && !files_.SameName(*target, paths.back())) paths.push_back(std::move(*target));
 }
 

@@ -19,13 +19,20 @@ extern const Text kGameDataFolder;
 extern const Text kDesktopShortcut;
 extern const Text kCommunityAddress;
 
-struct DeleteResult {
-    bool deleted = false;
-    std::uint32_t error = 0;  // the failure's error code, kept for the caller
-    // Not a regular file in a place the program may touch, or the file kept.
-    bool refused = false;
-    bool opened = false;  // opened for deletion: the error is the deletion's own
-};
+// A file's deletion: its open for deletion, failed with the system's error
+// (Error::Code) or refused with none (not a regular file in a place the
+// program may touch, or the file kept), and, once it opened, the deletion's
+// own outcome, failed with the system's error.
+using Deletion = base::Result<base::Status>;
+
+inline bool Deleted(const Deletion& deletion) { return deletion && *deletion; }
+// Refused by the program's own checks: no system error.
+inline bool Refused(const Deletion& deletion) { return !deletion && deletion.error().Code() == 0; }
+// The system's error code of a failed deletion, the open's or the deletion's own.
+inline std::uint32_t ErrorCode(const Deletion& deletion) {
+    if (!deletion) return deletion.error().Code();
+    return *deletion ? 0 : deletion->error().Code();
+}
 
 // What a file path that ends in a link stands for.
 enum class FileLink {
@@ -37,7 +44,7 @@ enum class FileLink {
 // by; a directory, a file in a refused area or where the Unix side keeps it,
 // a link unless taken as itself, and the file keep (the program's own image)
 // are refused.
-DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
+Deletion DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
                         FileLink link = FileLink::Refused,
                         const std::optional<Text>& keep = std::nullopt,
                         const UnixSide* unixSide = nullptr);
@@ -47,7 +54,7 @@ DeleteResult DeleteFile(FileSystem& files, const PathGuard& guard, const Text& p
 // one opened whose deletion is refused (a running image). No right to delete,
 // a device that is not ready, a path that names nothing, a refused path and
 // the program's own image stay as they are.
-bool CannotPass(const Text& path, const DeleteResult& result);
+bool CannotPass(const Text& path, const Deletion& deletion);
 
 // The removal actions of the uninstall: files, folders and the shell.
 class RemovalActions {
@@ -58,7 +65,7 @@ public:
 
     // The program's own image, which a registration may name for its icon,
     // is never deleted: waiting would not end the program.
-    DeleteResult DeleteLauncher(const Text& path) {
+    Deletion DeleteLauncher(const Text& path) {
         return DeleteFile(files_, FileGuard(), path, FileLink::Refused, OwnImage(), Unix());
     }
 
@@ -67,7 +74,7 @@ public:
     // index, no variable and no quotes, that passes every check a launcher's
     // path passes, and names no file that exists. Every other failure stays
     // as CannotPass tells.
-    bool LauncherGone(const Text& path, const DeleteResult& result);
+    bool LauncherGone(const Text& path, const Deletion& deletion);
 
     // Judges the game data folder and the install folder and holds each one
     // that may go, then deletes the desktop shortcut. Nothing is reported.
@@ -104,7 +111,7 @@ public:
     // folder with everything in it but the original's image. The image, and
     // the folder with it, go last, only once nothing else is left. Gives
     // whether nothing is left.
-    bool FinishAfterExit(std::unique_ptr<OpenedFile> folder, const Text& image, bool recorded);
+    bool FinishAfterExit(Opened folder, const Text& image, bool recorded);
 
     void OpenCommunityPage(WindowHandle owner);
 

@@ -100,7 +100,7 @@ std::optional<Text> Normalised(FileSystem& files, const Text& path) {
         Components(*normalised).empty()) {
         return std::nullopt;
     }
-    return normalised;
+    return *std::move(normalised);
 }
 
 // Where the system takes path, following every link: its final path in
@@ -108,10 +108,10 @@ std::optional<Text> Normalised(FileSystem& files, const Text& path) {
 std::optional<Text> Reached(FileSystem& files, const Text& path, Resolved& failure) {
     const auto handle = files.OpenFollowingLinks(path);
     if (!handle) {
-        failure = Failed(files.LastError());
+        failure = Failed(handle.error().Code());
         return std::nullopt;
     }
-    const auto final = handle->FinalPath();
+    const auto final = (*handle)->FinalPath();
     auto reached = final ? DriveLetterForm(*final) : std::nullopt;
     if (!reached) failure = Refused();
     return reached;
@@ -127,18 +127,20 @@ Resolved Walk(FileSystem& files, const Text& path, Expect expect, OpenFor purpos
     if (parts.empty()) return Refused();  // a drive's root is neither file nor removable folder
 
     Text opened = path.substr(0, 3);
-    auto handle = files.Open(opened, OpenFor::Inspection);
-    if (!handle) return Failed(files.LastError());
-    const auto root = handle->FinalPath();
-    auto parent = root ? DriveLetterForm(*root) : std::nullopt;
+    auto root = files.Open(opened, OpenFor::Inspection);
+    if (!root) return Failed(root.error().Code());
+    std::unique_ptr<OpenedFile> handle = *std::move(root);
+    const auto rootPath = handle->FinalPath();
+    auto parent = rootPath ? DriveLetterForm(*rootPath) : std::nullopt;
     if (!parent) return Refused();
 
     bool link = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         opened += (i == 0 ? Text() : Text(u"\\")) + parts[i];
-        handle = files.Open(opened, last ? purpose : OpenFor::Inspection);
-        if (!handle) return Failed(files.LastError());
+        auto next = files.Open(opened, last ? purpose : OpenFor::Inspection);
+        if (!next) return Failed(next.error().Code());
+        handle = *std::move(next);
         const auto attributes = handle->Attributes();
         if (!attributes) return Refused();
         link = IsLink(*handle, *attributes);

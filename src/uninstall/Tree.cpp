@@ -28,7 +28,7 @@ bool IsFolderToEnter(OpenedFile& entry) {
 void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root) {
     if (!root) return;
     if (!IsFolderToEnter(*root)) {
-        root->Delete();
+        base::Ignore(root->Delete());
         return;
     }
     const auto reported = root->FinalPath();
@@ -39,7 +39,7 @@ void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root) {
     const auto enter = [&levels](std::unique_ptr<OpenedFile> folder, Text path) {
         auto names = folder->List();
         levels.push_back({std::move(folder), std::move(path),
-                          names ? std::move(*names) : std::vector<Text>()});
+                          names ? *std::move(names) : std::vector<Text>()});
     };
     enter(std::move(root), std::move(*rootPath));
     while (!levels.empty()) {
@@ -47,12 +47,13 @@ void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root) {
         if (level.next == level.names.size()) {
             const auto folder = std::move(level.folder);
             levels.pop_back();
-            folder->Delete();  // fails while anything stays inside
+            base::Ignore(folder->Delete());  // fails while anything stays inside
             continue;
         }
         const Text& name = level.names[level.next++];
-        auto entry = level.folder->OpenChild(name);
-        if (!entry) continue;
+        auto opened = level.folder->OpenChild(name);
+        if (!opened) continue;
+        std::unique_ptr<OpenedFile> entry = *std::move(opened);
         // Opened as another: a link the system does not report, whose
         // handle is its target's. It stays, with the folders above it.
         auto path = OwnFinalPath(files, *entry, ChildPath(level.path, name));
@@ -60,7 +61,7 @@ void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root) {
         if (IsFolderToEnter(*entry)) {
             enter(std::move(entry), std::move(*path));  // level is not used after this
         } else {
-            entry->Delete();
+            base::Ignore(entry->Delete());
         }
     }
 }

@@ -33,9 +33,9 @@ std::vector<Text> Chain(const Text& path, std::size_t base) {
     return chain;
 }
 
-std::optional<FileIdentity> IdentityOf(FileSystem& files, const Text& path) {
-    const auto opened = files.OpenFollowingLinks(path);
-    return opened ? opened->Identity() : std::nullopt;
+base::Result<FileIdentity> IdentityOf(FileSystem& files, const Text& path) {
+    TSU_ASSIGN(const auto opened, files.OpenFollowingLinks(path));
+    return opened->Identity();
 }
 
 // A drive-letter path from "\??\X:\...", normalised; nullopt for any other form.
@@ -45,7 +45,7 @@ std::optional<Text> DrivePath(FileSystem& files, const Text& ntPath) {
     if (!IsLocalDrivePath(path)) return std::nullopt;
     auto full = files.FullPath(path);
     if (!full || !IsLocalDrivePath(*full) || (*full)[2] != u'\\') return std::nullopt;
-    return full;
+    return *std::move(full);
 }
 
 // Wine's own name for a Unix path: "/home/a" as "\\?\unix\home\a".
@@ -81,8 +81,11 @@ UnixSide UnixSide::Read(FileSystem& files, WineSide& wine) {
     if (const auto home = homeVariable ? DrivePath(files, *homeVariable) : std::nullopt;
         home && home->size() > 3) {
         const auto opened = files.OpenFollowingLinks(*home);
-        const auto attributes = opened ? opened->Attributes() : std::nullopt;
-        if (attributes && (*attributes & kAttributeDirectory)) side.home_ = opened->Identity();
+        const auto attributes =
+            opened ? (*opened)->Attributes() : base::Result<std::uint32_t>(opened.error());
+        if (attributes && (*attributes & kAttributeDirectory)) {
+            if (const auto identity = (*opened)->Identity()) side.home_ = *identity;
+        }
         if (side.home_) {
             const auto chain = Chain(*home, 3);
             for (std::size_t i = 0; i + 1 < chain.size(); ++i) {

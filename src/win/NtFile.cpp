@@ -73,11 +73,13 @@ UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access) {
     return Create(nullptr, path, access, 0, kShareAll, kDispositionOpen, 0, nullptr);
 }
 
-std::optional<Text> FinalPath(HANDLE file) {
-    return ReadSized([file](wchar_t* buffer, DWORD size) {
+base::Result<Text> FinalPath(HANDLE file) {
+    auto path = ReadSized([file](wchar_t* buffer, DWORD size) {
         return ::GetFinalPathNameByHandleW(file, buffer, size,
                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     });
+    if (!path) return LastError();
+    return *std::move(path);
 }
 
 std::optional<FileId> IdOf(HANDLE file) {

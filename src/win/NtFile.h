@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "base/Error.h"
 #include "base/Text.h"
 #include "win/Handles.h"
 #include "win/Win.h"
@@ -31,8 +32,8 @@ UniqueFile CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MAS
 UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access);
 
 // The path the system gives for an open file: long names, exact case, as a
-// "\\?\" path; nullopt when it cannot be read.
-std::optional<Text> FinalPath(HANDLE file);
+// "\\?\" path; fails with the last error.
+base::Result<Text> FinalPath(HANDLE file);
 
 // A file's identity: its volume and its index there.
 struct FileId {

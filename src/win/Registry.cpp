@@ -200,24 +200,23 @@ HKEY TRegistry::BaseKey(const Text& key, Text& path) const {
     return current_ ? current_.get() : root_;
 }
 
-bool TRegistry::OpenKey(const Text& key, bool canCreate) {
+base::Status TRegistry::OpenKey(const Text& key, bool canCreate) {
     Text path;
     const HKEY base = BaseKey(key, path);
     UniqueKey owned;
     if (canCreate) {
-        if (::RegCreateKeyExW(base, W(path), 0, nullptr, REG_OPTION_NON_VOLATILE, access_, nullptr,
-                              owned.put(), nullptr) != ERROR_SUCCESS) {
-            return false;
-        }
+        const LONG created = ::RegCreateKeyExW(base, W(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                               access_, nullptr, owned.put(), nullptr);
+        if (created != ERROR_SUCCESS) return base::Error::System(created);
     } else {
         Text name;
-        if (!NameOfBase(base, root_, name)) return false;
+        if (!NameOfBase(base, root_, name)) return base::Error::Silent();
         owned = OpenWithoutLinks(base, name, path, access_);
-        if (!owned) return false;
+        if (!owned) return base::Error::Silent();
     }
     CloseKey();  // base may be the current key: closed only once the new key is open
     current_ = std::move(owned);
-    return true;
+    return {};
 }
 
 base::Result<Text> TRegistry::ReadString(const Text& name) {
@@ -244,7 +243,7 @@ base::Result<Text> TRegistry::ReadString(const Text& name) {
 
 void TRegistry::CloseKey() noexcept { current_.reset(); }
 
-bool TRegistry::CreateKey(const Text& key) {
+base::Status TRegistry::CreateKey(const Text& key) {
     const Text path = !key.empty() && key.front() == u'\\' ? key.substr(1) : key;
     UniqueKey opened;
     HKEY parent = root_;
@@ -255,7 +254,7 @@ bool TRegistry::CreateKey(const Text& key) {
         Text name;
         UniqueKey next = CreateBelow(parent, parentName, path.substr(start, end - start),
                                      last ? access_ : KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY, name);
-        if (!next) return false;
+        if (!next) return base::Error::Silent();
         opened = std::move(next);
         parent = opened.get();
         parentName = std::move(name);
@@ -264,25 +263,27 @@ bool TRegistry::CreateKey(const Text& key) {
     }
     CloseKey();
     current_ = std::move(opened);
-    return true;
+    return {};
 }
 
-bool TRegistry::WriteString(const Text& name, const Text& text) {
-    if (!current_) return false;
+base::Status TRegistry::WriteString(const Text& name, const Text& text) {
+    if (!current_) return base::Error::System(ERROR_INVALID_HANDLE);
     const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(char16_t));
-    return ::RegSetValueExW(current_.get(), W(name), 0, REG_SZ,
-                            reinterpret_cast<const BYTE*>(text.c_str()), bytes) == ERROR_SUCCESS;
+    const LONG written = ::RegSetValueExW(current_.get(), W(name), 0, REG_SZ,
+                                          reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+    if (written != ERROR_SUCCESS) return base::Error::System(written);
+    return {};
 }
 
-std::optional<StoredValue> TRegistry::SoleValue(std::size_t maxBytes) {
-    if (!current_) return std::nullopt;
+base::Result<StoredValue> TRegistry::SoleValue(std::size_t maxBytes) {
+    if (!current_) return base::Error::System(ERROR_INVALID_HANDLE);
     DWORD subKeys = 0;
     DWORD values = 0;
     DWORD longestName = 0;
     if (::RegQueryInfoKeyW(current_.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
                            &values, &longestName, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
         subKeys != 0 || values != 1) {
-        return std::nullopt;
+        return base::Error::Silent();
     }
     std::vector<wchar_t> name(longestName + 1);
     DWORD nameLength = static_cast<DWORD>(name.size());
@@ -290,25 +291,24 @@ std::optional<StoredValue> TRegistry::SoleValue(std::size_t maxBytes) {
     value.data.resize(maxBytes);
     DWORD size = static_cast<DWORD>(maxBytes);
     // More data than maxBytes gives ERROR_MORE_DATA.
-    if (::RegEnumValueW(current_.get(), 0, name.data(), &nameLength, nullptr, &value.type,
-                        value.data.data(), &size) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
+    const LONG read = ::RegEnumValueW(current_.get(), 0, name.data(), &nameLength, nullptr,
+                                      &value.type, value.data.data(), &size);
+    if (read != ERROR_SUCCESS) return base::Error::System(read);
     value.name = FromW(name.data(), nameLength);
     value.data.resize(size);
     return value;
 }
 
-bool TRegistry::DeleteKey(const Text& key) {
+base::Status TRegistry::DeleteKey(const Text& key) {
     Text path;
     const HKEY base = BaseKey(key, path);
     Text name;
-    if (!NameOfBase(base, root_, name)) return false;
+    if (!NameOfBase(base, root_, name)) return base::Error::Silent();
     const std::size_t split = path.rfind(u'\\');
     UniqueKey parent;
     if (split != Text::npos) {
         parent = OpenWithoutLinks(base, name, path.substr(0, split), KEY_QUERY_VALUE);
-        if (!parent) return false;
+        if (!parent) return base::Error::Silent();
     }
     const HKEY above = parent ? parent.get() : base;
     const Text leaf = split == Text::npos ? path : path.substr(split + 1);
@@ -316,7 +316,8 @@ bool TRegistry::DeleteKey(const Text& key) {
     Text own;
     UniqueKey target = OpenBelow(above, name, leaf, access_, own);
     if (!target) target = OpenBelow(above, name, leaf, DELETE, own);
-    return target && DeleteTree(target.get(), access_);
+    if (!target || !DeleteTree(target.get(), access_)) return base::Error::Silent();
+    return {};
 }
 
 }  // namespace win

@@ -41,31 +41,31 @@ public:
     // component is opened as itself, relative to the one before, and a
     // registry link among them, or one that a component was reached through,
     // fails the opening. With canCreate the key and any missing key above it
-    // are created by their path, which follows links. Reports no failure.
-    bool OpenKey(const Text& key, bool canCreate);
+    // are created by their path, which follows links. Its failure is silent.
+    base::Status OpenKey(const Text& key, bool canCreate);
     // A text value of the current key, as stored (unexpanded), up to its first
     // null character; the empty text when the value is missing or empty.
     // Fails naming the value when the data is not text or cannot be read.
     base::Result<Text> ReadString(const Text& name);
     void CloseKey() noexcept;
-    // Deletes key with all its sub-keys and values, the deepest first;
-    // returns whether key itself was deleted. The keys above it are opened as
+    // Deletes key with all its sub-keys and values, the deepest first; fails
+    // when key itself is not deleted. The keys above it are opened as
     // OpenKey does without creation: a link among them deletes nothing. Key
     // itself and its sub-keys are opened as themselves: a registry link among
-    // them is deleted itself, never followed. Reports no failure.
-    bool DeleteKey(const Text& key);
+    // them is deleted itself, never followed. Its failure is silent.
+    base::Status DeleteKey(const Text& key);
     // Opens key, taken from the root key, as the current key, creating what
     // is missing of it. Each key of the path is opened or created as itself
     // (REG_OPTION_OPEN_LINK), relative to the one before, and must bear its
     // parent's name and its own: a registry link among them, or one that a
     // key was reached through, fails the opening, and nothing is created
-    // through one. Reports no failure.
-    bool CreateKey(const Text& key);
+    // through one. Its failure is silent.
+    base::Status CreateKey(const Text& key);
     // Writes a REG_SZ value, with its terminating null, into the current key.
-    bool WriteString(const Text& name, const Text& text);
+    base::Status WriteString(const Text& name, const Text& text);
     // The current key's value, when the key holds exactly one value and no
-    // sub-key, and that value's data fits in maxBytes.
-    std::optional<StoredValue> SoleValue(std::size_t maxBytes);
+    // sub-key, and that value's data fits in maxBytes; fails silently otherwise.
+    base::Result<StoredValue> SoleValue(std::size_t maxBytes);
 
 private:
     // The key a path starts from, and the path without its leading backslash.

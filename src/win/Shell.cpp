@@ -17,11 +17,13 @@ const SystemLibrary& Shell32() {
 
 }  // namespace
 
-std::optional<Text> KnownFolderPath(const GUID& id, DWORD flags) {
+base::Result<Text> KnownFolderPath(const GUID& id, DWORD flags) {
     const auto find = Shell32().Find<decltype(&::SHGetKnownFolderPath)>("SHGetKnownFolderPath");
-    if (!find) return std::nullopt;
+    if (!find) return LastError();
     UniqueTaskText path;  // freed on failure too, as the call asks
-    if (FAILED(find(id, flags, nullptr, path.put())) || !path) return std::nullopt;
+    const HRESULT result = find(id, flags, nullptr, path.put());
+    if (FAILED(result)) return base::Error::System(static_cast<std::uint32_t>(result));
+    if (!path) return base::Error::System(static_cast<std::uint32_t>(E_FAIL));
     return FromW(path.get());
 }
 

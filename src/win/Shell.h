@@ -5,16 +5,15 @@
 // shcore under Wine) would be searched for beside the executable before the
 // program's first statement could restrict the search.
 
-#include <optional>
-
+#include "base/Error.h"
 #include "base/Text.h"
 #include "win/Win.h"
 
 namespace win {
 
-// SHGetKnownFolderPath with those flags; nullopt when it fails, as when
-// shell32 cannot be loaded.
-std::optional<Text> KnownFolderPath(const GUID& id, DWORD flags = 0);
+// SHGetKnownFolderPath with those flags; fails with its result, or with the
+// last error when shell32 cannot be loaded.
+base::Result<Text> KnownFolderPath(const GUID& id, DWORD flags = 0);
 
 // ShellExecuteW; nothing happens when shell32 cannot be loaded.
 void ExecuteThroughShell(HWND owner, const wchar_t* verb, const wchar_t* file,

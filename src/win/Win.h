@@ -17,6 +17,7 @@
 #undef RemoveDirectory
 #undef GetObject
 
+#include "base/Error.h"
 #include "base/Text.h"
 
 namespace win {
@@ -32,5 +33,8 @@ inline Text FromW(const wchar_t* text) {
 inline Text FromW(const wchar_t* text, std::size_t length) {
     return Text(reinterpret_cast<const char16_t*>(text), length);
 }
+
+// The failure of the call just made, by its last error.
+inline base::Error LastError() { return base::Error::System(::GetLastError()); }
 
 }  // namespace win

@@ -95,7 +95,7 @@ uninstall::Resolved TemporaryFolder(bool elevated) {
 
 // Deletes what a handle holds: a copy or a private folder given up.
 void Discard(UniqueFile& handle) {
-    if (auto file = Adopt(std::move(handle))) file->Delete();
+    if (auto file = Adopt(std::move(handle))) base::Ignore((*file)->Delete());
 }
 
 // A new folder of this run only, held open without delete sharing so that
@@ -176,14 +176,14 @@ std::optional<win::FileId> ImageOf(HANDLE process) {
     const auto path = ProcessImageName(process);
     if (!path) return std::nullopt;
     const auto opened = Win32FileSystem().OpenFollowingLinks(*path);
-    return opened ? win::IdOf(HandleOf(*opened)) : std::nullopt;
+    return opened ? win::IdOf(HandleOf(**opened)) : std::nullopt;
 }
 
 // A file's path by the names its folders' entries bear, long and in their
 // case; the path itself when it cannot be opened. No handle stays open.
 Text LongName(const Text& path) {
     const auto opened = Win32FileSystem().OpenFollowingLinks(path);
-    const auto final = opened ? FinalPathOf(HandleOf(*opened)) : std::nullopt;
+    const auto final = opened ? FinalPathOf(HandleOf(**opened)) : std::nullopt;
     return final.value_or(path);
 }
 

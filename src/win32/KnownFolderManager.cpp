@@ -33,29 +33,27 @@ private:
 class Manager final : public uninstall::KnownFolderManager {
 public:
     Manager() {
-        if (FAILED(::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IKnownFolderManager,
-                                      reinterpret_cast<void**>(manager_.put())))) {
-            return;
-        }
+        listed_ = ::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IKnownFolderManager,
+                                     reinterpret_cast<void**>(manager_.put()));
+        if (FAILED(listed_)) return;
         UINT count = 0;
-        if (FAILED(manager_->GetFolderIds(ids_.put(), &count))) return;
-        count_ = count;
-        listed_ = true;
+        listed_ = manager_->GetFolderIds(ids_.put(), &count);
+        if (SUCCEEDED(listed_)) count_ = count;
     }
 
-    std::optional<std::size_t> Count() override {
-        return listed_ ? std::optional<std::size_t>(count_) : std::nullopt;
+    base::Result<std::size_t> Count() override {
+        if (FAILED(listed_)) return Failure(listed_);
+        return count_;
     }
 
-    std::optional<uninstall::FolderCategory> Category(std::size_t index) override {
-        if (index >= count_) return std::nullopt;
+    base::Result<uninstall::FolderCategory> Category(std::size_t index) override {
+        if (index >= count_) return Failure(E_INVALIDARG);
         win::ComPtr<IKnownFolder> folder;
         KF_CATEGORY category{};
-        if (FAILED(manager_->GetFolder(ids_.get()[index], folder.put())) ||
-            FAILED(folder->GetCategory(&category))) {
-            return std::nullopt;
-        }
+        HRESULT result = manager_->GetFolder(ids_.get()[index], folder.put());
+        if (SUCCEEDED(result)) result = folder->GetCategory(&category);
+        if (FAILED(result)) return Failure(result);
         switch (category) {
             case KF_CATEGORY_VIRTUAL:
                 return uninstall::FolderCategory::Virtual;
@@ -66,7 +64,7 @@ public:
             case KF_CATEGORY_PERUSER:
                 return uninstall::FolderCategory::PerUser;
         }
-        return std::nullopt;
+        return Failure(E_UNEXPECTED);
     }
 
     // The path the folder has, made or not (a folder not yet made is still
@@ -105,14 +103,20 @@ private:
     }
 
     static std::optional<Text> PathOf(REFKNOWNFOLDERID id) {
-        return win::KnownFolderPath(id, KF_FLAG_DONT_VERIFY);
+        auto path = win::KnownFolderPath(id, KF_FLAG_DONT_VERIFY);
+        if (!path) return std::nullopt;
+        return *std::move(path);
+    }
+
+    static base::Error Failure(HRESULT result) {
+        return base::Error::System(static_cast<std::uint32_t>(result));
     }
 
     ComScope com_;  // first made, last gone
     win::ComPtr<IKnownFolderManager> manager_;
     UniqueIds ids_;
     std::size_t count_ = 0;
-    bool listed_ = false;
+    HRESULT listed_ = E_FAIL;  // how the list was read
 };
 
 }  // namespace

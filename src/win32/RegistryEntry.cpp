@@ -4,7 +4,7 @@ namespace win32 {
 
 static_assert(uninstall::kTextValue == REG_SZ);
 
-bool RegistryEntry::OpenKey(const Text& key, bool canCreate) {
+base::Status RegistryEntry::OpenKey(const Text& key, bool canCreate) {
     return registry_.OpenKey(key, canCreate);
 }
 
@@ -14,24 +14,23 @@ base::Result<Text> RegistryEntry::ReadString(const Text& name) {
 
 void RegistryEntry::CloseKey() { registry_.CloseKey(); }
 
-bool RegistryEntry::DeleteKey(const Text& key) {
+base::Status RegistryEntry::DeleteKey(const Text& key) {
     // Taken from the root even if a key were still open.
     if (!key.empty() && key.front() == u'\\') return registry_.DeleteKey(key);
     return registry_.DeleteKey(u'\\' + key);
 }
 
-bool RegistryEntry::CreateKey(const Text& key) { return registry_.CreateKey(key); }
+base::Status RegistryEntry::CreateKey(const Text& key) { return registry_.CreateKey(key); }
 
-bool RegistryEntry::WriteString(const Text& name, const Text& text) {
+base::Status RegistryEntry::WriteString(const Text& name, const Text& text) {
     return registry_.WriteString(name, text);
 }
 
-std::optional<uninstall::StoredValue> RegistryEntry::SoleValue(std::size_t maxBytes) {
-    auto value = registry_.SoleValue(maxBytes);
-    if (!value) return std::nullopt;
+base::Result<uninstall::StoredValue> RegistryEntry::SoleValue(std::size_t maxBytes) {
+    TSU_ASSIGN(auto value, registry_.SoleValue(maxBytes));
     return uninstall::StoredValue{
-        std::move(value->name), value->type,
-        std::vector<std::uint8_t>(value->data.begin(), value->data.end())};
+        std::move(value.name), value.type,
+        std::vector<std::uint8_t>(value.data.begin(), value.data.end())};
 }
 
 uninstall::RegistryFactory MakeRegistryFactory() {

@@ -9,13 +9,13 @@ namespace win32 {
 // (HKEY_CURRENT_USER, full access). Releasing it closes any key it holds.
 class RegistryEntry : public uninstall::Registry {
 public:
-    bool OpenKey(const Text& key, bool canCreate) override;
+    base::Status OpenKey(const Text& key, bool canCreate) override;
     base::Result<Text> ReadString(const Text& name) override;
     void CloseKey() override;
-    bool DeleteKey(const Text& key) override;
-    bool CreateKey(const Text& key) override;
-    bool WriteString(const Text& name, const Text& text) override;
-    std::optional<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override;
+    base::Status DeleteKey(const Text& key) override;
+    base::Status CreateKey(const Text& key) override;
+    base::Status WriteString(const Text& name, const Text& text) override;
+    base::Result<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override;
 
 private:
     win::TRegistry registry_;

@@ -71,14 +71,14 @@ public:
 
     void* SystemHandle() override { return file_.get(); }
 
-    std::optional<std::vector<Text>> List() override {
+    base::Result<std::vector<Text>> List() override {
         std::vector<Text> names;
         std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
         const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
         for (auto kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
             if (!::GetFileInformationByHandleEx(file_.get(), kind, buffer.data(), size)) {
                 if (::GetLastError() == ERROR_NO_MORE_FILES) return names;
-                return std::nullopt;
+                return win::LastError();
             }
             const auto* at = reinterpret_cast<const BYTE*>(buffer.data());
             for (;;) {
@@ -91,20 +91,19 @@ public:
         }
     }
 
-    std::unique_ptr<uninstall::OpenedFile> OpenChild(const Text& name) override {
+    uninstall::Opened OpenChild(const Text& name) override {
         auto child = win::OpenRelative(file_.get(), name, kRemovalAccess);
         const DWORD fallback = child ? 0 : FallbackAccess(::GetLastError());
         if (fallback) child = win::OpenRelative(file_.get(), name, fallback);
-        if (!child) return nullptr;
-        return std::make_unique<Win32OpenedFile>(std::move(child));
+        return Adopt(std::move(child));
     }
 
     // The file index and the size of its volume. Wine gives each drive
     // letter a serial number of its own, so the serial cannot tell that two
     // drives reach one Unix folder; the size of the file system can.
-    std::optional<uninstall::FileIdentity> Identity() override {
+    base::Result<uninstall::FileIdentity> Identity() override {
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!::GetFileInformationByHandle(file_.get(), &info)) return std::nullopt;
+        if (!::GetFileInformationByHandle(file_.get(), &info)) return win::LastError();
         struct {
             LARGE_INTEGER total, available;
             ULONG sectorsPerUnit, bytesPerSector;
@@ -114,8 +113,9 @@ public:
         static const auto query =
             win::LoadedFunction<Query>(L"ntdll.dll", "NtQueryVolumeInformationFile");
         constexpr int kFileFsSizeInformation = 3;
-        if (!query || query(file_.get(), &status, &size, sizeof size, kFileFsSizeInformation) < 0) {
-            return std::nullopt;
+        if (!query) return win::LastError();
+        if (query(file_.get(), &status, &size, sizeof size, kFileFsSizeInformation) < 0) {
+            return base::Error::System(ERROR_GEN_FAILURE);
         }
         const std::uint64_t unit = std::uint64_t{size.sectorsPerUnit} * size.bytesPerSector;
         return uninstall::FileIdentity{
@@ -123,28 +123,29 @@ public:
             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
     }
 
-    std::optional<std::uint32_t> Attributes() override {
-        const auto info = Tag();
-        return info ? std::optional<std::uint32_t>(info->FileAttributes) : std::nullopt;
+    base::Result<std::uint32_t> Attributes() override {
+        TSU_ASSIGN(const auto info, Tag());
+        return std::uint32_t{info.FileAttributes};
     }
 
-    std::optional<std::uint32_t> ReparseTag() override {
-        const auto info = Tag();
-        if (!info) return std::nullopt;
-        return (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info->ReparseTag : 0;
+    base::Result<std::uint32_t> ReparseTag() override {
+        TSU_ASSIGN(const auto info, Tag());
+        return std::uint32_t{(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info.ReparseTag
+                                                                                  : 0};
     }
 
-    std::optional<Text> FinalPath() override { return win::FinalPath(file_.get()); }
+    base::Result<Text> FinalPath() override { return win::FinalPath(file_.get()); }
 
-    bool Delete() override {
+    base::Status Delete() override {
         struct {
             DWORD flags;
         } posix{kDispositionDelete | kDispositionPosix | kDispositionIgnoreReadOnly};
         if (::SetFileInformationByHandle(file_.get(), kFileDispositionInfoEx, &posix,
                                          sizeof posix)) {
-            return true;
+            return {};
         }
-        return DeleteOnClose();
+        if (DeleteOnClose()) return {};
+        return win::LastError();
     }
 
 private:
@@ -168,11 +169,11 @@ private:
         return false;
     }
 
-    std::optional<FILE_ATTRIBUTE_TAG_INFO> Tag() {
+    base::Result<FILE_ATTRIBUTE_TAG_INFO> Tag() {
         FILE_ATTRIBUTE_TAG_INFO info{};
         if (!::GetFileInformationByHandleEx(file_.get(), FileAttributeTagInfo, &info,
                                             sizeof info)) {
-            return std::nullopt;
+            return win::LastError();
         }
         return info;
     }
@@ -190,24 +191,26 @@ private:
 
 }  // namespace
 
-std::optional<Text> Win32FileSystem::FullPath(const Text& path) {
-    if (path.empty()) return std::nullopt;
+base::Result<Text> Win32FileSystem::FullPath(const Text& path) {
+    if (path.empty()) return base::Error::System(ERROR_INVALID_NAME);
     auto full = win::ReadSized([&path](wchar_t* buffer, DWORD size) {
         return ::GetFullPathNameW(win::W(path), size, buffer, nullptr);
     });
-    while (full && full->size() > 3 && full->back() == u'\\') full->pop_back();
-    return full;
+    if (!full) return win::LastError();
+    while (full->size() > 3 && full->back() == u'\\') full->pop_back();
+    return *std::move(full);
 }
 
-std::optional<Text> Win32FileSystem::LongPath(const Text& path) {
-    if (path.empty()) return std::nullopt;
-    return win::ReadSized([&path](wchar_t* buffer, DWORD size) {
+base::Result<Text> Win32FileSystem::LongPath(const Text& path) {
+    if (path.empty()) return base::Error::System(ERROR_INVALID_NAME);
+    auto full = win::ReadSized([&path](wchar_t* buffer, DWORD size) {
         return ::GetLongPathNameW(win::W(path), buffer, size);
     });
+    if (!full) return win::LastError();
+    return *std::move(full);
 }
 
-std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
-                                                             uninstall::OpenFor purpose) {
+uninstall::Opened Win32FileSystem::Open(const Text& path, uninstall::OpenFor purpose) {
     const auto open = [&path](DWORD access) {
         return win::UniqueFile(
             ::CreateFileW(win::W(path), access, win::kShareAll, nullptr, OPEN_EXISTING,
@@ -217,18 +220,14 @@ std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::Open(const Text& path,
     const DWORD fallback =
         file || purpose != uninstall::OpenFor::Removal ? 0 : FallbackAccess(::GetLastError());
     if (fallback) file = open(fallback);
-    if (!file) return nullptr;
-    return std::make_unique<Win32OpenedFile>(std::move(file));
+    return Adopt(std::move(file));
 }
 
-std::unique_ptr<uninstall::OpenedFile> Win32FileSystem::OpenFollowingLinks(const Text& path) {
-    win::UniqueFile file(::CreateFileW(win::W(path), FILE_READ_ATTRIBUTES, win::kShareAll, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file) return nullptr;
-    return std::make_unique<Win32OpenedFile>(std::move(file));
+uninstall::Opened Win32FileSystem::OpenFollowingLinks(const Text& path) {
+    return Adopt(win::UniqueFile(::CreateFileW(win::W(path), FILE_READ_ATTRIBUTES, win::kShareAll,
+                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                               nullptr)));
 }
-
-std::uint32_t Win32FileSystem::LastError() { return ::GetLastError(); }
 
 bool Win32FileSystem::SameName(const Text& a, const Text& b) {
     return ::CompareStringOrdinal(win::W(a), static_cast<int>(a.size()), win::W(b),
@@ -237,9 +236,9 @@ bool Win32FileSystem::SameName(const Text& a, const Text& b) {
 
 HANDLE HandleOf(uninstall::OpenedFile& file) { return file.SystemHandle(); }
 
-std::unique_ptr<uninstall::OpenedFile> Adopt(win::UniqueFile file) {
-    if (!file) return nullptr;
-    return std::make_unique<Win32OpenedFile>(std::move(file));
+uninstall::Opened Adopt(win::UniqueFile file) {
+    if (!file) return win::LastError();
+    return std::unique_ptr<uninstall::OpenedFile>(std::make_unique<Win32OpenedFile>(std::move(file)));
 }
 
 }  // namespace win32

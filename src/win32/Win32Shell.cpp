@@ -29,7 +29,7 @@ const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : win::W
 
 }  // namespace
 
-std::optional<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
+base::Result<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
     switch (folder) {
         case uninstall::KnownFolder::RoamingAppData:
             return win::KnownFolderPath(FOLDERID_RoamingAppData);
@@ -46,7 +46,7 @@ std::optional<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
         case uninstall::KnownFolder::LocalAppData:
             return win::KnownFolderPath(FOLDERID_LocalAppData);
     }
-    return std::nullopt;
+    return base::Error::System(ERROR_INVALID_PARAMETER);
 }
 
 std::vector<Text> Win32Shell::ProtectedFolders() {

@@ -9,7 +9,7 @@ namespace win32 {
 // Known folders, the protected folders, process start and the shell.
 class Win32Shell : public uninstall::Shell {
 public:
-    std::optional<Text> Folder(uninstall::KnownFolder folder) override;
+    base::Result<Text> Folder(uninstall::KnownFolder folder) override;
     std::vector<Text> ProtectedFolders() override;
     Text SystemDirectory() override;
     void Start(const uninstall::ProcessRequest& request) override;
