@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Utf8.h"
 #include "base/Error.h"
 
@@ -23,6 +25,14 @@ Text ErrorOf(const base::Result<T>& result) {
     if (!result) return result.error().Message();
     ADD_FAILURE() << "no error";
     return Text();
+}
+
+// The value of a Result, nullopt for its error: for the tables whose cases
+// expect either.
+template <typename T>
+std::optional<T> OptionalOf(const base::Result<T>& result) {
+    if (result) return *result;
+    return std::nullopt;
 }
 
 }  // namespace testkit

@@ -10,7 +10,10 @@
 namespace {
 
 using uninstall::CannotPass;
-using uninstall::DeleteResult;
+using uninstall::Deleted;
+using uninstall::Deletion;
+using uninstall::ErrorCode;
+using uninstall::Refused;
 
 // The launcher's deletion over a volume with links, short names and other
 // people's files: what DisplayIcon may name, and what it can never reach.
@@ -124,9 +127,9 @@ TEST_F(DeleteLauncherTest, OnlyARegularFileOutsideTheRefusedAreasIsDeleted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         files.nodes = before;
-        const DeleteResult result = actions.DeleteLauncher(c.displayIcon);
-        EXPECT_EQ(result.deleted, c.outcome == Outcome::Deleted);
-        EXPECT_EQ(result.refused, c.outcome == Outcome::Refused);
+        const Deletion result = actions.DeleteLauncher(c.displayIcon);
+        EXPECT_EQ(Deleted(result), c.outcome == Outcome::Deleted);
+        EXPECT_EQ(Refused(result), c.outcome == Outcome::Refused);
         // A refused path is taken as one that names no file: asked about once.
         EXPECT_EQ(CannotPass(c.displayIcon, result),
                   c.outcome == Outcome::Refused || c.outcome == Outcome::Failed);
@@ -180,39 +183,40 @@ TEST_F(DeleteLauncherTest, OnlyAFileInUseIsWorthWaitingFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
-        const DeleteResult result = actions.DeleteLauncher(c.displayIcon);
-        EXPECT_FALSE(result.deleted);
-        EXPECT_EQ(result.error, c.error);
+        const Deletion result = actions.DeleteLauncher(c.displayIcon);
+        EXPECT_FALSE(Deleted(result));
+        EXPECT_EQ(ErrorCode(result), c.error);
         EXPECT_EQ(CannotPass(c.displayIcon, result), !c.worthWaiting);
         EXPECT_EQ(Paths(files.nodes), before) << "a failed deletion removed something";
     }
     // The own image is never even asked to go.
     log.clear();
-    actions.DeleteLauncher(kOwnImage);
+    base::Ignore(actions.DeleteLauncher(kOwnImage));
     EXPECT_THAT(log, testing::IsEmpty());
 }
 
 TEST(CannotPass, OnlyAFileInUseMayPass) {
+    const auto System = base::Error::System;
     struct Case {
         const char* what;
         Text path;
-        DeleteResult result;
+        Deletion deletion;
         bool cannotPass;
     };
     const Case cases[] = {
-        {"deleted", u"C:\\x", {true, 0}, false},
-        {"held open: the open for deletion shared nothing", u"C:\\x", {false, 32}, false},
-        {"a running image: opened, its deletion refused", u"C:\\x", {false, 5, false, true}, false},
-        {"no right: the open for deletion refused", u"C:\\x", {false, 5}, true},
-        {"not ready", u"C:\\x", {false, fakes::kErrorNotReady}, true},
-        {"not found", u"C:\\x", {false, uninstall::kErrorFileNotFound}, true},
-        {"no such folder", u"C:\\x", {false, uninstall::kErrorPathNotFound}, true},
-        {"a bad name", u"C:\\x", {false, uninstall::kErrorInvalidName}, true},
-        {"refused", u"C:\\x", {false, 0, true}, true},
-        {"empty", u"", {false, 32}, true},
+        {"deleted", u"C:\\x", base::Status(), false},
+        {"held open: the open for deletion shared nothing", u"C:\\x", System(32), false},
+        {"a running image: opened, its deletion refused", u"C:\\x", base::Status(System(5)), false},
+        {"no right: the open for deletion refused", u"C:\\x", System(5), true},
+        {"not ready", u"C:\\x", System(fakes::kErrorNotReady), true},
+        {"not found", u"C:\\x", System(uninstall::kErrorFileNotFound), true},
+        {"no such folder", u"C:\\x", System(uninstall::kErrorPathNotFound), true},
+        {"a bad name", u"C:\\x", System(uninstall::kErrorInvalidName), true},
+        {"refused", u"C:\\x", base::Error::Silent(), true},
+        {"empty", u"", System(32), true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CannotPass(c.path, c.result), c.cannotPass) << c.what;
+        EXPECT_EQ(CannotPass(c.path, c.deletion), c.cannotPass) << c.what;
     }
 }
 

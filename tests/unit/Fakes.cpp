@@ -98,15 +98,15 @@ bool FakeRegistry::ThroughLink(const Text& key) const {
     });
 }
 
-bool FakeRegistry::OpenKey(const Text& key, bool canCreate) {
+base::Status FakeRegistry::OpenKey(const Text& key, bool canCreate) {
     log_.push_back("open " + Utf8(key) + (canCreate ? " (create)" : ""));
-    if (!canCreate && ThroughLink(key)) return false;
+    if (!canCreate && ThroughLink(key)) return base::Error::Silent();
     if (!hive_.Has(key)) {
-        if (!canCreate) return false;
+        if (!canCreate) return base::Error::System(uninstall::kErrorFileNotFound);
         hive_.keys[key];
     }
     current_ = key;
-    return true;
+    return {};
 }
 
 base::Result<Text> FakeRegistry::ReadString(const Text& name) {
@@ -124,7 +124,7 @@ void FakeRegistry::CloseKey() {
     current_.reset();
 }
 
-bool FakeRegistry::DeleteKey(const Text& key) {
+base::Status FakeRegistry::DeleteKey(const Text& key) {
     log_.push_back("delete key " + Utf8(key));
     const auto within = [](const Text& name, const Text& above) {
         return name == above || name.rfind(above + u"\\", 0) == 0;
@@ -143,11 +143,12 @@ bool FakeRegistry::DeleteKey(const Text& key) {
         }
     }
     // A link goes itself; what is below it is its target's, never reached.
-    if (!stays(key) && hive_.links.erase(key) != 0) return true;
-    return found && !hive_.Has(key);
+    if (!stays(key) && hive_.links.erase(key) != 0) return {};
+    if (found && !hive_.Has(key)) return {};
+    return base::Error::System(found ? uninstall::kErrorAccessDenied : uninstall::kErrorFileNotFound);
 }
 
-std::optional<Text> FakeFileSystem::FullPath(const Text& path) {
+base::Result<Text> FakeFileSystem::FullPath(const Text& path) {
     if (path.rfind(u"\\\\?\\", 0) == 0 || path.rfind(u"\\\\.\\", 0) == 0) return path;
     Text absolute = path;
     std::replace(absolute.begin(), absolute.end(), u'/', u'\\');
@@ -216,9 +217,10 @@ public:
         if (deleting_ && key && files_.Below(*key).empty()) files_.nodes.erase(*key);
     }
 
-    std::optional<std::vector<Text>> List() override {
+    base::Result<std::vector<Text>> List() override {
         const auto key = Key();
-        if (!key || purpose_ != uninstall::OpenFor::Removal) return std::nullopt;
+        if (!key) return Gone();
+        if (purpose_ != uninstall::OpenFor::Removal) return Denied();
         files_.listed.push_back(*key);
         std::vector<Text> names;
         for (const auto& [path, node] : files_.nodes) {
@@ -227,42 +229,36 @@ public:
         return names;
     }
 
-    std::unique_ptr<uninstall::OpenedFile> OpenChild(const Text& name) override {
+    uninstall::Opened OpenChild(const Text& name) override {
         const auto key = Key();
-        if (!key) return nullptr;
+        if (!key) return Gone();
         if (files_.onOpen) files_.onOpen(*key + u"\\" + name);
         const auto again = Key();  // the hook may have moved this folder
-        if (!again) return nullptr;
+        if (!again) return Gone();
         for (const auto& [path, node] : files_.nodes) {
             if (ParentKey(path) != *again ||
                 !files_.SameName(path.substr(again->size() + 1), name)) {
                 continue;
             }
-            if (node.openError) {
-                files_.lastError = node.openError;
-                return nullptr;
-            }
-            if (!node.unixTarget) {
-                return std::make_unique<FakeOpenedFile>(files_, path, uninstall::OpenFor::Removal);
-            }
+            if (node.openError) return base::Error::System(node.openError);
+            if (!node.unixTarget) return files_.Opening(path, uninstall::OpenFor::Removal);
             const auto target = files_.Find(*node.unixTarget, 1, true);
-            if (!target) return nullptr;
-            return std::make_unique<FakeOpenedFile>(files_, *target, uninstall::OpenFor::Removal);
+            if (!target) return base::Error::System(files_.lastError);
+            return files_.Opening(*target, uninstall::OpenFor::Removal);
         }
-        files_.lastError = uninstall::kErrorFileNotFound;
-        return nullptr;
+        return Gone();
     }
 
-    std::optional<uninstall::FileIdentity> Identity() override {
+    base::Result<uninstall::FileIdentity> Identity() override {
         const auto key = Key();
-        if (!key) return std::nullopt;
+        if (!key) return Gone();
         if (key->size() == 2) return uninstall::FileIdentity{1, Upper((*key)[0])};
         return uninstall::FileIdentity{0, files_.nodes.at(*key).id};
     }
 
-    std::optional<std::uint32_t> Attributes() override {
+    base::Result<std::uint32_t> Attributes() override {
         const auto key = Key();
-        if (!key) return std::nullopt;
+        if (!key) return Gone();
         // Windows reports every NTFS root as hidden and system.
         if (key->size() == 2) {
             return uninstall::kAttributeDirectory | uninstall::kAttributeHidden |
@@ -272,22 +268,22 @@ public:
         return node.attributes | (node.reparseTag ? uninstall::kAttributeReparsePoint : 0);
     }
 
-    std::optional<std::uint32_t> ReparseTag() override {
+    base::Result<std::uint32_t> ReparseTag() override {
         const auto key = Key();
-        if (!key) return std::nullopt;
-        if (key->size() == 2) return 0;
+        if (!key) return Gone();
+        if (key->size() == 2) return 0u;
         const Node& node = files_.nodes.at(*key);
-        if (node.tagUnreadable) return std::nullopt;
+        if (node.tagUnreadable) return Denied();
         return node.reparseTag;
     }
 
-    std::optional<Text> FinalPath() override {
+    base::Result<Text> FinalPath() override {
         const auto key = Key();
-        if (!key) return std::nullopt;
+        if (!key) return Gone();
         if (key->size() > 2) {
             const auto& reported = files_.nodes.at(*key).reportedPath;
-            if (reported && reported->empty()) return std::nullopt;
-            if (reported) return reported;
+            if (reported && reported->empty()) return Denied();
+            if (reported) return *reported;
         }
         // Wine names a folder that two drives reach by one of them.
         for (const auto& [drive, folder] : files_.mappedDrives) {
@@ -299,30 +295,32 @@ public:
         return u"\\\\?\\" + *key + (key->size() == 2 ? u"\\" : u"");
     }
 
-    bool Delete() override {
+    base::Status Delete() override {
         const auto key = Key();
         if (purpose_ == uninstall::OpenFor::Inspection || !key || key->size() == 2) {
-            files_.lastError = 5;
-            return false;
+            return Denied();
         }
         Node& node = files_.nodes.at(*key);
         const bool folder = (node.attributes & uninstall::kAttributeDirectory) != 0;
         files_.log_.push_back((folder ? "delete folder " : "delete file ") + Utf8(*key));
         if (node.held || node.deletionError != 0) {
             // A running image: access denied; the attributes stay as they were.
-            files_.lastError = node.held ? 5 : node.deletionError;
-            return false;
+            return base::Error::System(node.held ? uninstall::kErrorAccessDenied
+                                                 : node.deletionError);
         }
         if (folder && !node.target && !files_.Below(*key).empty()) {
-            files_.lastError = uninstall::kErrorDirNotEmpty;
-            return false;
+            return base::Error::System(uninstall::kErrorDirNotEmpty);
         }
         node.attributes &= ~uninstall::kAttributeReadOnly;
         deleting_ = true;
-        return true;
+        return {};
     }
 
 private:
+    // What a handle whose entry is gone, or an entry that is not there, gives.
+    static base::Error Gone() { return base::Error::System(uninstall::kErrorFileNotFound); }
+    static base::Error Denied() { return base::Error::System(uninstall::kErrorAccessDenied); }
+
     std::optional<Text> Key() const {
         if (!root_.empty()) return root_;
         return files_.PathOf(id_);
@@ -401,12 +399,12 @@ void FakeFileSystem::AddUnixLink(const Text& path, const Text& target) {
     Add(path, std::move(link));
 }
 
-std::optional<Text> FakeFileSystem::LongPath(const Text& path) {
+base::Result<Text> FakeFileSystem::LongPath(const Text& path) {
     const auto split = path.rfind(u'\\');
-    if (split == Text::npos || split < 2) return std::nullopt;
+    if (split == Text::npos || split < 2) return base::Error::System(uninstall::kErrorInvalidName);
     const Text parent = split == 2 ? path.substr(0, 2) : path.substr(0, split);
     const auto reached = split == 2 ? std::optional<Text>(parent) : Find(parent, 0, true);
-    if (!reached) return std::nullopt;
+    if (!reached) return base::Error::System(lastError);
     const Text name = path.substr(split + 1);
     for (const auto& [key, node] : nodes) {
         if (ParentKey(key) != *reached) continue;
@@ -415,8 +413,7 @@ std::optional<Text> FakeFileSystem::LongPath(const Text& path) {
             return path.substr(0, split + 1) + leaf;
         }
     }
-    lastError = uninstall::kErrorFileNotFound;
-    return std::nullopt;
+    return base::Error::System(uninstall::kErrorFileNotFound);
 }
 
 void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder, std::uint32_t tag) {
@@ -490,26 +487,29 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool follo
     return current;
 }
 
-std::unique_ptr<uninstall::OpenedFile> FakeFileSystem::Open(const Text& path,
-                                                            uninstall::OpenFor purpose) {
+uninstall::Opened FakeFileSystem::Opening(const Text& key, uninstall::OpenFor purpose) {
+    return std::unique_ptr<uninstall::OpenedFile>(
+        std::make_unique<FakeOpenedFile>(*this, key, purpose));
+}
+
+uninstall::Opened FakeFileSystem::Open(const Text& path, uninstall::OpenFor purpose) {
     if (onOpen) onOpen(path);
     purposes.push_back(purpose);
     const auto key = Find(path);
-    if (!key) return nullptr;
+    if (!key) return base::Error::System(lastError);
     const auto node = nodes.find(*key);
     if (purpose == uninstall::OpenFor::Deletion && node != nodes.end() &&
         node->second.deletionError != 0) {
-        lastError = node->second.deletionError;
-        return nullptr;
+        return base::Error::System(node->second.deletionError);
     }
-    return std::make_unique<FakeOpenedFile>(*this, *key, purpose);
+    return Opening(*key, purpose);
 }
 
-std::unique_ptr<uninstall::OpenedFile> FakeFileSystem::OpenFollowingLinks(const Text& path) {
+uninstall::Opened FakeFileSystem::OpenFollowingLinks(const Text& path) {
     if (onOpen) onOpen(path);
     const auto key = Find(path, 0, true);
-    if (!key) return nullptr;
-    return std::make_unique<FakeOpenedFile>(*this, *key, uninstall::OpenFor::Inspection);
+    if (!key) return base::Error::System(lastError);
+    return Opening(*key, uninstall::OpenFor::Inspection);
 }
 
 void AddMachine(FakeFileSystem& files) {
@@ -688,9 +688,9 @@ std::vector<Text> FakeShell::ProtectedFolders() {
     return *paths;
 }
 
-std::optional<Text> FakeShell::Folder(uninstall::KnownFolder folder) {
+base::Result<Text> FakeShell::Folder(uninstall::KnownFolder folder) {
     const auto found = folders.find(folder);
-    if (found == folders.end()) return std::nullopt;
+    if (found == folders.end()) return base::Error::System(uninstall::kErrorFileNotFound);
     return found->second;
 }
 
@@ -710,32 +710,32 @@ void FakeShell::Execute(const uninstall::ShellRequest& request) {
     requests.push_back(request);
 }
 
-bool FakeRegistry::CreateKey(const Text& key) {
+base::Status FakeRegistry::CreateKey(const Text& key) {
     log_.push_back("create " + Utf8(key));
-    if (ThroughLink(key)) return false;
+    if (ThroughLink(key)) return base::Error::Silent();
     hive_.keys[key];
     current_ = key;
-    return true;
+    return {};
 }
 
-bool FakeRegistry::WriteString(const Text& name, const Text& text) {
+base::Status FakeRegistry::WriteString(const Text& name, const Text& text) {
     log_.push_back("write " + Utf8(name));
-    if (!current_) return false;
+    if (!current_) return base::Error::Silent();
     hive_.keys[*current_][name] = {text};
-    return true;
+    return {};
 }
 
-std::optional<uninstall::StoredValue> FakeRegistry::SoleValue(std::size_t maxBytes) {
+base::Result<uninstall::StoredValue> FakeRegistry::SoleValue(std::size_t maxBytes) {
     log_.push_back("sole value");
-    if (!current_) return std::nullopt;
+    if (!current_) return base::Error::Silent();
     const auto& values = hive_.keys[*current_];
     const Text below = *current_ + u"\\";
     for (const auto& [key, unused] : hive_.keys) {
-        if (key.rfind(below, 0) == 0) return std::nullopt;
+        if (key.rfind(below, 0) == 0) return base::Error::Silent();
     }
-    if (values.size() != 1) return std::nullopt;
+    if (values.size() != 1) return base::Error::Silent();
     auto value = Stored(values.begin()->first, values.begin()->second);
-    if (value.data.size() > maxBytes) return std::nullopt;
+    if (value.data.size() > maxBytes) return base::Error::Silent();
     return value;
 }
 

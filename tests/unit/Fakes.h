@@ -99,13 +99,13 @@ public:
     FakeRegistry(Hive& hive, Log& log) : hive_(hive), log_(log) {}
     ~FakeRegistry() override;
 
-    bool OpenKey(const Text& key, bool canCreate) override;
+    base::Status OpenKey(const Text& key, bool canCreate) override;
     base::Result<Text> ReadString(const Text& name) override;
     void CloseKey() override;
-    bool DeleteKey(const Text& key) override;
-    bool CreateKey(const Text& key) override;
-    bool WriteString(const Text& name, const Text& text) override;
-    std::optional<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override;
+    base::Status DeleteKey(const Text& key) override;
+    base::Status CreateKey(const Text& key) override;
+    base::Status WriteString(const Text& name, const Text& text) override;
+    base::Result<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override;
 
 private:
     bool ThroughLink(const Text& key) const;
@@ -182,12 +182,10 @@ class FakeFileSystem : public uninstall::FileSystem {
 public:
     explicit FakeFileSystem(Log& log) : log_(log) {}
 
-    std::optional<Text> FullPath(const Text& path) override;
-    std::optional<Text> LongPath(const Text& path) override;
-    std::unique_ptr<uninstall::OpenedFile> Open(const Text& path,
-                                                uninstall::OpenFor purpose) override;
-    std::unique_ptr<uninstall::OpenedFile> OpenFollowingLinks(const Text& path) override;
-    std::uint32_t LastError() override { return lastError; }
+    base::Result<Text> FullPath(const Text& path) override;
+    base::Result<Text> LongPath(const Text& path) override;
+    uninstall::Opened Open(const Text& path, uninstall::OpenFor purpose) override;
+    uninstall::Opened OpenFollowingLinks(const Text& path) override;
     bool SameName(const Text& a, const Text& b) override;
 
     // Adds a file (or, with its attributes, a folder or link); the folders
@@ -208,7 +206,6 @@ public:
 
     std::map<Text, Node> nodes;
     std::set<Text> drives{u"C:"};
-    std::uint32_t lastError = 0;
     // Called with each path just before it is opened, by path or relative
     // to a folder's handle: a test changes the volume there, as another
     // process could between two steps.
@@ -231,10 +228,13 @@ private:
     // The long path the system reaches; nullopt with lastError set. With
     // followLast, a link as the last component is followed too.
     std::optional<Text> Find(const Text& path, int depth = 0, bool followLast = false);
+    // A handle of the node at key (or a drive's root).
+    uninstall::Opened Opening(const Text& key, uninstall::OpenFor purpose);
     // Where the node with this id is now; nullopt once it is gone.
     std::optional<Text> PathOf(std::uint64_t id) const;
 
     Log& log_;
+    std::uint32_t lastError = 0;  // of the last Find that failed
 };
 
 // A volume as a machine has it, matching FakeShell's folders: the system's
@@ -252,11 +252,14 @@ public:
         std::optional<Text> defined = std::nullopt;  // where its definition puts it
     };
 
-    std::optional<std::size_t> Count() override {
-        return listed ? std::optional<std::size_t>(folders.size()) : std::nullopt;
+    base::Result<std::size_t> Count() override {
+        if (!listed) return base::Error::System(uninstall::kErrorAccessDenied);
+        return folders.size();
     }
-    std::optional<uninstall::FolderCategory> Category(std::size_t index) override {
-        return folders.at(index).category;
+    base::Result<uninstall::FolderCategory> Category(std::size_t index) override {
+        const auto& category = folders.at(index).category;
+        if (!category) return base::Error::System(uninstall::kErrorAccessDenied);
+        return *category;
     }
     std::optional<Text> Path(std::size_t index) override { return folders.at(index).path; }
     std::optional<Text> DefinedPath(std::size_t index) override {
@@ -299,7 +302,7 @@ public:
     uninstall::WineSide* Wine() override { return wine ? &*wine : nullptr; }
     std::optional<FakeWineSide> wine;  // none: Windows
 
-    std::optional<Text> Folder(uninstall::KnownFolder folder) override;
+    base::Result<Text> Folder(uninstall::KnownFolder folder) override;
     // The manager's folders, then the temporary folder; empty when the
     // manager's list cannot be read.
     std::vector<Text> ProtectedFolders() override;
@@ -338,7 +341,8 @@ public:
 
     std::optional<Text> OwnImage() override { return image; }
     bool HandOver(uninstall::OpenedFile& folder) override {
-        const Text path = folder.FinalPath().value_or(u"?");
+        const auto final = folder.FinalPath();
+        const Text path = final ? *final : Text(u"?");
         log_.push_back("hand over " + Utf8(path.substr(4)) + (starts ? "" : " (fails)"));
         return starts;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
+#include "Results.h"
 #include "uninstall/KnownFolders.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(KnownFolders, EveryFolderWithAPathButTheVirtualOnesInTheManagersOrder) {
         {std::nullopt, u"C:\\users\\root\\Saved Games"},  // category unreadable: kept
         {FolderCategory::PerUser, u"C:\\Windows"},
     };
-    EXPECT_THAT(KnownFolderPaths(manager),
+    EXPECT_THAT(testkit::OptionalOf(KnownFolderPaths(manager)),
                 testing::Optional(ElementsAre(u"C:\\Windows", u"C:\\users\\root\\Downloads",
                                               u"C:\\users\\Public\\Desktop",
                                               u"C:\\users\\root\\Saved Games", u"C:\\Windows")));
@@ -41,7 +42,7 @@ TEST(KnownFolders, AFolderWithoutAPathIsKeptWhereItsDefinitionPutsIt) {
         {FolderCategory::Virtual, std::nullopt, u"C:\\Windows"},  // virtual: left out
         {FolderCategory::PerUser, local, local + u"\\Elsewhere"},  // its path comes first
     };
-    EXPECT_THAT(KnownFolderPaths(manager),
+    EXPECT_THAT(testkit::OptionalOf(KnownFolderPaths(manager)),
                 testing::Optional(ElementsAre(local + u"\\Programs", local + u"\\Programs\\Common",
                                               local)));
 }
@@ -50,10 +51,10 @@ TEST(KnownFolders, AListThatCannotBeReadIsNoList) {
     fakes::FakeKnownFolderManager manager;
     manager.folders = fakes::MachineKnownFolders();
     manager.listed = false;
-    EXPECT_EQ(KnownFolderPaths(manager), std::nullopt);
+    EXPECT_EQ(testkit::OptionalOf(KnownFolderPaths(manager)), std::nullopt);
     manager.folders.clear();
     manager.listed = true;
-    EXPECT_THAT(KnownFolderPaths(manager), testing::Optional(testing::IsEmpty()));
+    EXPECT_THAT(testkit::OptionalOf(KnownFolderPaths(manager)), testing::Optional(testing::IsEmpty()));
 }
 
 }  // namespace

@@ -339,7 +339,7 @@ TEST_F(RemovalActionsTest, AMovedLibraryIsRemovedWhereItLies) {
     }
     files.AddLink(u"C:\\Games", u"D:\\Games");
     machine = files.nodes;
-    EXPECT_TRUE(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe").deleted);
+    EXPECT_TRUE(uninstall::Deleted(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe")));
     EXPECT_FALSE(files.Has(u"D:\\Games\\Tessarine\\Tessarine.exe"));
     EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"),
                 UnorderedElementsAreArray({kGameData, Removal("D:\\Games\\Tessarine"), kShortcut}));
@@ -368,7 +368,7 @@ TEST_F(RemovalActionsTest, EveryKnownFolderAndWhatHoldsItIsKept) {
             files.AddFolder(*folder.path + u"\\Tessarine");
         }
     }
-    EXPECT_TRUE(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe").deleted);
+    EXPECT_TRUE(uninstall::Deleted(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe")));
     EXPECT_EQ(shell.protectedAsked, 0) << "the first press read the known folders";
 
     const auto within = [this](const Text& path, const Text& folder) {
@@ -453,7 +453,7 @@ TEST_F(RemovalActionsTest, AKnownFolderThatIsALinkIsKeptWithWhatItLeadsTo) {
 TEST_F(RemovalActionsTest, WithoutTheKnownFoldersNoFolderIsHandedOver) {
     shell.knownFolders.listed = false;
     EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"), ElementsAreArray({kShortcut}));
-    EXPECT_TRUE(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe").deleted);
+    EXPECT_TRUE(uninstall::Deleted(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe")));
 }
 
 TEST_F(RemovalActionsTest, WithoutTheSystemsFoldersNothingIsHandedOver) {
@@ -604,8 +604,8 @@ TEST_F(RemovalActionsTest, LinksTheSystemDoesNotReportAreKeptAtEveryRoot) {
     EXPECT_THAT(CleanUp(u"C:\\Games\\Linked"), testing::IsEmpty());
     EXPECT_EQ(files.nodes.size(), machine.size());
     const auto launcher = actions.DeleteLauncher(u"C:\\Games\\Linked.exe");
-    EXPECT_FALSE(launcher.deleted);
-    EXPECT_TRUE(launcher.refused);
+    EXPECT_FALSE(uninstall::Deleted(launcher));
+    EXPECT_TRUE(uninstall::Refused(launcher));
     EXPECT_EQ(files.nodes.size(), machine.size());
 }
 

@@ -96,9 +96,10 @@ TEST_F(UnixSideTest, OnTheDriveThatHoldsTheHomeOnlyTheHomesOwnFoldersPass) {
                           {u"D:\\Roaming\\.minecraft", true},
                       });
     // A file too: a launcher in the Unix system folders is never deleted.
-    EXPECT_TRUE(actions.DeleteLauncher(u"Z:\\usr\\lib\\libc.so.6").refused);
+    EXPECT_TRUE(uninstall::Refused(actions.DeleteLauncher(u"Z:\\usr\\lib\\libc.so.6")));
     EXPECT_TRUE(files.Has(u"Z:\\usr\\lib\\libc.so.6"));
-    EXPECT_TRUE(actions.DeleteLauncher(kHome + u"\\Games\\Tessarine\\Tessarine.exe").deleted);
+    EXPECT_TRUE(
+        uninstall::Deleted(actions.DeleteLauncher(kHome + u"\\Games\\Tessarine\\Tessarine.exe")));
 }
 
 // A second drive mapping the home, which Wine may name the home's folders
@@ -185,7 +186,7 @@ TEST_F(UnixSideTest, ALauncherRemovedAlreadyIsTakenSoOnlyWhereItCouldGo) {
     for (const auto& row : rows) {
         SCOPED_TRACE(fakes::Utf8(row.path));
         const auto result = actions.DeleteLauncher(row.path);
-        EXPECT_FALSE(result.deleted);
+        EXPECT_FALSE(uninstall::Deleted(result));
         EXPECT_EQ(actions.LauncherGone(row.path, result), row.gone);
     }
 }
