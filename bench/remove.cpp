@@ -56,17 +56,17 @@ public:
     Unasked(std::unique_ptr<uninstall::OpenedFile> file, Text path)
         : file_(std::move(file)), path_(std::move(path)) {}
 
-    std::optional<uninstall::FileIdentity> Identity() override { return file_->Identity(); }
-    std::optional<std::vector<Text>> List() override { return file_->List(); }
-    std::unique_ptr<uninstall::OpenedFile> OpenChild(const Text& name) override {
-        auto child = file_->OpenChild(name);
-        if (!child) return nullptr;
-        return std::make_unique<Unasked>(std::move(child), uninstall::ChildPath(path_, name));
+    base::Result<uninstall::FileIdentity> Identity() override { return file_->Identity(); }
+    base::Result<std::vector<Text>> List() override { return file_->List(); }
+    uninstall::Opened OpenChild(const Text& name) override {
+        TSU_ASSIGN(auto child, file_->OpenChild(name));
+        return std::unique_ptr<uninstall::OpenedFile>(
+            std::make_unique<Unasked>(std::move(child), uninstall::ChildPath(path_, name)));
     }
-    std::optional<std::uint32_t> Attributes() override { return file_->Attributes(); }
-    std::optional<std::uint32_t> ReparseTag() override { return file_->ReparseTag(); }
-    std::optional<Text> FinalPath() override { return u"\\\\?\\" + path_; }
-    bool Delete() override { return file_->Delete(); }
+    base::Result<std::uint32_t> Attributes() override { return file_->Attributes(); }
+    base::Result<std::uint32_t> ReparseTag() override { return file_->ReparseTag(); }
+    base::Result<Text> FinalPath() override { return u"\\\\?\\" + path_; }
+    base::Status Delete() override { return file_->Delete(); }
 
 private:
     std::unique_ptr<uninstall::OpenedFile> file_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Results.h"
 #include "Support.h"
 #include "uninstall/Removal.h"
 #include "uninstall/Resolution.h"
@@ -37,7 +38,7 @@ class FilesTest : public testing::Test {
 protected:
     void SetUp() override { wintest::RequireSealedPrefix(); }
 
-    uninstall::DeleteResult Delete(const Text& path) { return actions_.DeleteLauncher(path); }
+    uninstall::Deletion Delete(const Text& path) { return actions_.DeleteLauncher(path); }
 
     win32::Win32FileSystem files_;
     win32::Win32Shell shell_;
@@ -62,7 +63,7 @@ TEST_F(FilesTest, FullPathResolvesDotsSeparatorsAndRelativePaths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.path));
-        EXPECT_EQ(files_.FullPath(c.path), c.expected);
+        EXPECT_EQ(testkit::OptionalOf(files_.FullPath(c.path)), c.expected);
     }
 }
 
@@ -78,7 +79,7 @@ TEST_F(FilesTest, ResolutionGivesTheLongFinalPathOfShortNamesAndOddCase) {
     const auto resolved = uninstall::Resolve(files_, spelled, Expect::Folder, OpenFor::Inspection);
     ASSERT_TRUE(resolved) << "error " << resolved.error;
     EXPECT_EQ(resolved.path, folder);
-    EXPECT_EQ(resolved.handle->FinalPath(), u"\\\\?\\" + folder);
+    EXPECT_EQ(testkit::ValueOf(resolved.handle->FinalPath()), u"\\\\?\\" + folder);
 
     const auto file = uninstall::Resolve(files_, Lower(spelled) + u"\\tessarine.EXE", Expect::File,
                                          OpenFor::Inspection);
@@ -115,10 +116,10 @@ TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
         << "launcher not up";
 
     const auto running = Delete(launcher);
-    EXPECT_FALSE(running.deleted);
-    EXPECT_FALSE(running.refused);
-    EXPECT_EQ(running.error, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
-    EXPECT_TRUE(running.opened) << "refused at the open, not by the deletion";
+    EXPECT_FALSE(uninstall::Deleted(running));
+    EXPECT_FALSE(uninstall::Refused(running));
+    EXPECT_EQ(uninstall::ErrorCode(running), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(running) << "refused at the open, not by the deletion";
     EXPECT_FALSE(uninstall::CannotPass(launcher, running)) << "a running launcher may still end";
     EXPECT_TRUE(Exists(launcher));
     EXPECT_NE(AttributesOf(launcher) & FILE_ATTRIBUTE_READONLY, 0u)
@@ -126,7 +127,7 @@ TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
 
     wintest::MakeFolders(markers + u"\\stop");
     ASSERT_EQ(wintest::WaitForExit(process.get()), DWORD{0});
-    EXPECT_TRUE(Delete(launcher).deleted);
+    EXPECT_TRUE(uninstall::Deleted(Delete(launcher)));
     EXPECT_FALSE(Exists(launcher));
 }
 
@@ -139,12 +140,12 @@ TEST_F(FilesTest, AFileHeldOpenWithoutDeleteSharingIsInUseUntilItIsClosed) {
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const auto inUse = Delete(path);
-    EXPECT_FALSE(inUse.deleted);
-    EXPECT_FALSE(inUse.opened);
-    EXPECT_EQ(inUse.error, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(uninstall::Deleted(inUse));
+    EXPECT_FALSE(inUse);
+    EXPECT_EQ(uninstall::ErrorCode(inUse), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(uninstall::CannotPass(path, inUse)) << "a file in use may be let go";
     ::CloseHandle(held);
-    EXPECT_TRUE(Delete(path).deleted);
+    EXPECT_TRUE(uninstall::Deleted(Delete(path)));
     EXPECT_FALSE(Exists(path));
 }
 
@@ -160,8 +161,8 @@ TEST_F(FilesTest, TheProgramsOwnImageIsRefused) {
     for (const Text& spelling : spellings) {
         SCOPED_TRACE(Utf8(spelling));
         const auto result = actions.DeleteLauncher(spelling);
-        EXPECT_FALSE(result.deleted);
-        EXPECT_TRUE(result.refused);
+        EXPECT_FALSE(uninstall::Deleted(result));
+        EXPECT_TRUE(uninstall::Refused(result));
         EXPECT_TRUE(uninstall::CannotPass(spelling, result));
         EXPECT_TRUE(Exists(image));
     }
@@ -184,7 +185,7 @@ TEST_F(FilesTest, APlainOrReadOnlyFileIsDeletedThroughItsHandle) {
         wintest::WriteTextFile(path, "MZ");
         ASSERT_TRUE(::SetFileAttributesW(win::W(path), c.attributes));
         const auto result = Delete(path);
-        EXPECT_TRUE(result.deleted) << "error " << result.error;
+        EXPECT_TRUE(uninstall::Deleted(result)) << "error " << uninstall::ErrorCode(result);
         EXPECT_FALSE(Exists(path));
     }
 }
@@ -207,8 +208,8 @@ TEST_F(FilesTest, WhatIsNoRegularFileOrIsNotThereIsAskedAboutOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto result = Delete(c.path);
-        EXPECT_FALSE(result.deleted);
-        EXPECT_EQ(result.refused, c.refused);
+        EXPECT_FALSE(uninstall::Deleted(result));
+        EXPECT_EQ(uninstall::Refused(result), c.refused);
         EXPECT_TRUE(uninstall::CannotPass(c.path, result));
     }
     EXPECT_TRUE(wintest::IsDirectory(folder)) << "a folder was removed";
@@ -232,8 +233,8 @@ TEST_F(FilesTest, ADirectoryLinkIsRefusedAndBothEndsStay) {
                         " run on the host, over its fake";
     }
     const auto result = Delete(link);
-    EXPECT_FALSE(result.deleted);
-    EXPECT_TRUE(result.refused);
+    EXPECT_FALSE(uninstall::Deleted(result));
+    EXPECT_TRUE(uninstall::Refused(result));
     EXPECT_TRUE(Exists(link));
     EXPECT_TRUE(Exists(target + u"\\keep.txt"));
 }
@@ -400,7 +401,8 @@ namespace {
 
 std::optional<uninstall::FileIdentity> IdentityOf(win32::Win32FileSystem& files, const Text& path) {
     const auto opened = files.OpenFollowingLinks(path);
-    return opened ? opened->Identity() : std::nullopt;
+    if (!opened) return std::nullopt;
+    return testkit::OptionalOf((*opened)->Identity());
 }
 
 // What the Unix side is read from, as Wine gives it: the same file has one

@@ -346,24 +346,24 @@ TEST_F(RegistryTest, ReleasesEveryKeyItOpenedOnEveryWayOut) {
     } cases[] = {
         {"closed",
          [&](win::TRegistry& r) {
-             r.OpenKey(entry, true);
+             base::Ignore(r.OpenKey(entry, true));
              r.CloseKey();
          }},
-        {"left open", [&](win::TRegistry& r) { r.OpenKey(entry, true); }},
+        {"left open", [&](win::TRegistry& r) { base::Ignore(r.OpenKey(entry, true)); }},
         {"reopened",
          [&](win::TRegistry& r) {
-             r.OpenKey(entry, true);
-             r.OpenKey(u"Sub1", true);
+             base::Ignore(r.OpenKey(entry, true));
+             base::Ignore(r.OpenKey(u"Sub1", true));
          }},
         {"reporting",
          [&](win::TRegistry& r) {
-             r.OpenKey(entry, true);
+             base::Ignore(r.OpenKey(entry, true));
              EXPECT_EQ(testkit::ErrorOf(r.ReadString(uninstall::kDisplayIcon)),
                        u"Invalid data type for 'DisplayIcon'");
          }},
         {"deleting a tree",
          [&](win::TRegistry& r) {
-             r.OpenKey(kScratch, false);
+             base::Ignore(r.OpenKey(kScratch, false));
              EXPECT_TRUE(r.DeleteKey(u"\\" + entry));
          }},
     };
@@ -491,7 +491,7 @@ protected:
 
     // A link that a test left would stop the tree's removal by name.
     void TearDown() override {
-        win::TRegistry().DeleteKey(kScratch);
+        base::Ignore(win::TRegistry().DeleteKey(kScratch));
         RegistryTest::TearDown();
     }
 
@@ -593,7 +593,7 @@ TEST_F(LinkAboveTest, ALinkAboveTheEntryReadsAsNoEntryAndDeletesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
-        win::TRegistry().DeleteKey(kScratch + u"\\Up");
+        base::Ignore(win::TRegistry().DeleteKey(kScratch + u"\\Up"));
         if (c.link != kScratch + u"\\Up") {
             HKEY up = nullptr;
             ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::W(kScratch + u"\\Up"), 0, nullptr,
@@ -616,7 +616,7 @@ TEST_F(LinkAboveTest, ALinkAboveTheEntryReadsAsNoEntryAndDeletesNothing) {
         EXPECT_FALSE(registry.DeleteKey(kAbove));
 
         ExpectOthersIntact();
-        win::TRegistry().DeleteKey(c.link);  // the link itself
+        base::Ignore(win::TRegistry().DeleteKey(c.link));  // the link itself
         ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, c.link));
     }
 }
@@ -667,9 +667,9 @@ TEST_F(LinkAboveTest, AKeyAboveThatBecomesALinkMidwayIsNotFollowed) {
     for (int round = 0; round < kRounds; ++round) {
         naive += naiveReachesTarget();
         win::TRegistry registry;
-        opened += registry.OpenKey(kAbove, false);
+        opened += static_cast<bool>(registry.OpenKey(kAbove, false));
         registry.CloseKey();
-        deleted += registry.DeleteKey(kAbove);
+        deleted += static_cast<bool>(registry.DeleteKey(kAbove));
     }
     flipper.stop = true;
     ASSERT_EQ(::WaitForSingleObject(thread.get(), 60000), WAIT_OBJECT_0);
@@ -731,7 +731,7 @@ TEST_F(RegistryTest, CreateKeyMakesTheKeysAndTheSoleValueReadsAsStored) {
     registry.CloseKey();
     ASSERT_TRUE(registry.CreateKey(key));
     EXPECT_FALSE(registry.SoleValue(1024)) << "a sub-key beside the value";
-    registry.DeleteKey(key + u"\\Sub");
+    base::Ignore(registry.DeleteKey(key + u"\\Sub"));
     ASSERT_TRUE(registry.CreateKey(key));
     ASSERT_TRUE(registry.WriteString(u"Other", u"x"));
     EXPECT_FALSE(registry.SoleValue(1024)) << "another value";

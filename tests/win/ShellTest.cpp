@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Results.h"
 #include "Support.h"
 #include "uninstall/Removal.h"
 #include "win/Folders.h"
@@ -67,7 +68,8 @@ TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
     std::vector<Text> lowered;
     for (const Text& folder : folders) {
         SCOPED_TRACE(Utf8(folder));
-        EXPECT_EQ(files_.FullPath(folder), folder) << "not absolute and normalised";
+        EXPECT_EQ(testkit::OptionalOf(files_.FullPath(folder)), folder)
+            << "not absolute and normalised";
         lowered.push_back(Lower(folder));
     }
     const Text windows = EnvironmentVariable(u"SystemRoot");
@@ -95,7 +97,7 @@ TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
         roaming + u"\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp",
         EnvironmentVariable(u"LOCALAPPDATA"),
         EnvironmentVariable(u"PUBLIC"),
-        files_.FullPath(temp).value_or(temp),
+        testkit::OptionalOf(files_.FullPath(temp)).value_or(temp),
     };
     if (SixtyFourBitWindows()) {
         expected.push_back(windows + u"\\syswow64");
@@ -132,7 +134,7 @@ TEST_F(ShellTest, MachineTextsAreReadThroughTheViewAsked) {
 class RecordingShell : public uninstall::Shell {
 public:
     explicit RecordingShell(uninstall::Shell& real) : real_(real) {}
-    std::optional<Text> Folder(KnownFolder folder) override { return real_.Folder(folder); }
+    base::Result<Text> Folder(KnownFolder folder) override { return real_.Folder(folder); }
     std::vector<Text> ProtectedFolders() override { return real_.ProtectedFolders(); }
     uninstall::WineSide* Wine() override { return real_.Wine(); }
     Text SystemDirectory() override { return real_.SystemDirectory(); }
