@@ -9,6 +9,7 @@
 // host tests use it without any window system.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,10 +19,17 @@ namespace base {
 
 class Error {
 public:
-    explicit Error(Text message) : message_(std::move(message)) {}
+    explicit Error(Text message) : message_(std::make_unique<Text>(std::move(message))) {}
+    Error(const Error& other)
+        : message_(other.message_ ? std::make_unique<Text>(*other.message_) : nullptr),
+          code_(other.code_),
+          silent_(other.silent_) {}
+    Error(Error&&) = default;
+    Error& operator=(const Error& other) { return *this = Error(other); }
+    Error& operator=(Error&&) = default;
     // The silent kind: the error display shows nothing for it.
     static Error Silent() {
-        Error error{Text()};
+        Error error;
         error.silent_ = true;
         return error;
     }
@@ -32,13 +40,20 @@ public:
         return error;
     }
 
-    const Text& Message() const { return message_; }
+    const Text& Message() const { return message_ ? *message_ : None(); }
     bool IsSilent() const { return silent_; }
     // The system's error code; 0 for a failure of the program's own.
     std::uint32_t Code() const { return code_; }
 
 private:
-    Text message_;
+    Error() = default;
+    static const Text& None() {
+        static const Text none;
+        return none;
+    }
+
+    // Held apart: an error without a message, as the system's are, moves as a pointer.
+    std::unique_ptr<Text> message_;
     std::uint32_t code_ = 0;
     bool silent_ = false;
 };
@@ -48,22 +63,52 @@ private:
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : value_(std::move(value)) {}
-    Result(Error error) : error_(std::move(error)) {}
+    Result(T value) : ok_(true) { std::construct_at(&value_, std::move(value)); }
+    Result(Error error) : ok_(false) { std::construct_at(&error_, std::move(error)); }
+    Result(const Result& other) : ok_(other.ok_) {
+        if (ok_) {
+            std::construct_at(&value_, other.value_);
+        } else {
+            std::construct_at(&error_, other.error_);
+        }
+    }
+    Result(Result&& other) : ok_(other.ok_) {
+        if (ok_) {
+            std::construct_at(&value_, std::move(other.value_));
+        } else {
+            std::construct_at(&error_, std::move(other.error_));
+        }
+    }
+    Result& operator=(Result other) {
+        std::destroy_at(this);
+        std::construct_at(this, std::move(other));
+        return *this;
+    }
+    ~Result() {
+        if (ok_) {
+            std::destroy_at(&value_);
+        } else {
+            std::destroy_at(&error_);
+        }
+    }
 
-    explicit operator bool() const { return value_.has_value(); }
+    explicit operator bool() const { return ok_; }
     // Only when it holds the value.
-    T& operator*() & { return *value_; }
-    const T& operator*() const& { return *value_; }
-    T&& operator*() && { return std::move(*value_); }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
+    T& operator*() & { return value_; }
+    const T& operator*() const& { return value_; }
+    T&& operator*() && { return std::move(value_); }
+    T* operator->() { return &value_; }
+    const T* operator->() const { return &value_; }
     // Only when it holds the error.
     const Error& error() const { return error_; }
 
 private:
-    std::optional<T> value_;
-    Error error_{Text()};
+    // One of the two, as ok_ tells.
+    union {
+        T value_;
+        Error error_;
+    };
+    bool ok_;
 };
 
 template <>
