@@ -49,8 +49,8 @@ public:
     // cannot be read.
     virtual std::optional<Text> OwnImage() = 0;
     // Starts the copy with the folder's handle (resolved and judged already);
-    // false when it could not be started, with the folder still held.
-    virtual bool HandOver(OpenedFile& folder) = 0;
+    // fails when it could not be started, with the folder still held.
+    virtual base::Status HandOver(OpenedFile& folder) = 0;
 };
 
 // Whether path lies below folder (both full and resolved, without trailing

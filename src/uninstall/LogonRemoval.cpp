@@ -26,12 +26,14 @@ std::optional<RunOnceValue> LogonRemoval(const Text& systemDirectory, const Text
         u'"' + systemDirectory + u"\\cmd.exe\" /d /v:off /c rd /s /q \"" + folder + u'"'};
 }
 
-bool ScheduleCopyRemoval(LaterRemoval& later, bool elevated, const Text& systemDirectory,
-                         const Text& image, const Text& folder) {
-    if (later.AtRestart(image) && later.AtRestart(folder)) return true;
-    if (elevated) return false;
+base::Status ScheduleCopyRemoval(LaterRemoval& later, bool elevated, const Text& systemDirectory,
+                                 const Text& image, const Text& folder) {
+    base::Status restart = later.AtRestart(image);
+    if (restart) restart = later.AtRestart(folder);
+    if (restart || elevated) return restart;
     const auto value = LogonRemoval(systemDirectory, folder);
-    return value && later.AtLogon(*value);
+    if (!value) return base::Error::Silent();
+    return later.AtLogon(*value);
 }
 
 }  // namespace uninstall

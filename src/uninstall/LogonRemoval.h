@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "base/Error.h"
 #include "base/Text.h"
 
 namespace uninstall {
@@ -31,20 +32,20 @@ std::optional<RunOnceValue> LogonRemoval(const Text& systemDirectory, const Text
 class LaterRemoval {
 public:
     virtual ~LaterRemoval() = default;
-    // Deletion at the next restart (a folder once it is empty); false when
+    // Deletion at the next restart (a folder once it is empty); fails when
     // the system refuses it.
-    virtual bool AtRestart(const Text& path) = 0;
-    // Writes the value under the user's own RunOnce key; false on failure.
-    virtual bool AtLogon(const RunOnceValue& value) = 0;
+    virtual base::Status AtRestart(const Text& path) = 0;
+    // Writes the value under the user's own RunOnce key.
+    virtual base::Status AtLogon(const RunOnceValue& value) = 0;
 };
 
 // The copy's image and then its private folder at the next restart; when the
 // system refuses either, the folder at the user's next logon, unless this
 // process is elevated: its folder is then the administrators' alone, which
 // the user's own command could not remove, and the value would go into a key
-// that the user's programs can redirect. Gives whether the folder's removal
-// is scheduled.
-bool ScheduleCopyRemoval(LaterRemoval& later, bool elevated, const Text& systemDirectory,
+// that the user's programs can redirect. Fails when the folder's removal is
+// not scheduled.
+base::Status ScheduleCopyRemoval(LaterRemoval& later, bool elevated, const Text& systemDirectory,
                          const Text& image, const Text& folder);
 
 }  // namespace uninstall

@@ -187,8 +187,8 @@ public:
     // be told): whatever the shell's associations start would run with it.
     virtual bool Elevated() = 0;
     // Asks the desktop shell to open address in the user's own session, with
-    // the user's own token; false when the desktop shell does not answer.
-    virtual bool OpenOnDesktop(const Text& address) = 0;
+    // the user's own token; fails when the desktop shell does not answer.
+    virtual base::Status OpenOnDesktop(const Text& address) = 0;
     // Through the shell's associations, with this process's token; never
     // waits, the result is not used.
     virtual void Execute(const ShellRequest& request) = 0;

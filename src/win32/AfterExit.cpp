@@ -214,32 +214,32 @@ void ScheduleOwnRemoval() {
         return;
     }
     Win32LaterRemoval later;
-    uninstall::ScheduleCopyRemoval(later, elevated, win::SystemDirectory().value_or(Text()), *image,
-                                   folder);
+    base::Ignore(uninstall::ScheduleCopyRemoval(
+        later, elevated, win::SystemDirectory().value_or(Text()), *image, folder));
 }
 
 }  // namespace
 
 std::optional<Text> Win32AfterExit::OwnImage() { return OwnImagePath(); }
 
-bool Win32AfterExit::HandOver(uninstall::OpenedFile& folder) {
+base::Status Win32AfterExit::HandOver(uninstall::OpenedFile& folder) {
     const HANDLE image = HeldOwnImage();
     const HANDLE judged = HandleOf(folder);
     const auto system = win::SystemDirectory();
-    if (!image || !judged || !system) return false;
+    if (!image || !judged || !system) return base::Error::Silent();
     const bool elevated = win::TokenElevated();
     auto made = MakePrivateFolder(elevated);
-    if (!made) return false;
+    if (!made) return base::Error::Silent();
     const auto written = WriteCopy(image, made->handle.get());
     // The copy, open for reading only and without write or delete sharing
     // until it runs.
     auto held = written ? win::OpenRelative(made->handle.get(), kCopyName, GENERIC_READ | DELETE,
                                             FILE_SHARE_READ)
                         : UniqueFile();
-    const auto discard = [&] {
+    const auto discard = [&]() -> base::Status {
         Discard(held);
         Discard(made->handle);
-        return false;
+        return base::Error::Silent();
     };
     if (!held || win::IdOf(held.get()) != written) return discard();
     UniqueKernelHandle original(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
@@ -256,7 +256,7 @@ bool Win32AfterExit::HandOver(uninstall::OpenedFile& folder) {
         return discard();
     }
     ::ResumeThread(started.thread.get());
-    return true;
+    return {};
 }
 
 int RunAfterExit(const uninstall::AfterExitRequest& request) {

@@ -14,7 +14,7 @@ public:
     // Writes the held image into a new private folder of the temporary
     // folder and starts the copy there, hidden, with this process's handle
     // and the folder's.
-    bool HandOver(uninstall::OpenedFile& folder) override;
+    base::Status HandOver(uninstall::OpenedFile& folder) override;
 };
 
 // The copy's whole run: takes the two handles only when the first is another

@@ -64,13 +64,15 @@ win::ComPtr<IShellDispatch2> DesktopDispatch() {
 
 }  // namespace
 
-bool OpenThroughDesktopShell(const Text& address) {
+base::Status OpenThroughDesktopShell(const Text& address) {
     const auto dispatch = DesktopDispatch();
-    if (!dispatch) return false;
+    if (!dispatch) return base::Error::Silent();
     const UniqueBstr file(::SysAllocString(win::W(address)));
-    if (!file) return false;
+    if (!file) return base::Error::System(ERROR_OUTOFMEMORY);
     VARIANT none{};  // no arguments, directory, verb or show state of our own
-    return SUCCEEDED(dispatch->ShellExecute(file.get(), none, none, none, none));
+    const HRESULT result = dispatch->ShellExecute(file.get(), none, none, none, none);
+    if (FAILED(result)) return base::Error::System(static_cast<std::uint32_t>(result));
+    return {};
 }
 
 }  // namespace win32

@@ -2,13 +2,14 @@
 
 // The desktop shell of the user's own session.
 
+#include "base/Error.h"
 #include "base/Text.h"
 
 namespace win32 {
 
 // Has the running desktop shell open address (its default verb), so that it
-// runs with the desktop's token, not ours. False when the desktop shell does
+// runs with the desktop's token, not ours. Fails when the desktop shell does
 // not answer.
-bool OpenThroughDesktopShell(const Text& address);
+base::Status OpenThroughDesktopShell(const Text& address);
 
 }  // namespace win32

@@ -7,11 +7,11 @@ namespace win32 {
 // The restart's pending deletions and the current user's own RunOnce key.
 class Win32LaterRemoval : public uninstall::LaterRemoval {
 public:
-    bool AtRestart(const Text& path) override;
+    base::Status AtRestart(const Text& path) override;
     // A plain text value (REG_SZ: nothing in it is expanded) under
     // HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce, which the
     // desktop runs at the user's next logon with the user's own rights.
-    bool AtLogon(const uninstall::RunOnceValue& value) override;
+    base::Status AtLogon(const uninstall::RunOnceValue& value) override;
 };
 
 }  // namespace win32

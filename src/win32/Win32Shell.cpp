@@ -72,7 +72,9 @@ void Win32Shell::Start(const uninstall::ProcessRequest& request) {
 
 bool Win32Shell::Elevated() { return win::TokenElevated(); }
 
-bool Win32Shell::OpenOnDesktop(const Text& address) { return OpenThroughDesktopShell(address); }
+base::Status Win32Shell::OpenOnDesktop(const Text& address) {
+    return OpenThroughDesktopShell(address);
+}
 
 void Win32Shell::Execute(const uninstall::ShellRequest& request) {
     win::ExecuteThroughShell(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),

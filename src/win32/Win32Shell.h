@@ -14,7 +14,7 @@ public:
     Text SystemDirectory() override;
     void Start(const uninstall::ProcessRequest& request) override;
     bool Elevated() override;
-    bool OpenOnDesktop(const Text& address) override;
+    base::Status OpenOnDesktop(const Text& address) override;
     void Execute(const uninstall::ShellRequest& request) override;
     uninstall::WineSide* Wine() override;
 

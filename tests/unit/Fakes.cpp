@@ -699,9 +699,10 @@ void FakeShell::Start(const uninstall::ProcessRequest& request) {
     started.push_back(request);
 }
 
-bool FakeShell::OpenOnDesktop(const Text& address) {
+base::Status FakeShell::OpenOnDesktop(const Text& address) {
     log_.push_back("desktop open " + Utf8(address));
-    return desktopAnswers;
+    if (!desktopAnswers) return base::Error::Silent();
+    return {};
 }
 
 void FakeShell::Execute(const uninstall::ShellRequest& request) {

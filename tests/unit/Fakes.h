@@ -309,7 +309,7 @@ public:
     Text SystemDirectory() override { return u"C:\\windows\\system32"; }
     void Start(const uninstall::ProcessRequest& request) override;
     bool Elevated() override { return elevated; }
-    bool OpenOnDesktop(const Text& address) override;
+    base::Status OpenOnDesktop(const Text& address) override;
     void Execute(const uninstall::ShellRequest& request) override;
 
     std::map<uninstall::KnownFolder, Text> folders{
@@ -340,11 +340,12 @@ public:
     explicit FakeAfterExit(Log& log) : log_(log) {}
 
     std::optional<Text> OwnImage() override { return image; }
-    bool HandOver(uninstall::OpenedFile& folder) override {
+    base::Status HandOver(uninstall::OpenedFile& folder) override {
         const auto final = folder.FinalPath();
         const Text path = final ? *final : Text(u"?");
         log_.push_back("hand over " + Utf8(path.substr(4)) + (starts ? "" : " (fails)"));
-        return starts;
+        if (!starts) return base::Error::Silent();
+        return {};
     }
 
     std::optional<Text> image;

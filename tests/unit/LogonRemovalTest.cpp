@@ -69,14 +69,16 @@ TEST(LogonRemoval, NothingForAFolderThatCannotStandBetweenQuotes) {
 // Records what is asked; restart-time deletion refused as for a standard user.
 class FakeLaterRemoval : public uninstall::LaterRemoval {
 public:
-    bool AtRestart(const Text& path) override {
+    base::Status AtRestart(const Text& path) override {
         log.push_back("at restart " + fakes::Utf8(path) +
                       (refusedAtRestart(path) ? " (refused)" : ""));
-        return !refusedAtRestart(path);
+        if (refusedAtRestart(path)) return base::Error::System(uninstall::kErrorAccessDenied);
+        return {};
     }
-    bool AtLogon(const RunOnceValue& value) override {
+    base::Status AtLogon(const RunOnceValue& value) override {
         log.push_back("at logon " + fakes::Utf8(value.name) + " = " + fakes::Utf8(value.command));
-        return logonWritten;
+        if (!logonWritten) return base::Error::System(uninstall::kErrorAccessDenied);
+        return {};
     }
 
     std::function<bool(const Text&)> refusedAtRestart = [](const Text&) { return false; };
@@ -127,7 +129,8 @@ TEST(ScheduleCopyRemoval, AtRestartWhenTheSystemTakesItElseAtTheNextLogon) {
         FakeLaterRemoval later;
         later.refusedAtRestart = c.refused;
         later.logonWritten = c.logonWritten;
-        EXPECT_EQ(uninstall::ScheduleCopyRemoval(later, false, kSystem, image, folder),
+        EXPECT_EQ(static_cast<bool>(
+                      uninstall::ScheduleCopyRemoval(later, false, kSystem, image, folder)),
                   c.scheduled);
         EXPECT_THAT(later.log, ElementsAreArray(c.log));
     }

@@ -21,7 +21,9 @@ const Text kRunOnce = u"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 // As a standard user's: the restart's deletion refused.
 class StandardUsersLaterRemoval : public win32::Win32LaterRemoval {
 public:
-    bool AtRestart(const Text&) override { return false; }
+    base::Status AtRestart(const Text&) override {
+        return base::Error::System(ERROR_ACCESS_DENIED);
+    }
 };
 
 class LaterRemovalTest : public testing::Test {

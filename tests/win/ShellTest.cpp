@@ -140,7 +140,7 @@ public:
     Text SystemDirectory() override { return real_.SystemDirectory(); }
     void Start(const uninstall::ProcessRequest& request) override { started.push_back(request); }
     bool Elevated() override { return real_.Elevated(); }
-    bool OpenOnDesktop(const Text&) override { return false; }
+    base::Status OpenOnDesktop(const Text&) override { return base::Error::Silent(); }
     void Execute(const uninstall::ShellRequest&) override { ADD_FAILURE() << "through the shell"; }
 
     std::vector<uninstall::ProcessRequest> started;
