@@ -180,7 +180,8 @@ public:
     // and the temporary folder. Empty when the known folders cannot be
     // listed: then no folder is removed. Asked once for a run.
     virtual std::vector<Text> ProtectedFolders() = 0;
-    virtual Text SystemDirectory() = 0;
+    // Fails when it cannot be read.
+    virtual base::Result<Text> SystemDirectory() = 0;
     // Starts, never waits; the result is not used.
     virtual void Start(const ProcessRequest& request) = 0;
     // Whether this process runs with an elevated token (also when that cannot

@@ -345,10 +345,10 @@ void RemovalActions::OpenCommunityPage(WindowHandle owner) {
     if (shell_.OpenOnDesktop(kCommunityAddress)) return;
     // The desktop shell's own program hands the address to the running desktop.
     const auto windows = shell_.Folder(KnownFolder::Windows);
-    const Text system = shell_.SystemDirectory();
-    if (!windows || system.empty()) return;
+    const auto system = shell_.SystemDirectory();
+    if (!windows || !system || system->empty()) return;
     shell_.Start(
-        {*windows + u"\\explorer.exe", u'"' + kCommunityAddress + u'"', system, kShowDefault});
+        {*windows + u"\\explorer.exe", u'"' + kCommunityAddress + u'"', *system, kShowDefault});
 }
 
 PathGuard RemovalActions::FileGuard() { return PathGuard(Areas(), SameNames()); }

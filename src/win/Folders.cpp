@@ -6,15 +6,18 @@
 
 namespace win {
 
-std::optional<Text> SystemDirectory() {
-    return ReadSized(
+base::Result<Text> SystemDirectory() {
+    auto path = ReadSized(
         [](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
+    if (!path) return LastError();
+    return *std::move(path);
 }
 
-std::optional<Text> TempFolder() {
+base::Result<Text> TempFolder() {
     auto path = ReadSized([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); });
-    if (path && path->size() > 3 && path->back() == u'\\') path->pop_back();
-    return path;
+    if (!path) return LastError();
+    if (path->size() > 3 && path->back() == u'\\') path->pop_back();
+    return *std::move(path);
 }
 
 bool TokenElevated() {

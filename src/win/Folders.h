@@ -2,18 +2,16 @@
 
 // Folders and facts of this process that several layers ask for.
 
-#include <optional>
-
+#include "base/Error.h"
 #include "base/Text.h"
 
 namespace win {
 
-// The system directory (GetSystemDirectoryW); nullopt when it cannot be read.
-std::optional<Text> SystemDirectory();
+// The system directory (GetSystemDirectoryW); fails with the last error.
+base::Result<Text> SystemDirectory();
 
-// The temporary folder without a trailing backslash; nullopt when it cannot
-// be read.
-std::optional<Text> TempFolder();
+// The temporary folder without a trailing backslash; fails with the last error.
+base::Result<Text> TempFolder();
 
 // Whether this process's token is elevated; true when that cannot be read.
 bool TokenElevated();

@@ -81,7 +81,7 @@ Text PrivateFolderAccess(bool elevated) {
 // Resolved as every other path.
 uninstall::Resolved TemporaryFolder(bool elevated) {
     Win32FileSystem files;
-    std::optional<Text> path;
+    base::Result<Text> path = base::Error::Silent();
     if (elevated) {
         const auto windows = Win32Shell().Folder(uninstall::KnownFolder::Windows);
         if (windows) path = *windows + kSystemTemp;
@@ -214,8 +214,9 @@ void ScheduleOwnRemoval() {
         return;
     }
     Win32LaterRemoval later;
-    base::Ignore(uninstall::ScheduleCopyRemoval(
-        later, elevated, win::SystemDirectory().value_or(Text()), *image, folder));
+    const auto system = win::SystemDirectory();
+    base::Ignore(uninstall::ScheduleCopyRemoval(later, elevated, system ? *system : Text(), *image,
+                                                folder));
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ std::vector<Text> Win32Shell::ProtectedFolders() {
     return std::move(*folders);
 }
 
-Text Win32Shell::SystemDirectory() { return win::SystemDirectory().value_or(Text()); }
+base::Result<Text> Win32Shell::SystemDirectory() { return win::SystemDirectory(); }
 
 void Win32Shell::Start(const uninstall::ProcessRequest& request) {
     StartProcess({request.application, request.arguments, request.directory, request.show, {}});

@@ -11,7 +11,7 @@ class Win32Shell : public uninstall::Shell {
 public:
     base::Result<Text> Folder(uninstall::KnownFolder folder) override;
     std::vector<Text> ProtectedFolders() override;
-    Text SystemDirectory() override;
+    base::Result<Text> SystemDirectory() override;
     void Start(const uninstall::ProcessRequest& request) override;
     bool Elevated() override;
     base::Status OpenOnDesktop(const Text& address) override;

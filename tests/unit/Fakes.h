@@ -306,7 +306,7 @@ public:
     // The manager's folders, then the temporary folder; empty when the
     // manager's list cannot be read.
     std::vector<Text> ProtectedFolders() override;
-    Text SystemDirectory() override { return u"C:\\windows\\system32"; }
+    base::Result<Text> SystemDirectory() override { return Text(u"C:\\windows\\system32"); }
     void Start(const uninstall::ProcessRequest& request) override;
     bool Elevated() override { return elevated; }
     base::Status OpenOnDesktop(const Text& address) override;

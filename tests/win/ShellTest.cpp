@@ -137,7 +137,7 @@ public:
     base::Result<Text> Folder(KnownFolder folder) override { return real_.Folder(folder); }
     std::vector<Text> ProtectedFolders() override { return real_.ProtectedFolders(); }
     uninstall::WineSide* Wine() override { return real_.Wine(); }
-    Text SystemDirectory() override { return real_.SystemDirectory(); }
+    base::Result<Text> SystemDirectory() override { return real_.SystemDirectory(); }
     void Start(const uninstall::ProcessRequest& request) override { started.push_back(request); }
     bool Elevated() override { return real_.Elevated(); }
     base::Status OpenOnDesktop(const Text&) override { return base::Error::Silent(); }
@@ -205,7 +205,7 @@ TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) 
 
 TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
     const ScratchFolder scratch(u"shell");
-    const Text system = shell_.SystemDirectory();
+    const Text system = testkit::ValueOf(shell_.SystemDirectory());
     ASSERT_EQ(Lower(system), Lower(EnvironmentVariable(u"SystemRoot") + u"\\system32"));
     // ASCII: the command processor writes the directory in the console's code page.
     const Text own = scratch / u"own folder & (1)";
@@ -231,7 +231,7 @@ TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
 TEST_F(ShellTest, ExecuteRunsWhatItIsGivenThroughTheShell) {
     const ScratchFolder scratch(u"execute");
     const Text done = scratch / u"done.txt";
-    shell_.Execute({0, u"open", shell_.SystemDirectory() + u"\\cmd.exe",
+    shell_.Execute({0, u"open", testkit::ValueOf(shell_.SystemDirectory()) + u"\\cmd.exe",
                     u"/d /c echo.> \"" + done + u"\"", Text(), uninstall::kShowMinNoActive});
     EXPECT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(done); }))
         << "the shell did not run the command processor";
