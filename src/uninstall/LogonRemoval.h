@@ -46,6 +46,6 @@ public:
 // that the user's programs can redirect. Fails when the folder's removal is
 // not scheduled.
 base::Status ScheduleCopyRemoval(LaterRemoval& later, bool elevated, const Text& systemDirectory,
-                         const Text& image, const Text& folder);
+                                 const Text& image, const Text& folder);
 
 }  // namespace uninstall

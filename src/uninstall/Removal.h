@@ -45,9 +45,9 @@ enum class FileLink {
 // a link unless taken as itself, and the file keep (the program's own image)
 // are refused.
 Deletion DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
-                        FileLink link = FileLink::Refused,
-                        const std::optional<Text>& keep = std::nullopt,
-                        const UnixSide* unixSide = nullptr);
+                    FileLink link = FileLink::Refused,
+                    const std::optional<Text>& keep = std::nullopt,
+                    const UnixSide* unixSide = nullptr);
 
 // Whether a failed deletion can never succeed by waiting. Only a file in use
 // may pass once its program ends: one held open without delete sharing, or

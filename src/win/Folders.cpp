@@ -7,8 +7,8 @@
 namespace win {
 
 base::Result<Text> SystemDirectory() {
-    auto path = ReadSized(
-        [](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
+    auto path =
+        ReadSized([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
     if (!path) return LastError();
     return *std::move(path);
 }

@@ -215,8 +215,8 @@ void ScheduleOwnRemoval() {
     }
     Win32LaterRemoval later;
     const auto system = win::SystemDirectory();
-    base::Ignore(uninstall::ScheduleCopyRemoval(later, elevated, system ? *system : Text(), *image,
-                                                folder));
+    base::Ignore(
+        uninstall::ScheduleCopyRemoval(later, elevated, system ? *system : Text(), *image, folder));
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ private:
 class Manager final : public uninstall::KnownFolderManager {
 public:
     Manager() {
-        listed_ = ::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IKnownFolderManager,
-                                     reinterpret_cast<void**>(manager_.put()));
+        listed_ =
+            ::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IKnownFolderManager, reinterpret_cast<void**>(manager_.put()));
         if (FAILED(listed_)) return;
         UINT count = 0;
         listed_ = manager_->GetFolderIds(ids_.put(), &count);

@@ -17,8 +17,9 @@ base::Status Win32LaterRemoval::AtRestart(const Text& path) {
 
 base::Status Win32LaterRemoval::AtLogon(const uninstall::RunOnceValue& value) {
     win::UniqueKey key;
-    LONG result = ::RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(kRunOnceKey),
-                                    0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr);
+    LONG result =
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(kRunOnceKey), 0,
+                          nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr);
     if (result == ERROR_SUCCESS) {
         const auto bytes = static_cast<DWORD>((value.command.size() + 1) * sizeof(char16_t));
         result = ::RegSetValueExW(key.get(), win::W(value.name), 0, REG_SZ,

@@ -28,9 +28,8 @@ base::Status RegistryEntry::WriteString(const Text& name, const Text& text) {
 
 base::Result<uninstall::StoredValue> RegistryEntry::SoleValue(std::size_t maxBytes) {
     TSU_ASSIGN(auto value, registry_.SoleValue(maxBytes));
-    return uninstall::StoredValue{
-        std::move(value.name), value.type,
-        std::vector<std::uint8_t>(value.data.begin(), value.data.end())};
+    return uninstall::StoredValue{std::move(value.name), value.type,
+                                  std::vector<std::uint8_t>(value.data.begin(), value.data.end())};
 }
 
 uninstall::RegistryFactory MakeRegistryFactory() {

@@ -224,9 +224,9 @@ uninstall::Opened Win32FileSystem::Open(const Text& path, uninstall::OpenFor pur
 }
 
 uninstall::Opened Win32FileSystem::OpenFollowingLinks(const Text& path) {
-    return Adopt(win::UniqueFile(::CreateFileW(win::W(path), FILE_READ_ATTRIBUTES, win::kShareAll,
-                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                               nullptr)));
+    return Adopt(
+        win::UniqueFile(::CreateFileW(win::W(path), FILE_READ_ATTRIBUTES, win::kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
 }
 
 bool Win32FileSystem::SameName(const Text& a, const Text& b) {
@@ -238,7 +238,8 @@ HANDLE HandleOf(uninstall::OpenedFile& file) { return file.SystemHandle(); }
 
 uninstall::Opened Adopt(win::UniqueFile file) {
     if (!file) return win::LastError();
-    return std::unique_ptr<uninstall::OpenedFile>(std::make_unique<Win32OpenedFile>(std::move(file)));
+    return std::unique_ptr<uninstall::OpenedFile>(
+        std::make_unique<Win32OpenedFile>(std::move(file)));
 }
 
 }  // namespace win32

@@ -145,7 +145,8 @@ base::Status FakeRegistry::DeleteKey(const Text& key) {
     // A link goes itself; what is below it is its target's, never reached.
     if (!stays(key) && hive_.links.erase(key) != 0) return {};
     if (found && !hive_.Has(key)) return {};
-    return base::Error::System(found ? uninstall::kErrorAccessDenied : uninstall::kErrorFileNotFound);
+    return base::Error::System(found ? uninstall::kErrorAccessDenied
+                                     : uninstall::kErrorFileNotFound);
 }
 
 base::Result<Text> FakeFileSystem::FullPath(const Text& path) {

@@ -43,8 +43,8 @@ TEST(KnownFolders, AFolderWithoutAPathIsKeptWhereItsDefinitionPutsIt) {
         {FolderCategory::PerUser, local, local + u"\\Elsewhere"},  // its path comes first
     };
     EXPECT_THAT(testkit::OptionalOf(KnownFolderPaths(manager)),
-                testing::Optional(ElementsAre(local + u"\\Programs", local + u"\\Programs\\Common",
-                                              local)));
+                testing::Optional(
+                    ElementsAre(local + u"\\Programs", local + u"\\Programs\\Common", local)));
 }
 
 TEST(KnownFolders, AListThatCannotBeReadIsNoList) {
@@ -54,7 +54,8 @@ TEST(KnownFolders, AListThatCannotBeReadIsNoList) {
     EXPECT_EQ(testkit::OptionalOf(KnownFolderPaths(manager)), std::nullopt);
     manager.folders.clear();
     manager.listed = true;
-    EXPECT_THAT(testkit::OptionalOf(KnownFolderPaths(manager)), testing::Optional(testing::IsEmpty()));
+    EXPECT_THAT(testkit::OptionalOf(KnownFolderPaths(manager)),
+                testing::Optional(testing::IsEmpty()));
 }
 
 }  // namespace

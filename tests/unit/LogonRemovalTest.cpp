@@ -129,9 +129,9 @@ TEST(ScheduleCopyRemoval, AtRestartWhenTheSystemTakesItElseAtTheNextLogon) {
         FakeLaterRemoval later;
         later.refusedAtRestart = c.refused;
         later.logonWritten = c.logonWritten;
-        EXPECT_EQ(static_cast<bool>(
-                      uninstall::ScheduleCopyRemoval(later, false, kSystem, image, folder)),
-                  c.scheduled);
+        EXPECT_EQ(
+            static_cast<bool>(uninstall::ScheduleCopyRemoval(later, false, kSystem, image, folder)),
+            c.scheduled);
         EXPECT_THAT(later.log, ElementsAreArray(c.log));
     }
 }
