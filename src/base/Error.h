@@ -100,7 +100,8 @@ public:
     T* operator->() { return &value_; }
     const T* operator->() const { return &value_; }
     // Only when it holds the error.
-    const Error& error() const { return error_; }
+    const Error& error() const& { return error_; }
+    Error&& error() && { return std::move(error_); }
 
 private:
     // One of the two, as ok_ tells.
@@ -119,7 +120,8 @@ public:
 
     explicit operator bool() const { return !error_; }
     // Only when it holds the error.
-    const Error& error() const { return *error_; }
+    const Error& error() const& { return *error_; }
+    Error&& error() && { return std::move(*error_); }
 
 private:
     std::optional<Error> error_;
@@ -149,9 +151,11 @@ inline Text DisplayText(const Text& message) {
 }  // namespace base
 
 // Returns the error of a failed Status or Result from the enclosing function.
-#define TSU_TRY(expression)                                                                 \
-    do {                                                                                    \
-        if (auto&& tsu_checked_ = (expression); !tsu_checked_) return tsu_checked_.error(); \
+#define TSU_TRY(expression)                                                    \
+    do {                                                                       \
+        if (auto&& tsu_checked_ = (expression); !tsu_checked_) {               \
+            return std::forward<decltype(tsu_checked_)>(tsu_checked_).error(); \
+        }                                                                      \
     } while (false)
 
 // declaration = the value of a Result; or returns its error.
@@ -159,7 +163,7 @@ inline Text DisplayText(const Text& message) {
     TSU_ASSIGN_(TSU_JOIN_(tsu_result_, __LINE__), declaration, expression)
 #define TSU_ASSIGN_(result, declaration, expression) \
     auto result = (expression);                      \
-    if (!result) return result.error();              \
+    if (!result) return std::move(result).error();   \
     declaration = *std::move(result)
 #define TSU_JOIN_(a, b) TSU_JOIN2_(a, b)
 #define TSU_JOIN2_(a, b) a##b
