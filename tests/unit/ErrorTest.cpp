@@ -123,4 +123,48 @@ TEST(Result, TheFirstFailureEndsTheSteps) {
     }
 }
 
+// A failure of the system keeps its code and stays silent on its way out,
+// through copies, assignments and both macros; a named result that a
+// TSU_TRY hands on keeps its own error.
+TEST(Result, TheSystemsErrorCodeTravelsWithTheError) {
+    const base::Error sharing = base::Error::System(32);
+    EXPECT_TRUE(sharing.IsSilent());
+    EXPECT_EQ(sharing.Code(), 32u);
+    EXPECT_EQ(sharing.Message(), u"");
+    EXPECT_EQ(base::Error::Silent().Code(), 0u);
+    EXPECT_EQ(base::reports::NotEnoughTimers().Code(), 0u);
+
+    base::Result<Text> held(base::Error::System(5));
+    const base::Result<Text> copied = held;
+    held = Text(u"C:\\Games");
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().Code(), 5u);
+    EXPECT_EQ(testkit::ValueOf(held), u"C:\\Games");
+    held = copied;
+    EXPECT_EQ(held.error().Code(), 5u);
+
+    const auto open = [](std::uint32_t code) -> base::Result<int> {
+        if (code) return base::Error::System(code);
+        return 1;
+    };
+    const auto assign = [&](std::uint32_t code) -> base::Status {
+        TSU_ASSIGN(const int opened, open(code));
+        return opened == 1 ? base::Status() : base::Error::Silent();
+    };
+    base::Status kept(base::Error(u"kept"));
+    const auto tryNamed = [&]() -> base::Result<Text> {
+        TSU_TRY(kept);
+        return Text();
+    };
+    EXPECT_TRUE(assign(0));
+    EXPECT_EQ(assign(145).error().Code(), 145u);
+    EXPECT_TRUE(assign(145).error().IsSilent());
+    EXPECT_EQ(testkit::ErrorOf(tryNamed()), u"kept");
+    EXPECT_EQ(kept.error().Message(), u"kept") << "a named result lost its error";
+    const base::Error shown(u"Resource font not found");
+    const base::Error copy = shown;
+    EXPECT_EQ(copy.Message(), u"Resource font not found");
+    EXPECT_EQ(shown.Message(), u"Resource font not found");
+}
+
 }  // namespace
