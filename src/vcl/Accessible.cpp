@@ -152,7 +152,7 @@ public:
         if (found != S_OK) return found == S_FALSE ? S_FALSE : found;
         const int percent = item.control->AccessiblePercent();
         if (percent < 0) return S_FALSE;
-        const std::wstring text = std::to_wstring(percent) + L"%";
+        const std::wstring text = base::Decimal<std::wstring>(percent) + L"%";
         return Reply(value, text.c_str());
     }
 

@@ -215,7 +215,8 @@ base::Result<Text> FromUtf8(std::string_view text) {
 base::Result<FormObject> ParseForm(std::string_view text) { return Parser(text).Document(); }
 
 base::Error FormError(int line, const std::string& what) {
-    return base::Error(Ascii("Form description, line " + std::to_string(line) + ": " + what));
+    return base::Error(
+        Ascii("Form description, line " + base::Decimal<std::string>(line) + ": " + what));
 }
 
 base::Result<FormPackage> UnpackForm(std::string_view resource) {

@@ -80,7 +80,7 @@ private:
     int saved_;
 };
 
-// An off-screen copy of a window's client area, kept from one paint to the
+// An off-screen band of a window's client area, kept from one paint to the
 // next so that a paint allocates nothing.
 class BackBuffer {
 public:
@@ -103,24 +103,37 @@ private:
     int height_ = 0;
 };
 
-// Paints a window off screen and copies the damaged area in one go, so that
-// nothing flickers. paint gets the buffer, the client rectangle and the
-// damaged area.
+// Rows of the client area that a back buffer holds: a whole window's buffer
+// would be megabytes for its one paint at a time.
+inline constexpr int kPaintBandRows = 64;
+
+// Paints a window off screen, a band of rows at a time, and copies each band
+// in one go, so that nothing flickers: every pixel reaches the screen once,
+// finished. paint gets the buffer (drawn in the window's own coordinates),
+// the client rectangle and the damaged area of the band.
 template <typename Paint>
 void PaintBuffered(HWND window, BackBuffer& back, Paint paint) {
     PAINTSTRUCT ps{};
     const HDC dc = BeginPaint(window, &ps);
     RECT client{};
     GetClientRect(window, &client);
-    const HDC buffer = back.Prepare(dc, client.right, client.bottom);
-    const RECT& area = ps.rcPaint;
-    {
-        const SavedDC saved(buffer);
-        IntersectClipRect(buffer, area.left, area.top, area.right, area.bottom);
-        paint(buffer, client, area);
+    const RECT& damaged = ps.rcPaint;
+    const LONG rows = client.bottom < kPaintBandRows ? client.bottom : kPaintBandRows;
+    if (rows > 0 && client.right > 0) {
+        const HDC buffer = back.Prepare(dc, client.right, rows);
+        for (LONG top = damaged.top; top < damaged.bottom; top += rows) {
+            const RECT area{damaged.left, top, damaged.right,
+                            top + rows < damaged.bottom ? top + rows : damaged.bottom};
+            {
+                const SavedDC saved(buffer);
+                SetViewportOrgEx(buffer, 0, -top, nullptr);
+                IntersectClipRect(buffer, area.left, area.top, area.right, area.bottom);
+                paint(buffer, client, area);
+            }
+            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                   buffer, area.left, 0, SRCCOPY);
+        }
     }
-    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer,
-           area.left, area.top, SRCCOPY);
     EndPaint(window, &ps);
 }
 
