@@ -305,8 +305,7 @@ private:
         adler_ = Adler32(adler_, raw, rowBytes_);
         if (*raw > 4) return false;
         Byte* row = line_.data();
-        (header_.alpha ? Unfilter<4> : Unfilter<3>)(*raw, raw + 1, row, above_.data(),
-                                                    header_.width);
+        Unfilter(*raw, raw + 1, row, above_.data());
         Emit(row, pixels_ + row_ * stride_);
         ++row_;
         line_.swap(above_);
@@ -323,23 +322,17 @@ private:
         return static_cast<Byte>(toLeft <= distance ? left : nearer);
     }
 
-    // raw into row, pixel by pixel; above is the row before (zeros for the
-    // first). The pixel to the left stays in registers: these loops are most
-    // of the decoding's time.
-    template <int kBytes, int kFilter>
-    static void UnfilterAs(const Byte* raw, Byte* row, const Byte* above, std::uint32_t width) {
+    // Paeth's filter, pixel by pixel; above is the row before (zeros for the
+    // first). The pixel to the left stays in registers: most rows have this
+    // filter, and this loop is most of the decoding's time.
+    template <int kBytes>
+    static void UnfilterPaeth(const Byte* raw, Byte* row, const Byte* above, std::uint32_t width) {
         Byte left[kBytes] = {};
         for (std::uint32_t x = 0; x < width; ++x) {
 #pragma GCC unroll 4
             for (int c = 0; c < kBytes; ++c) {
-                const Byte up = above[c];
                 const Byte corner = x ? above[c - kBytes] : 0;
-                const Byte predicted = kFilter == 1   ? left[c]
-                                       : kFilter == 2 ? up
-                                       : kFilter == 3 ? static_cast<Byte>((left[c] + up) >> 1)
-                                       : kFilter == 4 ? Paeth(left[c], up, corner)
-                                                      : 0;
-                left[c] = row[c] = static_cast<Byte>(raw[c] + predicted);
+                left[c] = row[c] = static_cast<Byte>(raw[c] + Paeth(left[c], above[c], corner));
             }
             raw += kBytes;
             row += kBytes;
@@ -347,13 +340,20 @@ private:
         }
     }
 
-    template <int kBytes>
-    static void Unfilter(Byte filter, const Byte* raw, Byte* row, const Byte* above,
-                         std::uint32_t width) {
-        static constexpr void (*kFilters[])(const Byte*, Byte*, const Byte*, std::uint32_t) = {
-            UnfilterAs<kBytes, 0>, UnfilterAs<kBytes, 1>, UnfilterAs<kBytes, 2>,
-            UnfilterAs<kBytes, 3>, UnfilterAs<kBytes, 4>};
-        kFilters[filter](raw, row, above, width);
+    // raw into row by its filter; above is the row before (zeros for the first).
+    void Unfilter(Byte filter, const Byte* raw, Byte* row, const Byte* above) const {
+        if (filter == 4) {
+            (header_.alpha ? UnfilterPaeth<4> : UnfilterPaeth<3>)(raw, row, above, header_.width);
+            return;
+        }
+        for (std::size_t i = 0; i < rowBytes_ - 1; ++i) {
+            const int left = i >= pixelBytes_ ? row[i - pixelBytes_] : 0;
+            const int predicted = filter == 1   ? left
+                                  : filter == 2 ? above[i]
+                                  : filter == 3 ? (left + above[i]) >> 1
+                                                : 0;
+            row[i] = static_cast<Byte>(raw[i] + predicted);
+        }
     }
 
     static Byte Premultiplied(int colour, int alpha) {
