@@ -3,23 +3,21 @@
 #include <cstddef>
 
 #include "vcl/Graphics.h"
-#include "win/ComPtr.h"
+#include "vcl/Png.h"
 #include "win/Win.h"
-
-struct IWICBitmapSource;
 
 namespace vcl {
 
-// A PNG picture read by the system's codecs: checked when it is loaded, its
-// pixels decoded when it is first drawn. With alpha it becomes a premultiplied
-// 32-bit bitmap, blended pixel by pixel; an opaque one a 24-bit bitmap, copied.
+// A PNG picture: checked when it is loaded, its pixels decoded when it is
+// first drawn. With alpha it becomes a premultiplied 32-bit bitmap, blended
+// pixel by pixel; an opaque one a 24-bit bitmap, copied.
 class TPicture {
 public:
     TPicture();
     ~TPicture();
 
-    // Fails when the bytes are not a picture the codecs read. The bytes stay
-    // in use until the picture is first drawn.
+    // Fails when the bytes are not a picture the decoder reads. The bytes
+    // stay in use until the picture is first drawn.
     base::Status LoadPng(const void* data, std::size_t size);
 
     int Width() const { return width_; }
@@ -32,13 +30,14 @@ public:
 private:
     void Decode();
 
-    win::ComPtr<IWICBitmapSource> pending_;  // the pixels, until decoded
+    const void* pending_ = nullptr;  // the PNG's bytes, until decoded
+    std::size_t pendingSize_ = 0;
+    png::Header header_;
     win::UniqueBitmap bitmap_;
     win::UniqueDC dc_;  // holds bitmap_ selected, for drawing; released first
     void* bits_ = nullptr;
     int width_ = 0;
     int height_ = 0;
-    bool hasAlpha_ = false;
     bool decoded_ = false;
 };
 
