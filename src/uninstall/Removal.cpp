@@ -21,7 +21,7 @@ constexpr char16_t kProfileLocal[] = u"\\AppData\\Local";
 
 bool IsFile(FileSystem& files, const Text& path, const Text& file) {
     const Resolved seen = Resolve(files, path, Expect::File, OpenFor::Inspection);
-    return seen && files.SameName(seen.path, file);
+    return seen && files.SameName(seen->path, file);
 }
 
 bool IsMissing(std::uint32_t error) {
@@ -129,21 +129,20 @@ void DeleteAtEnd(const Chain& chain, OpenedFile& folder, const Text& path, std::
 
 Deletion DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path, FileLink link,
                     const std::optional<Text>& keep, const UnixSide* unixSide) {
-    const base::Error refused = base::Error::Silent();
     const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
     if (!file) {
         // The program holds its own image without delete sharing, so that is
         // never opened for deletion: it is told by its path as resolved.
-        if (keep && file.error == kErrorSharingViolation && IsFile(files, path, *keep)) {
-            return refused;
+        if (keep && file.error().Code() == kErrorSharingViolation && IsFile(files, path, *keep)) {
+            return Refusal();
         }
-        return file.refused ? refused : base::Error::System(file.error);
+        return file.error();
     }
-    if (file.link && link == FileLink::Refused) return refused;
-    if (!guard.MayDeleteFile(file.path)) return refused;
-    if (unixSide && !unixSide->MayDeleteFile(files, file.path)) return refused;
-    if (keep && files.SameName(file.path, *keep)) return refused;
-    return file.handle->Delete();
+    if (file->link && link == FileLink::Refused) return Refusal();
+    if (!guard.MayDeleteFile(file->path)) return Refusal();
+    if (unixSide && !unixSide->MayDeleteFile(files, file->path)) return Refusal();
+    if (keep && files.SameName(file->path, *keep)) return Refusal();
+    return file->handle->Delete();
 }
 
 bool CannotPass(const Text& path, const Deletion& deletion) {
@@ -181,13 +180,12 @@ bool RemovalActions::LauncherGone(const Text& path, const Deletion& deletion) {
             if (!reached) return false;
             reached->pop_back();
         } else {
-            Resolved folder =
-                ResolveFollowing(files_, above, Expect::Folder, OpenFor::Inspection);
+            Resolved folder = ResolveFollowing(files_, above, Expect::Folder, OpenFor::Inspection);
             if (!folder) {
-                if (folder.refused || !IsMissing(folder.error)) return false;
+                if (!IsMissing(folder.error().Code())) return false;
                 continue;
             }
-            reached = std::move(folder.path);
+            reached = std::move(folder->path);
         }
         const Text file = *reached + below;
         const auto image = OwnImage();
@@ -212,14 +210,14 @@ bool RemovalActions::AnythingLeft(const Text& installFolder) {
 bool RemovalActions::Left(const PathGuard& guard, const Text& path, Expect expect) {
     if (expect == Expect::Folder && !IsUsableFolderPath(path)) return false;
     const Resolved seen = Resolve(files_, path, expect, OpenFor::Inspection);
-    if (!seen) return !seen.refused && !IsMissing(seen.error);
+    if (!seen) return !Refused(seen) && !IsMissing(seen.error().Code());
     const UnixSide* unixSide = Unix();
     if (expect == Expect::File) {
-        return guard.MayDeleteFile(seen.path) &&
-               (!unixSide || unixSide->MayDeleteFile(files_, seen.path));
+        return guard.MayDeleteFile(seen->path) &&
+               (!unixSide || unixSide->MayDeleteFile(files_, seen->path));
     }
-    return IsUsableFolderPath(seen.path) && guard.MayRemoveFolder(seen.path) &&
-           (!unixSide || unixSide->MayRemoveFolder(files_, seen.path));
+    return IsUsableFolderPath(seen->path) && guard.MayRemoveFolder(seen->path) &&
+           (!unixSide || unixSide->MayRemoveFolder(files_, seen->path));
 }
 
 std::optional<Text> RemovalActions::GameDataFolder(const PathGuard& guard) {
@@ -247,13 +245,15 @@ void RemovalActions::FinalCleanup(const Text& installFolder) {
 }
 
 Resolved RemovalActions::JudgeFolder(const PathGuard& guard, const Text& folder) {
-    if (!IsUsableFolderPath(folder)) return {};
+    if (!IsUsableFolderPath(folder)) return Refusal();
     Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Removal);
-    if (!resolved || !IsUsableFolderPath(resolved.path)) return {};
+    if (!resolved) return resolved;
+    if (!IsUsableFolderPath(resolved->path)) return Refusal();
     // A link is judged where it lies, as a folder there would be.
-    if (!guard.MayRemoveFolder(resolved.path)) return {};
-    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, resolved.path)) {
-        return {};
+    if (!guard.MayRemoveFolder(resolved->path)) return Refusal();
+    if (const UnixSide* unixSide = Unix();
+        unixSide && !unixSide->MayRemoveFolder(files_, resolved->path)) {
+        return Refusal();
     }
     return resolved;
 }
@@ -263,11 +263,12 @@ void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& fold
     if (!resolved) return;
     // The running image would keep its folder; a copy removes it after the
     // exit. A link holds nothing: it is deleted itself.
-    if (!resolved.link && HoldsOwnImage(resolved.path) && afterExit_->HandOver(*resolved.handle)) {
+    if (!resolved->link && HoldsOwnImage(resolved->path) &&
+        afterExit_->HandOver(*resolved->handle)) {
         handedOver_ = true;
         return;
     }
-    held_.push_back(std::move(resolved.handle));
+    held_.push_back(std::move(resolved->handle));
 }
 
 void RemovalActions::RemoveHeldFolders() {
@@ -432,8 +433,8 @@ std::optional<Text> RemovalActions::OwnFolder(const PathGuard& guard, KnownFolde
     if (!folder) return std::nullopt;
     const Resolved resolved =
         ResolveFollowing(files_, *folder, Expect::Folder, OpenFor::Inspection);
-    if (!resolved || !guard.MayUseFolder(resolved.path)) return std::nullopt;
-    return resolved.path;
+    if (!resolved || !guard.MayUseFolder(resolved->path)) return std::nullopt;
+    return resolved->path;
 }
 
 }  // namespace uninstall

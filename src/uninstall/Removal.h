@@ -26,8 +26,6 @@ extern const Text kCommunityAddress;
 using Deletion = base::Result<base::Status>;
 
 inline bool Deleted(const Deletion& deletion) { return deletion && *deletion; }
-// Refused by the program's own checks: no system error.
-inline bool Refused(const Deletion& deletion) { return !deletion && deletion.error().Code() == 0; }
 // The system's error code of a failed deletion, the open's or the deletion's own.
 inline std::uint32_t ErrorCode(const Deletion& deletion) {
     if (!deletion) return deletion.error().Code();

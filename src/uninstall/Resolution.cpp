@@ -33,18 +33,6 @@ std::vector<Text> Components(const Text& normalised) {
     return parts;
 }
 
-Resolved Refused() {
-    Resolved result;
-    result.refused = true;
-    return result;
-}
-
-Resolved Failed(std::uint32_t error) {
-    Resolved result;
-    result.error = error;
-    return result;
-}
-
 }  // namespace
 
 bool IsLocalDrivePath(const Text& path) {
@@ -105,16 +93,13 @@ std::optional<Text> Normalised(FileSystem& files, const Text& path) {
 
 // Where the system takes path, following every link: its final path in
 // drive-letter form. A failure to open is kept in failure.
-std::optional<Text> Reached(FileSystem& files, const Text& path, Resolved& failure) {
+base::Result<Text> Reached(FileSystem& files, const Text& path) {
     const auto handle = files.OpenFollowingLinks(path);
-    if (!handle) {
-        failure = Failed(handle.error().Code());
-        return std::nullopt;
-    }
+    if (!handle) return handle.error();
     const auto final = (*handle)->FinalPath();
     auto reached = final ? DriveLetterForm(*final) : std::nullopt;
-    if (!reached) failure = Refused();
-    return reached;
+    if (!reached) return Refusal();
+    return *std::move(reached);
 }
 
 // Opens the components of a final path one at a time from its drive's root,
@@ -124,72 +109,64 @@ std::optional<Text> Reached(FileSystem& files, const Text& path, Resolved& failu
 Resolved Walk(FileSystem& files, const Text& path, Expect expect, OpenFor purpose,
               bool lastMayBeLink) {
     const std::vector<Text> parts = Components(path);
-    if (parts.empty()) return Refused();  // a drive's root is neither file nor removable folder
+    if (parts.empty()) return Refusal();  // a drive's root is neither file nor removable folder
 
     Text opened = path.substr(0, 3);
     auto root = files.Open(opened, OpenFor::Inspection);
-    if (!root) return Failed(root.error().Code());
+    if (!root) return root.error();
     std::unique_ptr<OpenedFile> handle = *std::move(root);
     const auto rootPath = handle->FinalPath();
     auto parent = rootPath ? DriveLetterForm(*rootPath) : std::nullopt;
-    if (!parent) return Refused();
+    if (!parent) return Refusal();
 
     bool link = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         opened += (i == 0 ? Text() : Text(u"\\")) + parts[i];
         auto next = files.Open(opened, last ? purpose : OpenFor::Inspection);
-        if (!next) return Failed(next.error().Code());
+        if (!next) return next.error();
         handle = *std::move(next);
         const auto attributes = handle->Attributes();
-        if (!attributes) return Refused();
+        if (!attributes) return Refusal();
         link = IsLink(*handle, *attributes);
-        if (link && !(last && lastMayBeLink)) return Refused();
+        if (link && !(last && lastMayBeLink)) return Refusal();
         const bool directory = (*attributes & kAttributeDirectory) != 0;
-        if (directory != (!last || expect == Expect::Folder)) return Refused();
+        if (directory != (!last || expect == Expect::Folder)) return Refusal();
         // The system's own folders at a root ($Recycle.Bin, System Volume
         // Information) and all inside them.
-        if (IsSystemOwned(*attributes)) return Refused();
+        if (IsSystemOwned(*attributes)) return Refusal();
         // Each component must be the child of the one checked before it, by
         // its own name: a link the system does not report (Wine's Unix
         // links) opens as its target, under the target's name.
         auto final = OwnFinalPath(files, *handle, ChildPath(*parent, parts[i]));
-        if (!final) return Refused();
+        if (!final) return Refusal();
         parent = std::move(final);
     }
-    if (!KeptAsNamed(files, *parent)) return Refused();
-    Resolved result;
-    result.path = std::move(*parent);
-    result.handle = std::move(handle);
-    result.link = link;
-    return result;
+    if (!KeptAsNamed(files, *parent)) return Refusal();
+    return ResolvedPath{std::move(*parent), std::move(handle), link};
 }
 
 }  // namespace
 
 Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor purpose) {
     const auto normalised = Normalised(files, path);
-    if (!normalised) return Refused();
+    if (!normalised) return Refusal();
     const auto split = normalised->rfind(u'\\');
-    Resolved failure;
-    const auto holder = Reached(files, ParentOf(*normalised), failure);
-    if (!holder) return failure;
+    TSU_ASSIGN(const Text holder, Reached(files, ParentOf(*normalised)));
     // The last name as the system keeps it: a short name stands for its long one.
     Text name = normalised->substr(split + 1);
-    const auto longPath = files.LongPath(ChildPath(*holder, name));
-    if (longPath && files.SameName(ParentOf(*longPath), *holder)) {
+    const auto longPath = files.LongPath(ChildPath(holder, name));
+    if (longPath && files.SameName(ParentOf(*longPath), holder)) {
         name = longPath->substr(longPath->rfind(u'\\') + 1);
     }
-    return Walk(files, ChildPath(*holder, name), expect, purpose, true);
+    return Walk(files, ChildPath(holder, name), expect, purpose, true);
 }
 
 Resolved ResolveFollowing(FileSystem& files, const Text& path, Expect expect, OpenFor purpose) {
     const auto normalised = Normalised(files, path);
-    if (!normalised) return Refused();
-    Resolved failure;
-    const auto reached = Reached(files, *normalised, failure);
-    if (!reached) return failure;
-    return Walk(files, *reached, expect, purpose, false);
+    if (!normalised) return Refusal();
+    TSU_ASSIGN(const Text reached, Reached(files, *normalised));
+    return Walk(files, reached, expect, purpose, false);
 }
 
 }  // namespace uninstall

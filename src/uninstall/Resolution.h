@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/Error.h"
 #include "base/Text.h"
 #include "uninstall/Platform.h"
 
@@ -50,17 +51,28 @@ std::optional<Text> OwnFinalPath(FileSystem& files, OpenedFile& entry, const Tex
 
 enum class Expect { File, Folder };
 
-struct Resolved {
+struct ResolvedPath {
     Text path;                           // the final path, in drive-letter form
     std::unique_ptr<OpenedFile> handle;  // the last component, opened as asked
-    bool refused = false;                // not a local path, a link on the way, or the wrong kind
-    std::uint32_t error = 0;             // otherwise, why a component could not be opened
     // The last component is a link (a name surrogate), held open as itself:
     // path names the link, never what it leads to.
     bool link = false;
-
-    explicit operator bool() const { return handle != nullptr; }
 };
+
+// A path resolved, or why not: refused with no system error (not a local
+// path, a link on the way, or the wrong kind), or failed with the system's
+// error of the component that could not be opened.
+using Resolved = base::Result<ResolvedPath>;
+
+// The failure of a path or a file that the program's own checks refuse: no
+// system error.
+inline base::Error Refusal() { return base::Error::System(0); }
+
+// Refused by the program's own checks: a failure with no system error.
+template <typename T>
+bool Refused(const base::Result<T>& result) {
+    return !result && result.error().Code() == 0;
+}
 
 // Resolves path: a local drive path, normalised. The folder that holds its
 // last component is opened following links, and the final path of that

@@ -88,7 +88,7 @@ uninstall::Resolved TemporaryFolder(bool elevated) {
     } else {
         path = win::TempFolder();
     }
-    if (!path) return {};
+    if (!path) return path.error();
     return uninstall::Resolve(files, *path, uninstall::Expect::Folder,
                               uninstall::OpenFor::Inspection);
 }
@@ -121,7 +121,7 @@ std::optional<PrivateFolder> MakePrivateFolder(bool elevated) {
         FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | DELETE;
     for (DWORD n = 0; n < 100; ++n) {
         auto handle =
-            win::CreateRelative(HandleOf(*temp.handle), stem + Hex(n).substr(6), win::Kind::Folder,
+            win::CreateRelative(HandleOf(*temp->handle), stem + Hex(n).substr(6), win::Kind::Folder,
                                 kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, made);
         if (!handle) {
             if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
@@ -209,7 +209,7 @@ void ScheduleOwnRemoval() {
     const Text folder = image->substr(0, separator);
     const auto parentEnd = folder.rfind(u'\\');
     const Text name = folder.substr(parentEnd + 1);
-    if (!Win32FileSystem().SameName(folder.substr(0, parentEnd), temp.path) ||
+    if (!Win32FileSystem().SameName(folder.substr(0, parentEnd), temp->path) ||
         !name.starts_with(kPrivatePrefix)) {
         return;
     }

@@ -299,8 +299,8 @@ TEST_F(RemovalActionsTest, ALinkAtTheEndIsJudgedWhereItLiesAndNeverEntered) {
         const auto judged = actions.JudgeFolder(c.folder);
         EXPECT_EQ(static_cast<bool>(judged), c.passes);
         if (!judged) continue;
-        EXPECT_TRUE(judged.link);
-        EXPECT_EQ(judged.path, c.folder);
+        EXPECT_TRUE(judged->link);
+        EXPECT_EQ(judged->path, c.folder);
     }
     // The whole clean-up: the junctioned .minecraft and the linked install
     // folder go as links; what they lead to stays.
@@ -346,7 +346,7 @@ TEST_F(RemovalActionsTest, AMovedLibraryIsRemovedWhereItLies) {
     // The library itself, named by its junction: the junction alone goes.
     const auto library = actions.JudgeFolder(u"C:\\Games");
     ASSERT_TRUE(library);
-    EXPECT_TRUE(library.link);
+    EXPECT_TRUE(library->link);
     EXPECT_THAT(CleanUp(u"C:\\Games"),
                 UnorderedElementsAreArray({kGameData, Removal("C:\\Games"), kShortcut}));
     EXPECT_TRUE(files.Has(u"D:\\Games\\Other\\game.exe"));
@@ -447,7 +447,7 @@ TEST_F(RemovalActionsTest, AKnownFolderThatIsALinkIsKeptWithWhatItLeadsTo) {
     EXPECT_FALSE(actions.JudgeFolder(u"D:\\Documents"));
     const auto inside = actions.JudgeFolder(documents + u"\\Tessarine");
     ASSERT_TRUE(inside);
-    EXPECT_EQ(inside.path, u"D:\\Documents\\Tessarine");
+    EXPECT_EQ(inside->path, u"D:\\Documents\\Tessarine");
 }
 
 TEST_F(RemovalActionsTest, WithoutTheKnownFoldersNoFolderIsHandedOver) {

@@ -73,8 +73,8 @@ TEST_F(ResolutionTest, ShortNamesOddCaseAndDotsGiveTheLongPath) {
     for (const auto& c : cases) {
         const auto resolved = Folder(c.path);
         ASSERT_TRUE(resolved) << fakes::Utf8(c.path);
-        EXPECT_EQ(resolved.path, c.final);
-        EXPECT_FALSE(resolved.refused);
+        EXPECT_EQ(resolved->path, c.final);
+        EXPECT_FALSE(uninstall::Refused(resolved));
     }
 }
 
@@ -107,13 +107,13 @@ TEST_F(ResolutionTest, LinksAboveAreFollowedAndALinkAtTheEndIsItself) {
         SCOPED_TRACE(fakes::Utf8(c.path));
         const auto resolved = Folder(c.path);
         ASSERT_TRUE(resolved);
-        EXPECT_EQ(resolved.path, c.resolved);
-        EXPECT_EQ(resolved.link, c.link);
+        EXPECT_EQ(resolved->path, c.resolved);
+        EXPECT_EQ(resolved->link, c.link);
         const auto followed =
             uninstall::ResolveFollowing(files, c.path, Expect::Folder, OpenFor::Inspection);
         ASSERT_TRUE(followed);
-        EXPECT_EQ(followed.path, c.followed);
-        EXPECT_FALSE(followed.link);
+        EXPECT_EQ(followed->path, c.followed);
+        EXPECT_FALSE(followed->link);
     }
 }
 
@@ -123,10 +123,10 @@ TEST_F(ResolutionTest, AFileLinkIsOpenedAsItself) {
     files.AddLink(u"C:\\Games\\Tessarine\\run.exe", u"C:\\windows\\system32\\kernel32.dll", false);
     auto link = Resolve(files, u"C:\\Games\\Tessarine\\run.exe", Expect::File, OpenFor::Deletion);
     ASSERT_TRUE(link);
-    EXPECT_TRUE(link.link);
-    EXPECT_EQ(link.path, u"C:\\Games\\Tessarine\\run.exe");
-    EXPECT_TRUE(link.handle->Delete());
-    link.handle.reset();
+    EXPECT_TRUE(link->link);
+    EXPECT_EQ(link->path, u"C:\\Games\\Tessarine\\run.exe");
+    EXPECT_TRUE(link->handle->Delete());
+    link->handle.reset();
     EXPECT_FALSE(files.Has(u"C:\\Games\\Tessarine\\run.exe"));
     EXPECT_TRUE(files.Has(u"C:\\windows\\system32\\kernel32.dll"));
 }
@@ -183,29 +183,31 @@ TEST_F(ResolutionTest, ReparsePointsAreJudgedByTheirTag) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto resolved = Resolve(files, c.path, c.expect, OpenFor::Inspection);
-        ASSERT_TRUE(resolved) << "refused " << resolved.refused << ", error " << resolved.error;
-        EXPECT_EQ(resolved.path, c.resolved);
-        EXPECT_EQ(resolved.link, c.link);
+        ASSERT_TRUE(resolved) << "refused " << uninstall::Refused(resolved) << ", error "
+                              << resolved.error().Code();
+        EXPECT_EQ(resolved->path, c.resolved);
+        EXPECT_EQ(resolved->link, c.link);
     }
 }
 
 TEST_F(ResolutionTest, TheLastComponentMustBeOfTheExpectedKind) {
-    EXPECT_TRUE(Resolve(files, u"C:\\Games\\Tessarine", Expect::File, OpenFor::Deletion).refused);
-    EXPECT_TRUE(Folder(u"C:\\Games\\Tessarine\\Tessarine.exe").refused);
-    EXPECT_TRUE(Folder(u"C:\\Games\\Tessarine\\Tessarine.exe\\x").refused);
-    EXPECT_TRUE(Folder(u"C:\\").refused);
-    EXPECT_TRUE(Folder(u"C:\\Games\\..\\..").refused);
+    EXPECT_TRUE(uninstall::Refused(
+        Resolve(files, u"C:\\Games\\Tessarine", Expect::File, OpenFor::Deletion)));
+    EXPECT_TRUE(uninstall::Refused(Folder(u"C:\\Games\\Tessarine\\Tessarine.exe")));
+    EXPECT_TRUE(uninstall::Refused(Folder(u"C:\\Games\\Tessarine\\Tessarine.exe\\x")));
+    EXPECT_TRUE(uninstall::Refused(Folder(u"C:\\")));
+    EXPECT_TRUE(uninstall::Refused(Folder(u"C:\\Games\\..\\..")));
 }
 
 TEST_F(ResolutionTest, WhatIsNotThereKeepsItsErrorAndIsNoRefusal) {
     const auto missing =
         Resolve(files, u"C:\\Games\\Tessarine\\Gone.exe", Expect::File, OpenFor::Deletion);
-    EXPECT_FALSE(missing.refused);
-    EXPECT_EQ(missing.error, uninstall::kErrorFileNotFound);
+    EXPECT_FALSE(uninstall::Refused(missing));
+    EXPECT_EQ(missing.error().Code(), uninstall::kErrorFileNotFound);
     // Components are opened one by one: a missing folder on the way is itself missing.
     const auto noFolder = Folder(u"C:\\Games\\Nothing\\Tessarine");
-    EXPECT_FALSE(noFolder.refused);
-    EXPECT_EQ(noFolder.error, uninstall::kErrorFileNotFound);
+    EXPECT_FALSE(uninstall::Refused(noFolder));
+    EXPECT_EQ(noFolder.error().Code(), uninstall::kErrorFileNotFound);
 }
 
 // A component swapped for a link after it was checked: the final path of the
@@ -222,7 +224,7 @@ TEST_F(ResolutionTest, AComponentSwappedForALinkAfterItsCheckIsRefused) {
     };
     const auto resolved = Folder(u"C:\\users\\root\\Games\\OtherApp");
     EXPECT_FALSE(resolved);
-    EXPECT_TRUE(resolved.refused);
+    EXPECT_TRUE(uninstall::Refused(resolved));
 }
 
 // A folder swapped for a link between the open that follows links and the
@@ -240,7 +242,7 @@ TEST_F(ResolutionTest, AFolderSwappedForALinkBeforeTheWalkIsRefused) {
     };
     const auto resolved = Folder(u"C:\\Games\\Tessarine");
     EXPECT_FALSE(resolved);
-    EXPECT_TRUE(resolved.refused);
+    EXPECT_TRUE(uninstall::Refused(resolved));
 }
 
 // Only the last component is opened for the purpose asked: nothing above it
@@ -274,8 +276,8 @@ TEST_F(ResolutionTest, TheSystemsOwnFoldersAreRefusedWithAllInside) {
     };
     files.Add(u"C:\\$Recycle.Bin", hiddenSystem());
     files.Add(u"C:\\$Recycle.Bin\\S-1-5-21-1\\$R0A1B2C\\save.dat");
-    for (const char16_t* name : {u"C:\\System Volume Information", u"C:\\Recovery", u"C:\\Boot",
-                                 u"C:\\Games\\Kept"}) {
+    for (const char16_t* name :
+         {u"C:\\System Volume Information", u"C:\\Recovery", u"C:\\Boot", u"C:\\Games\\Kept"}) {
         files.Add(name, hiddenSystem());
     }
     files.AddLink(u"C:\\Documents and Settings", u"C:\\users");
@@ -301,12 +303,12 @@ TEST_F(ResolutionTest, TheSystemsOwnFoldersAreRefusedWithAllInside) {
     for (const auto& c : cases) {
         SCOPED_TRACE(fakes::Utf8(c.path));
         const auto resolved = Folder(c.path);
-        EXPECT_EQ(resolved.refused, c.refused);
+        EXPECT_EQ(uninstall::Refused(resolved), c.refused);
         EXPECT_EQ(static_cast<bool>(resolved), !c.refused);
     }
     const auto inside = Resolve(files, u"C:\\$Recycle.Bin\\S-1-5-21-1\\$R0A1B2C\\save.dat",
                                 Expect::File, OpenFor::Deletion);
-    EXPECT_TRUE(inside.refused);
+    EXPECT_TRUE(uninstall::Refused(inside));
 }
 
 // A Unix link as Wine shows it, at the last component or above: opened by its
@@ -340,9 +342,10 @@ TEST_F(ResolutionTest, LinksTheSystemDoesNotReportAreRefusedAtTheEnd) {
     for (const auto& c : cases) {
         SCOPED_TRACE(fakes::Utf8(c.path));
         const auto resolved = Resolve(files, c.path, c.expect, OpenFor::Inspection);
-        EXPECT_EQ(resolved.refused, !c.resolved);
+        EXPECT_EQ(uninstall::Refused(resolved), !c.resolved);
         if (c.resolved) {
-            EXPECT_EQ(resolved.path, *c.resolved);
+            ASSERT_TRUE(resolved);
+            EXPECT_EQ(resolved->path, *c.resolved);
         }
     }
 }

@@ -28,7 +28,7 @@ protected:
     std::unique_ptr<uninstall::OpenedFile> Judged(const Text& path) {
         auto resolved =
             uninstall::Resolve(files, path, uninstall::Expect::Folder, OpenFor::Removal);
-        return std::move(resolved.handle);
+        return resolved ? std::move(resolved->handle) : nullptr;
     }
 
     // Every path of the volume at or below folder.
@@ -224,11 +224,11 @@ TEST_F(TreeTest, LinksTheSystemDoesNotReportAreNeverEnteredNorDeleted) {
     EXPECT_EQ(files.Below(u"C:\\users"), outside);
     // The links stay, with the folders that hold them; the rest goes. The
     // sibling the link leads to is a folder of the tree and goes as one.
-    EXPECT_THAT(Tree(kInstall),
-                ElementsAreArray({kInstall, kInstall + u"\\config",
-                                  kInstall + u"\\config\\options.txt", kInstall + u"\\logs",
-                                  kInstall + u"\\logs\\profile-link", kInstall + u"\\mods",
-                                  kInstall + u"\\saves"}));
+    EXPECT_THAT(
+        Tree(kInstall),
+        ElementsAreArray({kInstall, kInstall + u"\\config", kInstall + u"\\config\\options.txt",
+                          kInstall + u"\\logs", kInstall + u"\\logs\\profile-link",
+                          kInstall + u"\\mods", kInstall + u"\\saves"}));
     for (const Text& folder : files.listed) {
         EXPECT_FALSE(folder.starts_with(u"C:\\Shared") || folder.starts_with(u"C:\\users"))
             << fakes::Utf8(folder);
