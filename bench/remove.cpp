@@ -80,11 +80,11 @@ int Remove(wchar_t** arguments, bool checked) {
                                        uninstall::OpenFor::Removal);
     const long long resolvedAt = clock.Micros();
     if (!resolved) {
-        Print("{\"resolved\":false,\"error\":" + Number(resolved.error) + "}");
+        Print("{\"resolved\":false,\"error\":" + Number(resolved.error().Code()) + "}");
         return 1;
     }
-    auto root = std::move(resolved.handle);
-    if (!checked) root = std::make_unique<Unasked>(std::move(root), resolved.path);
+    auto root = std::move(resolved->handle);
+    if (!checked) root = std::make_unique<Unasked>(std::move(root), resolved->path);
     uninstall::RemoveTree(files, std::move(root));
     Print("{\"resolved\":true,\"resolve_us\":" + Number(resolvedAt) +
           ",\"remove_us\":" + Number(clock.Micros() - resolvedAt) + "}");

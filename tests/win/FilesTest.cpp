@@ -77,22 +77,22 @@ TEST_F(FilesTest, ResolutionGivesTheLongFinalPathOfShortNamesAndOddCase) {
     ASSERT_NE(Lower(spelled), Lower(folder)) << "no short name here";
 
     const auto resolved = uninstall::Resolve(files_, spelled, Expect::Folder, OpenFor::Inspection);
-    ASSERT_TRUE(resolved) << "error " << resolved.error;
-    EXPECT_EQ(resolved.path, folder);
-    EXPECT_EQ(testkit::ValueOf(resolved.handle->FinalPath()), u"\\\\?\\" + folder);
+    ASSERT_TRUE(resolved) << "error " << resolved.error().Code();
+    EXPECT_EQ(resolved->path, folder);
+    EXPECT_EQ(testkit::ValueOf(resolved->handle->FinalPath()), u"\\\\?\\" + folder);
 
     const auto file = uninstall::Resolve(files_, Lower(spelled) + u"\\tessarine.EXE", Expect::File,
                                          OpenFor::Inspection);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file.path, folder + u"\\Tessarine.exe");
-    EXPECT_EQ(*file.handle->Attributes() & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_NE(*resolved.handle->Attributes() & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(file->path, folder + u"\\Tessarine.exe");
+    EXPECT_EQ(*file->handle->Attributes() & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(*resolved->handle->Attributes() & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
     const auto windows =
         uninstall::Resolve(files_, u"c:\\WINDOWS\\SYSTEM32", Expect::Folder, OpenFor::Inspection);
     ASSERT_TRUE(windows);
-    EXPECT_EQ(Lower(windows.path), u"c:\\windows\\system32");
-    EXPECT_EQ(windows.path.substr(0, 3), u"C:\\");
+    EXPECT_EQ(Lower(windows->path), u"c:\\windows\\system32");
+    EXPECT_EQ(windows->path.substr(0, 3), u"C:\\");
 }
 
 TEST_F(FilesTest, NamesCompareIgnoringCaseAsTheFileSystemDoes) {
