@@ -175,8 +175,7 @@ bool RemovalActions::LauncherGone(const Text& path, const Deletion& deletion) {
         std::optional<Text> reached;
         if (above.size() == 2) {
             const auto root = files_.Open(above + u"\\", OpenFor::Inspection);
-            const auto final = root ? (*root)->FinalPath() : base::Result<Text>(root.error());
-            reached = final ? DriveLetterForm(*final) : std::nullopt;
+            if (root) reached = DriveLetterPath(**root);
             if (!reached) return false;
             reached->pop_back();
         } else {
@@ -281,8 +280,7 @@ std::optional<Text> RemovalActions::HandedOverPath(OpenedFile& folder) {
     if (!attributes || !(*attributes & kAttributeDirectory) || IsLink(folder, *attributes)) {
         return std::nullopt;
     }
-    const auto reported = folder.FinalPath();
-    auto path = reported ? DriveLetterForm(*reported) : std::nullopt;
+    auto path = DriveLetterPath(folder);
     if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return std::nullopt;
     if (!FolderGuard().MayRemoveFolder(*path)) return std::nullopt;
     if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, *path)) {
@@ -415,10 +413,8 @@ void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) 
     if (!IsLocalDrivePath(folder)) return;
     auto full = files_.FullPath(folder);
     if (!full || !IsLocalDrivePath(*full)) return;
-    const auto finalOf = [](const Opened& file) -> std::optional<Text> {
-        if (!file) return std::nullopt;
-        const auto final = (*file)->FinalPath();
-        return final ? DriveLetterForm(*final) : std::nullopt;
+    const auto finalOf = [](const Opened& file) {
+        return file ? DriveLetterPath(**file) : std::nullopt;
     };
     auto path = finalOf(files_.Open(*full, OpenFor::Inspection));
     paths.push_back(path ? *path : *full);

@@ -65,9 +65,13 @@ Text ChildPath(const Text& folder, const Text& name) {
     return folder + (folder.size() > 3 ? u"\\" : u"") + name;
 }
 
+std::optional<Text> DriveLetterPath(OpenedFile& file) {
+    const auto reported = file.FinalPath();
+    return reported ? DriveLetterForm(*reported) : std::nullopt;
+}
+
 std::optional<Text> OwnFinalPath(FileSystem& files, OpenedFile& entry, const Text& expected) {
-    const auto reported = entry.FinalPath();
-    auto final = reported ? DriveLetterForm(*reported) : std::nullopt;
+    auto final = DriveLetterPath(entry);
     if (!final || !files.SameName(*final, expected)) return std::nullopt;
     return final;
 }
@@ -92,12 +96,10 @@ std::optional<Text> Normalised(FileSystem& files, const Text& path) {
 }
 
 // Where the system takes path, following every link: its final path in
-// drive-letter form. A failure to open is kept in failure.
+// drive-letter form.
 base::Result<Text> Reached(FileSystem& files, const Text& path) {
-    const auto handle = files.OpenFollowingLinks(path);
-    if (!handle) return handle.error();
-    const auto final = (*handle)->FinalPath();
-    auto reached = final ? DriveLetterForm(*final) : std::nullopt;
+    TSU_ASSIGN(const auto handle, files.OpenFollowingLinks(path));
+    auto reached = DriveLetterPath(*handle);
     if (!reached) return Refusal();
     return *std::move(reached);
 }
@@ -115,8 +117,7 @@ Resolved Walk(FileSystem& files, const Text& path, Expect expect, OpenFor purpos
     auto root = files.Open(opened, OpenFor::Inspection);
     if (!root) return root.error();
     std::unique_ptr<OpenedFile> handle = *std::move(root);
-    const auto rootPath = handle->FinalPath();
-    auto parent = rootPath ? DriveLetterForm(*rootPath) : std::nullopt;
+    auto parent = DriveLetterPath(*handle);
     if (!parent) return Refusal();
 
     bool link = false;

@@ -25,6 +25,10 @@ bool IsLocalDrivePath(const Text& path);
 // any other form (a UNC path, a volume GUID, a device).
 std::optional<Text> DriveLetterForm(const Text& finalPath);
 
+// The final path of an opened file in drive-letter form; nullopt when it
+// cannot be read or lies on no drive letter.
+std::optional<Text> DriveLetterPath(OpenedFile& file);
+
 // Whether every name of a final path is kept as the system's own
 // normalisation writes it: no component ends in a dot or a space, and
 // normalising the path changes nothing. Anything that takes such a name by

@@ -31,8 +31,7 @@ void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root) {
         base::Ignore(root->Delete());
         return;
     }
-    const auto reported = root->FinalPath();
-    auto rootPath = reported ? DriveLetterForm(*reported) : std::nullopt;
+    auto rootPath = DriveLetterPath(*root);
     if (!rootPath) return;
     // An explicit stack: a deep tree must not exhaust the thread's stack.
     std::vector<Level> levels;

@@ -48,7 +48,7 @@ std::optional<Text> DrivePath(FileSystem& files, const Text& ntPath) {
     return *std::move(full);
 }
 
-// Wine's own name for a Unix path: "/home/a" as "\\?\unix\home\a".
+// Wine's own name for a Unix path: "/srv/a" as "\\?\unix\srv\a".
 Text UnixName(std::u16string_view unixPath) {
     Text name(kUnixRoot);
     for (char16_t c : unixPath.substr(unixPath.starts_with(u'/') ? 1 : 0)) {

@@ -46,8 +46,6 @@ base::Status TPicture::LoadPng(const void* data, std::size_t size) {
     SelectObject(dc_.get(), bitmap_.get());
     bits_ = bits;
     header_ = header;
-    width_ = static_cast<int>(header.width);
-    height_ = static_cast<int>(header.height);
     decoded_ = false;
     pending_ = data;
     pendingSize_ = size;
@@ -64,13 +62,14 @@ void TPicture::Decode() {
 void TPicture::Draw(HDC dc, int x, int y) {
     if (pending_) Decode();
     if (!decoded_) return;
+    const int width = Width(), height = Height();
     if (header_.alpha) {
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        GdiAlphaBlend(dc, x, y, width_, height_, dc_.get(), 0, 0, width_, height_, blend);
+        GdiAlphaBlend(dc, x, y, width, height, dc_.get(), 0, 0, width, height, blend);
     } else {
-        for (int top = 0; top < height_; top += kBandRows) {
-            const int rows = std::min(kBandRows, height_ - top);
-            BitBlt(dc, x, y + top, width_, rows, dc_.get(), 0, top, SRCCOPY);
+        for (int top = 0; top < height; top += kBandRows) {
+            const int rows = std::min(kBandRows, height - top);
+            BitBlt(dc, x, y + top, width, rows, dc_.get(), 0, top, SRCCOPY);
         }
     }
 }

@@ -20,8 +20,8 @@ public:
     // stay in use until the picture is first drawn.
     base::Status LoadPng(const void* data, std::size_t size);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Width() const { return static_cast<int>(header_.width); }
+    int Height() const { return static_cast<int>(header_.height); }
 
     // At its own size, top-left corner at (x, y); what the DC clips is cut off.
     // Pixels that cannot be decoded draw nothing.
@@ -36,8 +36,6 @@ private:
     win::UniqueBitmap bitmap_;
     win::UniqueDC dc_;  // holds bitmap_ selected, for drawing; released first
     void* bits_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
     bool decoded_ = false;
 };
 

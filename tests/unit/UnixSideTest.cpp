@@ -11,6 +11,15 @@ using uninstall::KnownFolder;
 const Text kHome = u"Z:\\home\\player";
 const Text kPrefix = kHome + u"\\.wine";
 
+// The Unix path of a folder on Z:, the Unix root.
+Text UnixPathOf(const Text& onZ) {
+    Text path = onZ.substr(2);
+    for (char16_t& c : path) {
+        if (c == u'\\') c = u'/';
+    }
+    return path;
+}
+
 // A player's default prefix under Wine: Z: is the Unix root, the home is
 // below it and the prefix is a folder of the home. C: and D: are drives of
 // their own (in a real prefix C: is the prefix's drive_c).
@@ -48,7 +57,7 @@ protected:
         shell.wine.emplace();
         shell.wine->variables = {{u"WINEHOMEDIR", u"\\??\\" + kHome},
                                  {u"WINECONFIGDIR", u"\\??\\" + kPrefix}};
-        shell.wine->drives = {{u'C', u"/home/player/.wine/dosdevices/c:/"}};
+        shell.wine->drives = {{u'C', UnixPathOf(kPrefix) + u"/dosdevices/c:/"}};
     }
 
     struct Row {
