@@ -3,13 +3,19 @@
 // long it took.
 //
 //   bench-remove tree PATH   resolves PATH as the uninstaller resolves a folder
-//                            for removal, then removes it with RemoveTree: the
-//                            time of each, inside this process
+//                            for removal, then removes it as the uninstaller
+//                            does, with every check (under Wine the Unix
+//                            side's too): the time of each, inside this process
+//   bench-remove once PATH   the same, but each entry's final path is asked of
+//                            the system once only: without the second look
+//                            that each deletion takes under Wine
 //   bench-remove bare PATH   the same, but each entry's final path is taken
-//                            to be its folder's plus its name, unasked: the
-//                            removal without its link check
+//                            to be its folder's plus its name, unasked, and
+//                            nothing of the Unix side is checked: the removal
+//                            without its checks
 //   bench-remove own PATH    starts "bench-remove tree PATH" and times it from
 //                            just before CreateProcessW to the process's end
+//   bench-remove single PATH the same with "bench-remove once PATH"
 //   bench-remove unchecked PATH  the same with "bench-remove bare PATH"
 //   bench-remove rd PATH     starts "cmd.exe /d /c rd /s /q "PATH"" and times it
 //                            the same way
@@ -18,16 +24,18 @@
 // child's.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Probe.h"
+#include "uninstall/RemovalPolicy.h"
 #include "uninstall/Resolution.h"
-#include "uninstall/Tree.h"
 #include "win/Handles.h"
 #include "win/Win.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/WineSide.h"
 
 namespace {
 
@@ -49,43 +57,63 @@ private:
     LARGE_INTEGER frequency_, start_;
 };
 
+enum class Checks { Every, FinalPathOnce, None };
+
 // A handle whose final path is its folder's plus its name, never asked of the
-// system; all else is the handle's own.
+// system (or asked once only); all else is the handle's own.
 class Unasked final : public uninstall::OpenedFile {
 public:
-    Unasked(std::unique_ptr<uninstall::OpenedFile> file, Text path)
-        : file_(std::move(file)), path_(std::move(path)) {}
+    Unasked(std::unique_ptr<uninstall::OpenedFile> file, Text path, Checks checks)
+        : file_(std::move(file)), path_(std::move(path)), checks_(checks) {}
 
     base::Result<uninstall::FileIdentity> Identity() override { return file_->Identity(); }
     base::Result<std::vector<Text>> List() override { return file_->List(); }
+    base::Result<Text> LongName(const Text& name) override { return file_->LongName(name); }
     uninstall::Opened OpenChild(const Text& name) override {
         TSU_ASSIGN(auto child, file_->OpenChild(name));
-        return std::unique_ptr<uninstall::OpenedFile>(
-            std::make_unique<Unasked>(std::move(child), uninstall::ChildPath(path_, name)));
+        return std::unique_ptr<uninstall::OpenedFile>(std::make_unique<Unasked>(
+            std::move(child), uninstall::ChildPath(path_, name), checks_));
     }
     base::Result<std::uint32_t> Attributes() override { return file_->Attributes(); }
     base::Result<std::uint32_t> ReparseTag() override { return file_->ReparseTag(); }
-    base::Result<Text> FinalPath() override { return u"\\\\?\\" + path_; }
+    base::Result<Text> FinalPath() override {
+        if (checks_ == Checks::None) return u"\\\\?\\" + path_;
+        if (!asked_) asked_ = file_->FinalPath();
+        return *asked_;
+    }
     base::Status Delete() override { return file_->Delete(); }
+    base::Status Undelete() override { return file_->Undelete(); }
 
 private:
     std::unique_ptr<uninstall::OpenedFile> file_;
     Text path_;
+    Checks checks_;
+    std::optional<base::Result<Text>> asked_;
 };
 
-int Remove(wchar_t** arguments, bool checked) {
+int Remove(wchar_t** arguments, Checks checks) {
     win32::Win32FileSystem files;
     const Clock clock;
     auto resolved = uninstall::Resolve(files, win::FromW(arguments[0]), uninstall::Expect::Folder,
                                        uninstall::OpenFor::Removal);
+    // What the uninstaller keeps under Wine, read as it reads it once for a run.
+    std::optional<uninstall::UnixSide> unixSide;
+    if (checks != Checks::None) {
+        if (const auto wine = win32::OpenWineSide()) {
+            unixSide = uninstall::UnixSide::Read(files, *wine);
+        }
+    }
     const long long resolvedAt = clock.Micros();
     if (!resolved) {
         Print("{\"resolved\":false,\"error\":" + Number(resolved.error().Code()) + "}");
         return 1;
     }
     auto root = std::move(resolved->handle);
-    if (!checked) root = std::make_unique<Unasked>(std::move(root), resolved->path);
-    uninstall::RemoveTree(files, std::move(root));
+    if (checks != Checks::Every) {
+        root = std::make_unique<Unasked>(std::move(root), resolved->path, checks);
+    }
+    const uninstall::RemovalPolicy policy(files, {}, std::move(unixSide), std::nullopt);
+    policy.RemoveTree(std::move(root));
     Print("{\"resolved\":true,\"resolve_us\":" + Number(resolvedAt) +
           ",\"remove_us\":" + Number(clock.Micros() - resolvedAt) + "}");
     return 0;
@@ -122,8 +150,9 @@ int Timed(const std::wstring& application, std::wstring commandLine) {
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
-int Tree(wchar_t** arguments) { return Remove(arguments, true); }
-int Bare(wchar_t** arguments) { return Remove(arguments, false); }
+int Tree(wchar_t** arguments) { return Remove(arguments, Checks::Every); }
+int Once(wchar_t** arguments) { return Remove(arguments, Checks::FinalPathOnce); }
+int Bare(wchar_t** arguments) { return Remove(arguments, Checks::None); }
 
 int Child(const wchar_t* way, wchar_t** arguments) {
     wchar_t self[MAX_PATH];
@@ -133,6 +162,7 @@ int Child(const wchar_t* way, wchar_t** arguments) {
 }
 
 int Own(wchar_t** arguments) { return Child(L"tree", arguments); }
+int Single(wchar_t** arguments) { return Child(L"once", arguments); }
 int Unchecked(wchar_t** arguments) { return Child(L"bare", arguments); }
 
 int Rd(wchar_t** arguments) {
@@ -148,9 +178,11 @@ int Rd(wchar_t** arguments) {
 int wmain(int argc, wchar_t** argv) {
     return Main(argc, argv,
                 {{L"tree", 1, Tree},
+                 {L"once", 1, Once},
                  {L"bare", 1, Bare},
                  {L"own", 1, Own},
+                 {L"single", 1, Single},
                  {L"unchecked", 1, Unchecked},
                  {L"rd", 1, Rd}},
-                "tree|bare|own|unchecked|rd PATH");
+                "tree|once|bare|own|single|unchecked|rd PATH");
 }

@@ -37,6 +37,11 @@ inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorSharingViolation = 32;
 inline constexpr std::uint32_t kErrorInvalidName = 123;
 inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
+inline constexpr std::uint32_t kErrorFilenameTooLong = 206;
+
+// The longest path and the longest name any file system of Windows holds.
+inline constexpr std::size_t kMaxPathChars = 32767;
+inline constexpr std::size_t kMaxNameChars = 255;
 
 inline constexpr int kShowMinNoActive = 7;
 inline constexpr int kShowDefault = 10;
@@ -62,6 +67,9 @@ public:
     virtual base::Result<FileIdentity> Identity() = 0;
     // The names of a folder's entries, "." and ".." left out.
     virtual base::Result<std::vector<Text>> List() = 0;
+    // The name under which this folder lists the entry that name names, by
+    // its own name or by its short (8.3) one; fails when it lists none.
+    virtual base::Result<Text> LongName(const Text& name) = 0;
     // An entry of this folder, opened relative to this handle for deletion
     // (a folder also for listing), a link opened as itself.
     virtual Opened OpenChild(const Text& name) = 0;
@@ -69,21 +77,26 @@ public:
     virtual base::Result<std::uint32_t> Attributes() = 0;
     // The reparse tag of a reparse point (0 for none).
     virtual base::Result<std::uint32_t> ReparseTag() = 0;
-    // The path the system gives for the handle: long names, exact case, as a
-    // "\\?\" path.
+    // The path the system gives for the handle, at any length: long names,
+    // exact case, as a "\\?\" path.
     virtual base::Result<Text> FinalPath() = 0;
-    // Clears a read-only attribute, then deletes the file or the empty folder
-    // through this handle (gone once the handle closes). A failure puts the
-    // attributes back.
+    // Deletes the file or the empty folder through this handle (gone once the
+    // handle closes, or at once where the system can). A read-only attribute
+    // that must be cleared for it is put back on the file right after: its
+    // other names (hard links) keep it. A failure puts the attributes back.
     virtual base::Status Delete() = 0;
+    // Takes back a deletion that waits for the handle to close; fails where
+    // the name is gone already.
+    virtual base::Status Undelete() = 0;
     // The system's own handle of the entry, opaque here; null when it has
     // none (a fake's entry).
     virtual void* SystemHandle() { return nullptr; }
 };
 
-// Inspection reads attributes and the final path; Deletion adds the right to
-// delete; Removal, for a folder tree, also lists it.
-enum class OpenFor { Inspection, Deletion, Removal };
+// Inspection reads attributes and the final path; Listing adds the right to
+// list a folder; Deletion the right to delete; Removal, for a folder tree,
+// both.
+enum class OpenFor { Inspection, Listing, Deletion, Removal };
 
 // Every call that can fail fails with the system's error (Error::Code).
 class FileSystem {
@@ -91,8 +104,6 @@ public:
     virtual ~FileSystem() = default;
     // The absolute, normalised form of path.
     virtual base::Result<Text> FullPath(const Text& path) = 0;
-    // The path with every short (8.3) name written long, links left as they are.
-    virtual base::Result<Text> LongPath(const Text& path) = 0;
     // Opens a file or a folder without following a link in its last component.
     virtual Opened Open(const Text& path, OpenFor purpose) = 0;
     // Opens a file or a folder for inspection, following every link on the
@@ -165,6 +176,10 @@ public:
     // The Unix path Wine gives for a drive's root, as "/prefix/dosdevices/c:/";
     // nullopt when it gives none.
     virtual std::optional<Text> UnixPathOfDrive(char16_t letter) = 0;
+    // What the drive's link in the prefix's dosdevices folder says, as
+    // written ("../drive_c", "/", "/home/player"); nullopt for a letter that
+    // no link maps.
+    virtual std::optional<Text> DriveLink(char16_t letter) = 0;
 };
 
 class Shell {

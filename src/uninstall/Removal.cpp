@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "uninstall/Resolution.h"
-#include "uninstall/Tree.h"
 
 namespace uninstall {
 
@@ -13,19 +12,15 @@ const Text kCommunityAddress = u"https://vk.com/tessarine";
 
 namespace {
 
-// The user's folders of the system's own data, in the roaming and the local
-// application data folders.
-constexpr char16_t kSystemData[] = u"\\Microsoft";
-constexpr char16_t kProfileRoaming[] = u"\\AppData\\Roaming";
-constexpr char16_t kProfileLocal[] = u"\\AppData\\Local";
-
 bool IsFile(FileSystem& files, const Text& path, const Text& file) {
     const Resolved seen = Resolve(files, path, Expect::File, OpenFor::Inspection);
     return seen && files.SameName(seen->path, file);
 }
 
+// Names nothing: not there, or longer than the file system could hold.
 bool IsMissing(std::uint32_t error) {
-    return error == kErrorFileNotFound || error == kErrorPathNotFound;
+    return error == kErrorFileNotFound || error == kErrorPathNotFound ||
+           error == kErrorFilenameTooLong;
 }
 
 // An icon index after the path: "...\Tessarine.exe,0", ",-101".
@@ -58,6 +53,7 @@ std::vector<Text> NamesBelow(const Text& folder, const Text& path) {
 // the file, matched as the file system compares names.
 struct Chain {
     FileSystem& files;
+    const RemovalPolicy& policy;
     std::vector<Text> names;
 
     bool Last(std::size_t at) const { return at + 1 == names.size(); }
@@ -92,7 +88,7 @@ void RemoveAllBut(const Chain& chain, OpenedFile& folder, const Text& path, std:
                 continue;
             }
         }
-        RemoveTree(chain.files, std::move(entry));
+        chain.policy.RemoveTree(std::move(entry));
     }
 }
 
@@ -127,21 +123,21 @@ void DeleteAtEnd(const Chain& chain, OpenedFile& folder, const Text& path, std::
 
 }  // namespace
 
-Deletion DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path, FileLink link,
-                    const std::optional<Text>& keep, const UnixSide* unixSide) {
-    const Resolved file = Resolve(files, path, Expect::File, OpenFor::Deletion);
+Deletion RemovalActions::DeleteFile(const Text& path, FileLink link) {
+    const RemovalPolicy& policy = Policy();
+    const Resolved file = Resolve(files_, path, Expect::File, OpenFor::Deletion);
     if (!file) {
         // The program holds its own image without delete sharing, so that is
         // never opened for deletion: it is told by its path as resolved.
-        if (keep && file.error().Code() == kErrorSharingViolation && IsFile(files, path, *keep)) {
+        const auto& image = policy.OwnImage();
+        if (image && file.error().Code() == kErrorSharingViolation &&
+            IsFile(files_, path, *image)) {
             return Refusal();
         }
         return file.error();
     }
     if (file->link && link == FileLink::Refused) return Refusal();
-    if (!guard.MayDeleteFile(file->path)) return Refusal();
-    if (unixSide && !unixSide->MayDeleteFile(files, file->path)) return Refusal();
-    if (keep && files.SameName(file->path, *keep)) return Refusal();
+    if (!policy.MayDeleteFile(file->path)) return Refusal();
     return file->handle->Delete();
 }
 
@@ -172,93 +168,78 @@ bool RemovalActions::LauncherGone(const Text& path, const Deletion& deletion) {
         if (split == Text::npos || split < 2) return false;
         below = above.substr(split) + below;
         above = above.substr(0, split);
-        std::optional<Text> reached;
-        if (above.size() == 2) {
-            const auto root = files_.Open(above + u"\\", OpenFor::Inspection);
-            if (root) reached = DriveLetterPath(**root);
-            if (!reached) return false;
-            reached->pop_back();
-        } else {
-            Resolved folder = ResolveFollowing(files_, above, Expect::Folder, OpenFor::Inspection);
-            if (!folder) {
-                if (!IsMissing(folder.error().Code())) return false;
-                continue;
-            }
-            reached = std::move(folder->path);
+        auto reached = ReachedFolder(above);
+        if (!reached) {
+            if (!IsMissing(reached.error().Code())) return false;
+            continue;
         }
+        // A drive's root keeps its separator; under Wine any folder may be one.
+        const Text folder = *reached;
+        if (reached->ends_with(u'\\')) reached->pop_back();
         const Text file = *reached + below;
-        const auto image = OwnImage();
-        if (!KeptAsNamed(files_, file) || !FileGuard().MayDeleteFile(file)) return false;
-        if (image && files_.SameName(file, *image)) return false;
-        // The Unix side judges by folders that are there: the first one below.
-        const UnixSide* unixSide = Unix();
-        return !unixSide ||
-               unixSide->MayDeleteFile(files_, *reached + below.substr(0, below.find(u'\\', 1)));
+        // The Unix side judges by folders that are there: the nearest one above.
+        return KeptAsNamed(files_, file) && Policy().MayDeleteFileIn(folder, file);
     }
+}
+
+base::Result<Text> RemovalActions::ReachedFolder(const Text& folder) {
+    const Text path = folder.size() == 2 ? folder + u"\\" : folder;
+    Resolved resolved = ResolveFollowing(files_, path, Expect::Folder, OpenFor::Inspection);
+    if (resolved) return std::move(resolved->path);
+    if (!Refused(resolved)) return resolved.error();
+    // Refused as a drive's root, which no removal takes: it is there all the same.
+    TSU_ASSIGN(const auto opened, files_.OpenFollowingLinks(path));
+    auto root = DriveLetterPath(*opened);
+    if (!root || root->size() != 3) return Refusal();
+    return *std::move(root);
 }
 
 bool RemovalActions::AnythingLeft(const Text& installFolder) {
-    const PathGuard guard = FolderGuard();
-    const auto gameData = GameDataFolder(guard);
-    const auto shortcut = DesktopShortcut(guard);
-    return Left(guard, installFolder, Expect::Folder) ||
-           (gameData && Left(guard, *gameData, Expect::Folder)) ||
-           (shortcut && Left(guard, *shortcut, Expect::File));
+    const auto gameData = GameDataFolder();
+    const auto shortcut = DesktopShortcut();
+    return Left(installFolder, Expect::Folder) || (gameData && Left(*gameData, Expect::Folder)) ||
+           (shortcut && Left(*shortcut, Expect::File));
 }
 
-bool RemovalActions::Left(const PathGuard& guard, const Text& path, Expect expect) {
+bool RemovalActions::Left(const Text& path, Expect expect) {
     if (expect == Expect::Folder && !IsUsableFolderPath(path)) return false;
     const Resolved seen = Resolve(files_, path, expect, OpenFor::Inspection);
     if (!seen) return !Refused(seen) && !IsMissing(seen.error().Code());
-    const UnixSide* unixSide = Unix();
-    if (expect == Expect::File) {
-        return guard.MayDeleteFile(seen->path) &&
-               (!unixSide || unixSide->MayDeleteFile(files_, seen->path));
-    }
-    return IsUsableFolderPath(seen->path) && guard.MayRemoveFolder(seen->path) &&
-           (!unixSide || unixSide->MayRemoveFolder(files_, seen->path));
+    return expect == Expect::File ? Policy().MayDeleteFile(seen->path)
+                                  : Policy().MayRemoveFolder(seen->path);
 }
 
-std::optional<Text> RemovalActions::GameDataFolder(const PathGuard& guard) {
-    const auto roaming = OwnFolder(guard, KnownFolder::RoamingAppData);
+std::optional<Text> RemovalActions::GameDataFolder() {
+    const auto roaming = OwnFolder(KnownFolder::RoamingAppData);
     if (!roaming) return std::nullopt;
     return *roaming + kGameDataFolder;
 }
 
-std::optional<Text> RemovalActions::DesktopShortcut(const PathGuard& guard) {
-    const auto desktop = OwnFolder(guard, KnownFolder::Desktop);
+std::optional<Text> RemovalActions::DesktopShortcut() {
+    const auto desktop = OwnFolder(KnownFolder::Desktop);
     if (!desktop) return std::nullopt;
     return *desktop + kDesktopShortcut;
 }
 
 void RemovalActions::FinalCleanup(const Text& installFolder) {
-    const PathGuard guard = FolderGuard();
-    if (const auto roaming = OwnFolder(guard, KnownFolder::RoamingAppData)) {
-        StartFolderRemoval(guard, *roaming + kGameDataFolder);
-    }
-    StartFolderRemoval(guard, installFolder);
-    if (const auto desktop = OwnFolder(guard, KnownFolder::Desktop)) {
-        base::Ignore(DeleteFile(files_, guard, *desktop + kDesktopShortcut, FileLink::Itself,
-                                std::nullopt, Unix()));
+    if (const auto gameData = GameDataFolder()) StartFolderRemoval(*gameData);
+    StartFolderRemoval(installFolder);
+    if (const auto shortcut = DesktopShortcut()) {
+        base::Ignore(DeleteFile(*shortcut, FileLink::Itself));
     }
 }
 
-Resolved RemovalActions::JudgeFolder(const PathGuard& guard, const Text& folder) {
+Resolved RemovalActions::JudgeFolder(const Text& folder) {
     if (!IsUsableFolderPath(folder)) return Refusal();
     Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Removal);
     if (!resolved) return resolved;
-    if (!IsUsableFolderPath(resolved->path)) return Refusal();
     // A link is judged where it lies, as a folder there would be.
-    if (!guard.MayRemoveFolder(resolved->path)) return Refusal();
-    if (const UnixSide* unixSide = Unix();
-        unixSide && !unixSide->MayRemoveFolder(files_, resolved->path)) {
-        return Refusal();
-    }
+    if (!Policy().MayRemoveFolder(resolved->path)) return Refusal();
     return resolved;
 }
 
-void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& folder) {
-    Resolved resolved = JudgeFolder(guard, folder);
+void RemovalActions::StartFolderRemoval(const Text& folder) {
+    Resolved resolved = JudgeFolder(folder);
     if (!resolved) return;
     // The running image would keep its folder; a copy removes it after the
     // exit. A link holds nothing: it is deleted itself.
@@ -271,7 +252,7 @@ void RemovalActions::StartFolderRemoval(const PathGuard& guard, const Text& fold
 }
 
 void RemovalActions::RemoveHeldFolders() {
-    for (auto& folder : held_) RemoveTree(files_, std::move(folder));
+    for (auto& folder : held_) Policy().RemoveTree(std::move(folder));
     held_.clear();
 }
 
@@ -281,11 +262,7 @@ std::optional<Text> RemovalActions::HandedOverPath(OpenedFile& folder) {
         return std::nullopt;
     }
     auto path = DriveLetterPath(folder);
-    if (!path || !IsUsableFolderPath(*path) || !KeptAsNamed(files_, *path)) return std::nullopt;
-    if (!FolderGuard().MayRemoveFolder(*path)) return std::nullopt;
-    if (const UnixSide* unixSide = Unix(); unixSide && !unixSide->MayRemoveFolder(files_, *path)) {
-        return std::nullopt;
-    }
+    if (!path || !Policy().MayRemoveFolder(*path)) return std::nullopt;
     return path;
 }
 
@@ -293,42 +270,35 @@ bool RemovalActions::FinishAfterExit(Opened opened, const Text& image, bool reco
     std::unique_ptr<OpenedFile> folder = opened ? *std::move(opened) : nullptr;
     const auto path = folder ? HandedOverPath(*folder) : std::nullopt;
     if (!path || !LiesInside(image, *path, SameNames())) return false;
-    const PathGuard guard = FolderGuard();
-    const auto gameData = recorded ? GameDataFolder(guard) : std::nullopt;
-    const auto shortcut = recorded ? DesktopShortcut(guard) : std::nullopt;
-    if (gameData) StartFolderRemoval(guard, *gameData);
+    const auto gameData = recorded ? GameDataFolder() : std::nullopt;
+    const auto shortcut = recorded ? DesktopShortcut() : std::nullopt;
+    if (gameData) StartFolderRemoval(*gameData);
     RemoveHeldFolders();
-    if (shortcut) {
-        base::Ignore(DeleteFile(files_, guard, *shortcut, FileLink::Itself, std::nullopt, Unix()));
-    }
+    if (shortcut) base::Ignore(DeleteFile(*shortcut, FileLink::Itself));
 
-    const Chain chain{files_, NamesBelow(*path, image)};
+    const Chain chain{files_, Policy(), NamesBelow(*path, image)};
     RemoveAllBut(chain, *folder, *path, 0);
     // The uninstaller stays with whatever cannot go, so that it can run again.
-    if ((gameData && Left(guard, *gameData, Expect::Folder)) ||
-        (shortcut && Left(guard, *shortcut, Expect::File)) ||
-        !HoldsOnly(chain, *folder, *path, 0)) {
+    if ((gameData && Left(*gameData, Expect::Folder)) ||
+        (shortcut && Left(*shortcut, Expect::File)) || !HoldsOnly(chain, *folder, *path, 0)) {
         return false;
     }
     DeleteAtEnd(chain, *folder, *path, 0);
-    RemoveTree(files_, std::move(folder));
-    return !Left(guard, *path, Expect::Folder);
+    Policy().RemoveTree(std::move(folder));
+    return !Left(*path, Expect::Folder);
 }
 
 bool RemovalActions::HoldsOwnImage(const Text& folder) {
-    const auto image = OwnImage();
+    const auto& image = Policy().OwnImage();
     return image && LiesInside(*image, folder, SameNames());
 }
 
-std::optional<Text> RemovalActions::OwnImage() {
-    return afterExit_ ? afterExit_->OwnImage() : std::nullopt;
-}
-
-const UnixSide* RemovalActions::Unix() {
-    WineSide* wine = shell_.Wine();
-    if (!wine) return nullptr;
-    if (!unix_) unix_ = UnixSide::Read(files_, *wine);
-    return &*unix_;
+const RemovalPolicy& RemovalActions::Policy() {
+    if (!policy_) {
+        policy_.emplace(RemovalPolicy::Read(files_, shell_,
+                                            afterExit_ ? afterExit_->OwnImage() : std::nullopt));
+    }
+    return *policy_;
 }
 
 SameName RemovalActions::SameNames() {
@@ -350,86 +320,12 @@ void RemovalActions::OpenCommunityPage(WindowHandle owner) {
         {*windows + u"\\explorer.exe", u'"' + kCommunityAddress + u'"', *system, kShowDefault});
 }
 
-PathGuard RemovalActions::FileGuard() { return PathGuard(Areas(), SameNames()); }
-
-PathGuard RemovalActions::FolderGuard() {
-    RefusedAreas areas = Areas();
-    areas.protectedFolders = ProtectedFolders();
-    return PathGuard(std::move(areas), SameNames());
-}
-
-RefusedAreas RemovalActions::Areas() {
-    RefusedAreas areas;
-    const auto area = [this](KnownFolder id) {
-        const auto folder = shell_.Folder(id);
-        return folder ? AreaPath(*folder).value_or(Text()) : Text();
-    };
-    areas.windows = area(KnownFolder::Windows);
-    areas.programData = area(KnownFolder::ProgramData);
-    areas.users = area(KnownFolder::UserProfiles);
-    areas.profile = area(KnownFolder::Profile);
-    // Where the system keeps them, and where it first made them in the profile.
-    std::vector<Text> holders;
-    const auto hold = [&](Text folder) {
-        for (const Text& held : holders) {
-            if (files_.SameName(held, folder)) return;
-        }
-        holders.push_back(std::move(folder));
-    };
-    for (KnownFolder id : {KnownFolder::RoamingAppData, KnownFolder::LocalAppData}) {
-        if (auto folder = shell_.Folder(id)) hold(std::move(*folder));
-    }
-    if (const auto profile = shell_.Folder(KnownFolder::Profile)) {
-        hold(*profile + kProfileRoaming);
-        hold(*profile + kProfileLocal);
-    }
-    for (const Text& holder : holders) AddAreaPaths(areas.systemData, holder + kSystemData);
-    return areas;
-}
-
-const std::vector<Text>& RemovalActions::ProtectedFolders() {
-    if (!protected_) {
-        std::vector<Text> paths;
-        for (const Text& folder : shell_.ProtectedFolders()) AddAreaPaths(paths, folder);
-        protected_ = std::move(paths);
-    }
-    return *protected_;
-}
-
-// A folder of the system as the file system names it (a link as itself);
-// when it cannot be opened, its normalised text.
-std::optional<Text> RemovalActions::AreaPath(const Text& folder) {
-    std::vector<Text> paths;
-    AddAreaPaths(paths, folder);
-    if (paths.empty()) return std::nullopt;
-    return paths.front();
-}
-
-// The folder as AreaPath names it and, when it leads elsewhere, where: a
-// link, or one the system does not report (under Wine the user's folders are
-// Unix links into the home). Only compared with, never acted on: one open
-// each is enough, links above followed by the system.
-void RemovalActions::AddAreaPaths(std::vector<Text>& paths, const Text& folder) {
-    if (!IsLocalDrivePath(folder)) return;
-    auto full = files_.FullPath(folder);
-    if (!full || !IsLocalDrivePath(*full)) return;
-    const auto finalOf = [](const Opened& file) {
-        return file ? DriveLetterPath(**file) : std::nullopt;
-    };
-    auto path = finalOf(files_.Open(*full, OpenFor::Inspection));
-    paths.push_back(path ? *path : *full);
-    // A link the system does not report opens as its target: its own place too.
-    if (path && !files_.SameName(*path, *full)) paths.push_back(*full);
-    auto target = finalOf(files_.OpenFollowingLinks(*full));
-    if (target && !files_.SameName(*target, paths.back())) paths.push_back(std::move(*target));
-}
-
-std::optional<Text> RemovalActions::OwnFolder(const PathGuard& guard, KnownFolder id) {
+std::optional<Text> RemovalActions::OwnFolder(KnownFolder id) {
     const auto folder = shell_.Folder(id);
     if (!folder) return std::nullopt;
     const Resolved resolved =
         ResolveFollowing(files_, *folder, Expect::Folder, OpenFor::Inspection);
-    if (!resolved || !guard.MayUseFolder(resolved->path)) return std::nullopt;
+    if (!resolved || !Policy().MayUseFolder(resolved->path)) return std::nullopt;
     return resolved->path;
 }
 

@@ -9,8 +9,8 @@
 #include "uninstall/AfterExit.h"
 #include "uninstall/PathGuard.h"
 #include "uninstall/Platform.h"
+#include "uninstall/RemovalPolicy.h"
 #include "uninstall/Resolution.h"
-#include "uninstall/UnixSide.h"
 #include "uninstall/WindowOps.h"
 
 namespace uninstall {
@@ -38,15 +38,6 @@ enum class FileLink {
     Itself,   // the shortcut: the link is deleted, never what it leads to
 };
 
-// Deletes a regular file through the handle its path was resolved and judged
-// by; a directory, a file in a refused area or where the Unix side keeps it,
-// a link unless taken as itself, and the file keep (the program's own image)
-// are refused.
-Deletion DeleteFile(FileSystem& files, const PathGuard& guard, const Text& path,
-                    FileLink link = FileLink::Refused,
-                    const std::optional<Text>& keep = std::nullopt,
-                    const UnixSide* unixSide = nullptr);
-
 // Whether a failed deletion can never succeed by waiting. Only a file in use
 // may pass once its program ends: one held open without delete sharing, or
 // one opened whose deletion is refused (a running image). No right to delete,
@@ -61,11 +52,11 @@ public:
     RemovalActions(FileSystem& files, Shell& shell, AfterExit* afterExit = nullptr)
         : files_(files), shell_(shell), afterExit_(afterExit) {}
 
-    // The program's own image, which a registration may name for its icon,
-    // is never deleted: waiting would not end the program.
-    Deletion DeleteLauncher(const Text& path) {
-        return DeleteFile(files_, FileGuard(), path, FileLink::Refused, OwnImage(), Unix());
-    }
+    // Deletes a regular file through the handle its path was resolved and
+    // judged by; a directory, a file the policy refuses and a link are
+    // refused. The program's own image, which a registration may name for
+    // its icon, is never deleted: waiting would not end the program.
+    Deletion DeleteLauncher(const Text& path) { return DeleteFile(path, FileLink::Refused); }
 
     // Whether a launcher that could not be deleted is gone already: its path
     // is a plain absolute one on a local drive that is ready, with no icon
@@ -90,12 +81,12 @@ public:
     // Judges a folder and holds it open for its removal, unless it is
     // unusable or a removal of it could reach beyond the launcher's own
     // files. A folder that holds the program's own image goes to the copy.
-    void StartFolderRemoval(const Text& folder) { StartFolderRemoval(FolderGuard(), folder); }
+    void StartFolderRemoval(const Text& folder);
 
     // The folder as a removal of it would take it: resolved (a link as the
-    // last component as itself), opened for removal and passed by the guard;
-    // empty when it is unusable, cannot be resolved or is refused.
-    Resolved JudgeFolder(const Text& folder) { return JudgeFolder(FolderGuard(), folder); }
+    // last component as itself), opened for removal and passed by the
+    // policy; failed when it is unusable, cannot be resolved or is refused.
+    Resolved JudgeFolder(const Text& folder);
 
     // Removes the held folders through their handles, once the window has
     // closed: a large tree never holds the window open. A held link is
@@ -114,38 +105,29 @@ public:
     void OpenCommunityPage(WindowHandle owner);
 
 private:
-    // The guard over the refused areas as they resolve now, enough for files.
-    PathGuard FileGuard();
-    // The same with the protected folders, for removing folders.
-    PathGuard FolderGuard();
-    RefusedAreas Areas();
-    // The protected folders as they resolved the first time they were needed.
-    const std::vector<Text>& ProtectedFolders();
-    std::optional<Text> AreaPath(const Text& folder);
-    void AddAreaPaths(std::vector<Text>& paths, const Text& folder);
+    // What may go, read the first time it is asked, once for the run.
+    const RemovalPolicy& Policy();
+    Deletion DeleteFile(const Text& path, FileLink link);
+    // A folder that is there, as its final path: resolved as every path, or
+    // a drive's root; fails as the resolution does.
+    base::Result<Text> ReachedFolder(const Text& folder);
     // A shell folder of the user's, used where it resolves outside the refused areas.
-    std::optional<Text> OwnFolder(const PathGuard& guard, KnownFolder folder);
-    Resolved JudgeFolder(const PathGuard& guard, const Text& folder);
-    void StartFolderRemoval(const PathGuard& guard, const Text& folder);
+    std::optional<Text> OwnFolder(KnownFolder folder);
     bool HoldsOwnImage(const Text& folder);
-    // Whether path, resolved as expect, is there and passed by the guard, or
-    // cannot be told to be missing.
-    bool Left(const PathGuard& guard, const Text& path, Expect expect);
-    std::optional<Text> GameDataFolder(const PathGuard& guard);
-    std::optional<Text> DesktopShortcut(const PathGuard& guard);
-    // The handed-over folder's path when it passes the guard again.
+    // Whether path, resolved as expect, is there and passed by the policy,
+    // or cannot be told to be missing.
+    bool Left(const Text& path, Expect expect);
+    std::optional<Text> GameDataFolder();
+    std::optional<Text> DesktopShortcut();
+    // The handed-over folder's path when the policy passes it again.
     std::optional<Text> HandedOverPath(OpenedFile& folder);
-    std::optional<Text> OwnImage();
     // The file system's comparison of names.
     SameName SameNames();
-    // What the Unix side keeps, read once for a run; nullptr on Windows.
-    const UnixSide* Unix();
 
     FileSystem& files_;
     Shell& shell_;
     AfterExit* afterExit_;
-    std::optional<std::vector<Text>> protected_;
-    std::optional<UnixSide> unix_;
+    std::optional<RemovalPolicy> policy_;
     std::vector<std::unique_ptr<OpenedFile>> held_;
     bool handedOver_ = false;
 };

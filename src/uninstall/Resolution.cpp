@@ -36,9 +36,16 @@ std::vector<Text> Components(const Text& normalised) {
 }  // namespace
 
 bool IsLocalDrivePath(const Text& path) {
-    if (!HasDriveRoot(path)) return false;
+    if (!HasDriveRoot(path) || path.size() > kMaxPathChars) return false;
     if (std::any_of(path.begin(), path.end(), [](char16_t c) { return c < 0x20; })) return false;
-    return path.find(u':', 2) == Text::npos;
+    if (path.find(u':', 2) != Text::npos) return false;
+    // No file system holds a longer name.
+    std::size_t name = 0;
+    for (char16_t c : path) {
+        name = IsSeparator(c) ? 0 : name + 1;
+        if (name > kMaxNameChars) return false;
+    }
+    return true;
 }
 
 bool KeptAsNamed(FileSystem& files, const Text& path) {
@@ -154,11 +161,10 @@ Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor pur
     if (!normalised) return Refusal();
     const auto split = normalised->rfind(u'\\');
     TSU_ASSIGN(const Text holder, Reached(files, ParentOf(*normalised)));
-    // The last name as the system keeps it: a short name stands for its long one.
+    // The last name as its folder lists it: a short name stands for its long one.
     Text name = normalised->substr(split + 1);
-    const auto longPath = files.LongPath(ChildPath(holder, name));
-    if (longPath && files.SameName(ParentOf(*longPath), holder)) {
-        name = longPath->substr(longPath->rfind(u'\\') + 1);
+    if (const auto folder = files.Open(holder, OpenFor::Listing)) {
+        if (auto listed = (*folder)->LongName(name)) name = *std::move(listed);
     }
     return Walk(files, ChildPath(holder, name), expect, purpose, true);
 }

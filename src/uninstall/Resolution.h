@@ -16,9 +16,10 @@
 namespace uninstall {
 
 // An absolute path on a drive letter ("X:\..." or "X:/..."), with no control
-// character and no ":" but the drive's own. UNC paths are refused: an
-// elevated process does not see the user's mapped drives, and a loopback
-// share is only another name of a whole drive.
+// character and no ":" but the drive's own, that a file system could hold:
+// no longer than kMaxPathChars, no name longer than kMaxNameChars. UNC paths
+// are refused: an elevated process does not see the user's mapped drives,
+// and a loopback share is only another name of a whole drive.
 bool IsLocalDrivePath(const Text& path);
 
 // A final path in drive-letter form ("\\?\C:\x" gives "C:\x"); nullopt for

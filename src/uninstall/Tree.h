@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "uninstall/Platform.h"
+#include "uninstall/UnixSide.h"
 
 namespace uninstall {
 
@@ -18,6 +19,15 @@ namespace uninstall {
 // report, which opens as its target) is neither entered nor deleted. Read-only
 // entries go too; what cannot be deleted (a file in use) stays with the
 // folders above it, and the rest goes. Nothing is reported.
-void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root);
+//
+// Under Wine (unixSide given) the tree also keeps whole, with the folders
+// above them, the folders the Unix side keeps (the home, what holds it, its
+// dot entries, this prefix), any Wine prefix, and a folder on another file
+// system than its parent's (another disk mounted there). Relative opens and
+// deletions go by name there, so each deletion is checked once more against
+// the entry's own final path and taken back when its folder was swapped
+// meanwhile.
+void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root,
+                const UnixSide* unixSide = nullptr);
 
 }  // namespace uninstall

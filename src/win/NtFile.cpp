@@ -1,5 +1,9 @@
 #include "win/NtFile.h"
 
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
 #include "win/SizedText.h"
 #include "win/SystemLibrary.h"
 // After the Windows headers.
@@ -73,13 +77,53 @@ UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access) {
     return Create(nullptr, path, access, 0, kShareAll, kDispositionOpen, 0, nullptr);
 }
 
+namespace {
+
+// The object's own name. Wine gives "\??\C:\..." (or "\??\unix\...") at any
+// length, where its GetFinalPathNameByHandleW fails from 260 characters on;
+// Windows gives the device's name, which is no use here.
+base::Result<Text> ObjectName(HANDLE file) {
+    using Query = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    static const auto query = LoadedFunction<Query>(L"ntdll.dll", "NtQueryObject");
+    constexpr ULONG kObjectNameInformation = 1;
+    constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005);
+    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+    if (!query) return base::Error::System(ERROR_INVALID_FUNCTION);
+    ULONG size = 4096;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<std::uint64_t> buffer(size / sizeof(std::uint64_t) + 1);
+        ULONG needed = 0;
+        const LONG status = query(file, kObjectNameInformation, buffer.data(),
+                                  static_cast<ULONG>(buffer.size() * sizeof(std::uint64_t)), &needed);
+        if (status >= 0) {
+            const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+            return Text(reinterpret_cast<const char16_t*>(name->Buffer),
+                        name->Length / sizeof(wchar_t));
+        }
+        if ((status != kBufferOverflow && status != kLengthMismatch) || needed <= size) break;
+        size = needed;
+    }
+    return base::Error::System(ERROR_MORE_DATA);
+}
+
+}  // namespace
+
 base::Result<Text> FinalPath(HANDLE file) {
     auto path = ReadSized([file](wchar_t* buffer, DWORD size) {
         return ::GetFinalPathNameByHandleW(file, buffer, size,
                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     });
-    if (!path) return LastError();
-    return *std::move(path);
+    if (path) return *std::move(path);
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_MORE_DATA) return base::Error::System(error);
+    TSU_ASSIGN(const Text name, ObjectName(file));
+    constexpr std::u16string_view kNt = u"\\??\\";
+    const bool drive = name.size() >= kNt.size() + 3 && name[kNt.size() + 1] == u':' &&
+                       name[kNt.size() + 2] == u'\\';
+    if (!name.starts_with(kNt) || !(drive || name.substr(kNt.size()).starts_with(u"unix\\"))) {
+        return base::Error::System(error);
+    }
+    return u"\\\\?\\" + name.substr(kNt.size());
 }
 
 std::optional<FileId> IdOf(HANDLE file) {

@@ -32,7 +32,8 @@ UniqueFile CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MAS
 UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access);
 
 // The path the system gives for an open file: long names, exact case, as a
-// "\\?\" path; fails with the last error.
+// "\\?\" path, at any length (past Wine's limit of GetFinalPathNameByHandleW
+// too); fails with the system's error.
 base::Result<Text> FinalPath(HANDLE file);
 
 // A file's identity: its volume and its index there.

@@ -57,12 +57,27 @@ DWORD AccessFor(uninstall::OpenFor purpose) {
     switch (purpose) {
         case uninstall::OpenFor::Inspection:
             return FILE_READ_ATTRIBUTES;
+        case uninstall::OpenFor::Listing:
+            return FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY;
         case uninstall::OpenFor::Deletion:
             return kDeletionAccess;
         case uninstall::OpenFor::Removal:
             return kRemovalAccess;
     }
     return FILE_READ_ATTRIBUTES;
+}
+
+// The file system's own folding of names.
+bool SameOrdinal(const Text& a, const Text& b) {
+    return ::CompareStringOrdinal(win::W(a), static_cast<int>(a.size()), win::W(b),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A drive path too long for the plain form, in the form that takes any
+// length (the removal's paths are normalised already); any other as it is.
+Text Extended(const Text& path) {
+    const bool drive = path.size() >= 3 && path[1] == u':' && path[2] == u'\\';
+    return drive && path.size() >= MAX_PATH ? u"\\\\?\\" + path : path;
 }
 
 class Win32OpenedFile final : public uninstall::OpenedFile {
@@ -73,22 +88,27 @@ public:
 
     base::Result<std::vector<Text>> List() override {
         std::vector<Text> names;
-        std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
-        const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
-        for (auto kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
-            if (!::GetFileInformationByHandleEx(file_.get(), kind, buffer.data(), size)) {
-                if (::GetLastError() == ERROR_NO_MORE_FILES) return names;
-                return win::LastError();
+        TSU_TRY(ForEachEntry([&names](const FILE_ID_BOTH_DIR_INFO& entry) {
+            Text name = win::FromW(entry.FileName, entry.FileNameLength / sizeof(wchar_t));
+            if (name != u"." && name != u"..") names.push_back(std::move(name));
+            return true;
+        }));
+        return names;
+    }
+
+    base::Result<Text> LongName(const Text& name) override {
+        std::optional<Text> found;
+        TSU_TRY(ForEachEntry([&](const FILE_ID_BOTH_DIR_INFO& entry) {
+            Text own = win::FromW(entry.FileName, entry.FileNameLength / sizeof(wchar_t));
+            const Text alias = win::FromW(entry.ShortName, entry.ShortNameLength / sizeof(wchar_t));
+            if (SameOrdinal(own, name) || (!alias.empty() && SameOrdinal(alias, name))) {
+                found = std::move(own);
+                return false;
             }
-            const auto* at = reinterpret_cast<const BYTE*>(buffer.data());
-            for (;;) {
-                const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
-                Text name = win::FromW(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-                if (name != u"." && name != u"..") names.push_back(std::move(name));
-                if (entry->NextEntryOffset == 0) break;
-                at += entry->NextEntryOffset;
-            }
-        }
+            return true;
+        }));
+        if (!found) return base::Error::System(ERROR_FILE_NOT_FOUND);
+        return *std::move(found);
     }
 
     uninstall::Opened OpenChild(const Text& name) override {
@@ -148,8 +168,38 @@ public:
         return win::LastError();
     }
 
+    base::Status Undelete() override {
+        FILE_DISPOSITION_INFO keep{FALSE};
+        if (::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &keep, sizeof keep)) {
+            return {};
+        }
+        return win::LastError();
+    }
+
 private:
-    // The disposition every version has; a read-only attribute must go first.
+    // Calls take(entry) for every entry of the folder, until it gives false.
+    template <typename Take>
+    base::Status ForEachEntry(Take take) {
+        std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+        const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
+        for (auto kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
+            if (!::GetFileInformationByHandleEx(file_.get(), kind, buffer.data(), size)) {
+                if (::GetLastError() == ERROR_NO_MORE_FILES) return {};
+                return win::LastError();
+            }
+            const auto* at = reinterpret_cast<const BYTE*>(buffer.data());
+            for (;;) {
+                const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+                if (!take(*entry)) return {};
+                if (entry->NextEntryOffset == 0) break;
+                at += entry->NextEntryOffset;
+            }
+        }
+    }
+
+    // The disposition every version has; a read-only attribute must go first,
+    // and comes back at once: the file's other names (hard links) keep it,
+    // and the deletion pending goes past it.
     bool DeleteOnClose() {
         FILE_BASIC_INFO basic{};
         if (!::GetFileInformationByHandleEx(file_.get(), FileBasicInfo, &basic, sizeof basic)) {
@@ -159,14 +209,12 @@ private:
         const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
         if (readOnly && !SetAttributes(attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
         FILE_DISPOSITION_INFO disposition{TRUE};  // its one member, delete
-        if (::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition,
-                                         sizeof disposition)) {
-            return true;
-        }
+        const bool pending = ::SetFileInformationByHandle(file_.get(), FileDispositionInfo,
+                                                          &disposition, sizeof disposition) != FALSE;
         const DWORD error = ::GetLastError();
         if (readOnly) SetAttributes(attributes);
         ::SetLastError(error);
-        return false;
+        return pending;
     }
 
     base::Result<FILE_ATTRIBUTE_TAG_INFO> Tag() {
@@ -201,19 +249,11 @@ base::Result<Text> Win32FileSystem::FullPath(const Text& path) {
     return *std::move(full);
 }
 
-base::Result<Text> Win32FileSystem::LongPath(const Text& path) {
-    if (path.empty()) return base::Error::System(ERROR_INVALID_NAME);
-    auto full = win::ReadSized([&path](wchar_t* buffer, DWORD size) {
-        return ::GetLongPathNameW(win::W(path), buffer, size);
-    });
-    if (!full) return win::LastError();
-    return *std::move(full);
-}
-
 uninstall::Opened Win32FileSystem::Open(const Text& path, uninstall::OpenFor purpose) {
-    const auto open = [&path](DWORD access) {
+    const Text name = Extended(path);
+    const auto open = [&name](DWORD access) {
         return win::UniqueFile(
-            ::CreateFileW(win::W(path), access, win::kShareAll, nullptr, OPEN_EXISTING,
+            ::CreateFileW(win::W(name), access, win::kShareAll, nullptr, OPEN_EXISTING,
                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     };
     auto file = open(AccessFor(purpose));
@@ -224,15 +264,12 @@ uninstall::Opened Win32FileSystem::Open(const Text& path, uninstall::OpenFor pur
 }
 
 uninstall::Opened Win32FileSystem::OpenFollowingLinks(const Text& path) {
-    return Adopt(
-        win::UniqueFile(::CreateFileW(win::W(path), FILE_READ_ATTRIBUTES, win::kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+    return Adopt(win::UniqueFile(::CreateFileW(win::W(Extended(path)), FILE_READ_ATTRIBUTES,
+                                               win::kShareAll, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
 }
 
-bool Win32FileSystem::SameName(const Text& a, const Text& b) {
-    return ::CompareStringOrdinal(win::W(a), static_cast<int>(a.size()), win::W(b),
-                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
+bool Win32FileSystem::SameName(const Text& a, const Text& b) { return SameOrdinal(a, b); }
 
 HANDLE HandleOf(uninstall::OpenedFile& file) { return file.SystemHandle(); }
 

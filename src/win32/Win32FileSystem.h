@@ -13,11 +13,10 @@ public:
     // GetFullPathNameW's result without trailing separators (a drive root
     // keeps its own).
     base::Result<Text> FullPath(const Text& path) override;
-    // GetLongPathNameW.
-    base::Result<Text> LongPath(const Text& path) override;
     // CreateFileW with FILE_FLAG_OPEN_REPARSE_POINT and FILE_FLAG_BACKUP_SEMANTICS,
-    // sharing everything; for deletion with DELETE and the attributes' rights,
-    // for a folder's removal also with the right to list it.
+    // sharing everything; for listing with the right to list it, for deletion
+    // with DELETE and the attributes' rights, for a folder's removal with both.
+    // A path of MAX_PATH characters or more is opened in its "\\?\" form.
     uninstall::Opened Open(const Text& path, uninstall::OpenFor purpose) override;
     // CreateFileW with FILE_FLAG_BACKUP_SEMANTICS alone: links are followed.
     uninstall::Opened OpenFollowingLinks(const Text& path) override;

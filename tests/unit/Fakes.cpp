@@ -37,6 +37,39 @@ std::vector<Text> Split(const Text& path) {
     return parts;
 }
 
+// The system's upcase table, as Unicode's simple case mapping gives it.
+struct CasePair {
+    char16_t lower;
+    char16_t upper;
+};
+constexpr CasePair kCasePairs[] = {
+#include "case-table.inc"
+};
+
+char16_t Upper(char16_t c) {
+    const auto found = std::lower_bound(std::begin(kCasePairs), std::end(kCasePairs), c,
+                                        [](const CasePair& pair, char16_t code) {
+                                            return pair.lower < code;
+                                        });
+    return found != std::end(kCasePairs) && found->lower == c ? found->upper : c;
+}
+
+// A DOS device's name, which the system takes for the device in any folder:
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, also with an extension.
+bool IsDeviceName(const Text& name) {
+    Text base = name.substr(0, name.find(u'.'));
+    while (!base.empty() && base.back() == u' ') base.pop_back();
+    for (char16_t& c : base) c = Upper(c);
+    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
+    return base.size() == 4 && (base.starts_with(u"COM") || base.starts_with(u"LPT")) &&
+           base[3] >= u'1' && base[3] <= u'9';
+}
+
+Text ParentKey(const Text& key) {
+    const auto last = key.rfind(u'\\');
+    return last == Text::npos ? Text() : key.substr(0, last);
+}
+
 }  // namespace
 
 void FakeWindow::ShowScreen(uninstall::Screen shown) {
@@ -173,36 +206,15 @@ base::Result<Text> FakeFileSystem::FullPath(const Text& path) {
         while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
         if (name.empty()) kept.pop_back();
     }
+    if (kept.size() > rootParts && IsDeviceName(kept.back())) {
+        return u"\\\\.\\" + kept.back().substr(0, kept.back().find_first_of(u". "));
+    }
     Text result;
     for (std::size_t i = 0; i < kept.size(); ++i) result += (i ? u"\\" : u"") + kept[i];
     if (kept.size() == rootParts) result += u"\\";
     return result;
 }
 
-namespace {
-
-// The fake's case folding, standing in for the system's upcase table: Latin,
-// Latin-1, Latin Extended-A (Ł/ł), Greek and Cyrillic.
-char16_t Upper(char16_t c) {
-    if (c >= u'a' && c <= u'z') return c - 0x20;
-    if (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7) return c - 0x20;
-    if (c >= 0x0100 && c <= 0x017F) {
-        const bool oddUpper = (c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E);
-        if (c == 0x0138 || c == 0x0149 || c == 0x0178 || c == 0x017F) return c;
-        return oddUpper ? ((c & 1) ? c : c - 1) : (c & ~char16_t{1});
-    }
-    if (c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2) return c - 0x20;
-    if (c >= 0x0430 && c <= 0x044F) return c - 0x20;
-    if (c >= 0x0450 && c <= 0x045F) return c - 0x50;
-    return c;
-}
-
-Text ParentKey(const Text& key) {
-    const auto last = key.rfind(u'\\');
-    return last == Text::npos ? Text() : key.substr(0, last);
-}
-
-}  // namespace
 
 // A handle of the fake: it names its node by id, so it follows renames, and
 // a deletion takes effect when it closes.
@@ -221,13 +233,28 @@ public:
     base::Result<std::vector<Text>> List() override {
         const auto key = Key();
         if (!key) return Gone();
-        if (purpose_ != uninstall::OpenFor::Removal) return Denied();
+        if (!Lists()) return Denied();
         files_.listed.push_back(*key);
         std::vector<Text> names;
         for (const auto& [path, node] : files_.nodes) {
             if (ParentKey(path) == *key) names.push_back(path.substr(key->size() + 1));
         }
         return names;
+    }
+
+    base::Result<Text> LongName(const Text& name) override {
+        const auto key = Key();
+        if (!key) return Gone();
+        if (!Lists()) return Denied();
+        for (const auto& [path, node] : files_.nodes) {
+            if (ParentKey(path) != *key) continue;
+            const Text leaf = path.substr(key->size() + 1);
+            if (files_.SameName(leaf, name) ||
+                (!node.shortName.empty() && files_.SameName(node.shortName, name))) {
+                return leaf;
+            }
+        }
+        return Gone();
     }
 
     uninstall::Opened OpenChild(const Text& name) override {
@@ -253,8 +280,10 @@ public:
     base::Result<uninstall::FileIdentity> Identity() override {
         const auto key = Key();
         if (!key) return Gone();
-        if (key->size() == 2) return uninstall::FileIdentity{1, Upper((*key)[0])};
-        return uninstall::FileIdentity{0, files_.nodes.at(*key).id};
+        const std::uint64_t volume = files_.VolumeOf(*key);
+        if (key->size() == 2) return uninstall::FileIdentity{volume, kRootIndex + Upper((*key)[0])};
+        const Node& node = files_.nodes.at(*key);
+        return uninstall::FileIdentity{volume, node.fileIndex ? node.fileIndex : node.id};
     }
 
     base::Result<std::uint32_t> Attributes() override {
@@ -286,14 +315,7 @@ public:
             if (reported && reported->empty()) return Denied();
             if (reported) return *reported;
         }
-        // Wine names a folder that two drives reach by one of them.
-        for (const auto& [drive, folder] : files_.mappedDrives) {
-            if (*key == folder) return u"\\\\?\\" + drive + u"\\";
-            if (key->starts_with(folder + u"\\")) {
-                return u"\\\\?\\" + drive + key->substr(folder.size());
-            }
-        }
-        return u"\\\\?\\" + *key + (key->size() == 2 ? u"\\" : u"");
+        return files_.NameOf(*key);
     }
 
     base::Status Delete() override {
@@ -312,8 +334,16 @@ public:
         if (folder && !node.target && !files_.Below(*key).empty()) {
             return base::Error::System(uninstall::kErrorDirNotEmpty);
         }
-        node.attributes &= ~uninstall::kAttributeReadOnly;
+        // A read-only attribute stays: the system deletes past it.
         deleting_ = true;
+        if (files_.onDelete) files_.onDelete(*key);
+        return {};
+    }
+
+    base::Status Undelete() override {
+        if (!deleting_) return Denied();
+        files_.log_.push_back("undelete " + Utf8(Key().value_or(u"?")));
+        deleting_ = false;
         return {};
     }
 
@@ -321,6 +351,12 @@ private:
     // What a handle whose entry is gone, or an entry that is not there, gives.
     static base::Error Gone() { return base::Error::System(uninstall::kErrorFileNotFound); }
     static base::Error Denied() { return base::Error::System(uninstall::kErrorAccessDenied); }
+    // A drive's root has no node: its index is out of the nodes' range.
+    static constexpr std::uint64_t kRootIndex = std::uint64_t{1} << 40;
+
+    bool Lists() const {
+        return purpose_ == uninstall::OpenFor::Removal || purpose_ == uninstall::OpenFor::Listing;
+    }
 
     std::optional<Text> Key() const {
         if (!root_.empty()) return root_;
@@ -347,16 +383,19 @@ std::optional<Text> FakeFileSystem::PathOf(std::uint64_t id) const {
 }
 
 std::vector<Text> FakeFileSystem::Below(const Text& folder) const {
+    const Text key = Key(folder);
     std::vector<Text> paths;
     for (const auto& [path, node] : nodes) {
-        if (path.size() > folder.size() + 1 && path.rfind(folder + u"\\", 0) == 0) {
+        if (path.size() > key.size() + 1 && path.rfind(key + u"\\", 0) == 0) {
             paths.push_back(path);
         }
     }
     return paths;
 }
 
-void FakeFileSystem::Rename(const Text& from, const Text& to) {
+void FakeFileSystem::Rename(const Text& fromPath, const Text& toPath) {
+    const Text from = Key(fromPath);
+    const Text to = Key(toPath);
     std::map<Text, Node> moved;
     for (auto it = nodes.begin(); it != nodes.end();) {
         if (it->first == from || it->first.rfind(from + u"\\", 0) == 0) {
@@ -369,6 +408,41 @@ void FakeFileSystem::Rename(const Text& from, const Text& to) {
     for (auto& [path, node] : moved) Add(path, std::move(node));
 }
 
+Text FakeFileSystem::Key(const Text& path) const {
+    for (const auto& [drive, folder] : mappedDrives) {
+        if (path.size() >= 2 && Upper(path[0]) == Upper(drive[0]) && path[1] == u':') {
+            return folder + (path.size() > 3 ? path.substr(2) : Text());
+        }
+    }
+    return path;
+}
+
+// The deepest drive that reaches the entry names it; under Wine one that no
+// drive reaches has its Unix name.
+Text FakeFileSystem::NameOf(const Text& key) const {
+    const std::pair<const Text, Text>* best = nullptr;
+    for (const auto& mapping : mappedDrives) {
+        const Text& folder = mapping.second;
+        if ((key == folder || key.starts_with(folder + u"\\")) &&
+            (!best || folder.size() > best->second.size())) {
+            best = &mapping;
+        }
+    }
+    if (best) return u"\\\\?\\" + best->first + u"\\" + key.substr(std::min(key.size(), best->second.size() + 1));
+    if (hiddenDrives.count(key.substr(0, 2))) {
+        return u"\\\\?\\unix\\" + (key.size() > 2 ? key.substr(3) : Text());
+    }
+    return u"\\\\?\\" + key + (key.size() == 2 ? u"\\" : u"");
+}
+
+std::uint64_t FakeFileSystem::VolumeOf(const Text& key) const {
+    for (Text at = key; at.size() > 2; at = ParentKey(at)) {
+        const auto node = nodes.find(at);
+        if (node != nodes.end() && node->second.fileSystem) return node->second.fileSystem;
+    }
+    return 0x1000 + Upper(key[0]);
+}
+
 bool FakeFileSystem::SameName(const Text& a, const Text& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -379,7 +453,8 @@ bool FakeFileSystem::SameName(const Text& a, const Text& b) {
 
 // A folder that is there already keeps its own spelling: "C:\\Users\\x" adds to
 // "C:\\users".
-void FakeFileSystem::Add(const Text& path, Node node) {
+void FakeFileSystem::Add(const Text& added, Node node) {
+    const Text path = Key(added);
     drives.insert(path.substr(0, 2));
     Text key = path.substr(0, 2);
     const std::vector<Text> parts = Split(path.substr(3));
@@ -400,23 +475,6 @@ void FakeFileSystem::AddUnixLink(const Text& path, const Text& target) {
     Add(path, std::move(link));
 }
 
-base::Result<Text> FakeFileSystem::LongPath(const Text& path) {
-    const auto split = path.rfind(u'\\');
-    if (split == Text::npos || split < 2) return base::Error::System(uninstall::kErrorInvalidName);
-    const Text parent = split == 2 ? path.substr(0, 2) : path.substr(0, split);
-    const auto reached = split == 2 ? std::optional<Text>(parent) : Find(parent, 0, true);
-    if (!reached) return base::Error::System(lastError);
-    const Text name = path.substr(split + 1);
-    for (const auto& [key, node] : nodes) {
-        if (ParentKey(key) != *reached) continue;
-        const Text leaf = key.substr(reached->size() + 1);
-        if (SameName(leaf, name) || (!node.shortName.empty() && SameName(node.shortName, name))) {
-            return path.substr(0, split + 1) + leaf;
-        }
-    }
-    return base::Error::System(uninstall::kErrorFileNotFound);
-}
-
 void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder, std::uint32_t tag) {
     Node link = folder ? FolderNode() : FileNode();
     link.target = target;
@@ -425,13 +483,18 @@ void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder, 
 }
 
 std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool followLast) {
-    if (path.starts_with(u"\\\\?\\unix")) {
-        const auto found = unixNames.find(path);
-        if (found == unixNames.end() || depth > 8) {
+    constexpr std::u16string_view kUnix = u"\\\\?\\unix";
+    if (path.starts_with(kUnix)) {
+        const Text rest = path.substr(kUnix.size());
+        if (unixRoot.empty() || depth > 8 || (!rest.empty() && rest[0] != u'\\')) {
             lastError = uninstall::kErrorPathNotFound;
             return std::nullopt;
         }
-        return Find(found->second, depth + 1, true);
+        return Find(unixRoot + (rest.empty() ? Text(u"\\") : rest), depth + 1, true);
+    }
+    if (depth == 0 && path.size() >= 2 && hiddenDrives.count(path.substr(0, 2))) {
+        lastError = uninstall::kErrorPathNotFound;
+        return std::nullopt;
     }
     for (const auto& [drive, folder] : mappedDrives) {
         if (path.size() >= 3 && SameName(path.substr(0, 2), drive) && depth <= 8) {
@@ -452,6 +515,10 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool follo
     }
     std::vector<Text> parts;
     for (const Text& part : Split(path.substr(3))) {
+        if (part.size() > uninstall::kMaxNameChars) {
+            lastError = uninstall::kErrorInvalidName;
+            return std::nullopt;
+        }
         if (!part.empty()) parts.push_back(part);
     }
     Text current = *drive;
@@ -739,6 +806,41 @@ base::Result<uninstall::StoredValue> FakeRegistry::SoleValue(std::size_t maxByte
     auto value = Stored(values.begin()->first, values.begin()->second);
     if (value.data.size() > maxBytes) return base::Error::Silent();
     return value;
+}
+
+Text WineMachine::Unix(const Text& unixPath) const {
+    Text key = u"Z:";
+    std::size_t start = 0;
+    while (start < unixPath.size()) {
+        std::size_t end = unixPath.find(u'/', start);
+        if (end == Text::npos) end = unixPath.size();
+        if (end > start) key += u"\\" + unixPath.substr(start, end - start);
+        start = end + 1;
+    }
+    return key;
+}
+
+void WineMachine::Start(bool rootAsZ) {
+    files.unixRoot = u"Z:";
+    files.drives.insert(u"Z:");
+    if (rootAsZ) {
+        wine.links[u'Z'] = u"/";
+        wine.drives[u'Z'] = prefix + u"/dosdevices/z:/";
+    } else {
+        files.hiddenDrives.insert(u"Z:");
+    }
+    files.AddFolder(Unix(prefix) + u"\\dosdevices");
+    files.Add(Unix(prefix) + u"\\system.reg");
+    Map(u'C', prefix + u"/drive_c", u"../drive_c");
+}
+
+void WineMachine::Map(char16_t letter, const Text& unixPath, const Text& link) {
+    const Text key = Unix(unixPath);
+    if (key.size() > 2 && !files.Has(key)) files.AddFolder(key);
+    files.mappedDrives[Text{letter, u':'}] = key;
+    wine.links[letter] = link.empty() ? unixPath : link;
+    const char16_t lower = letter >= u'A' && letter <= u'Z' ? letter - u'A' + u'a' : letter;
+    wine.drives[letter] = prefix + u"/dosdevices/" + Text{lower, u':', u'/'};
 }
 
 }  // namespace fakes

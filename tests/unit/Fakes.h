@@ -149,6 +149,12 @@ struct Node {
     // What its handle gives as final path ("" for none: it cannot be read),
     // in place of its own.
     std::optional<Text> reportedPath;
+    // The root of another file system (another disk mounted here): it and
+    // everything below it have this volume in their identities.
+    std::uint64_t fileSystem = 0;
+    // Its index on its volume in place of one of its own, as another disk
+    // may give a folder the index of one on this.
+    std::uint64_t fileIndex = 0;
 };
 
 inline Node FolderNode(Text shortName = Text()) {
@@ -176,14 +182,19 @@ inline Node ReparseNode(std::uint32_t tag, bool folder = false) {
 // File systems with links, reparse points, short names and final paths, on
 // the drives C: and any other a path is added on: a path is looked up one
 // component at a time, each by its long or its short name, ignoring case as
-// the file system does, links in between followed as the system follows
-// them; Open takes the last component as it is, never followed.
+// the file system does (Unicode's simple case mapping), links in between
+// followed as the system follows them; Open takes the last component as it
+// is, never followed. A name longer than 255 characters is refused.
+//
+// Under Wine one Unix tree holds the drives: with unixRoot set ("Z:"), the
+// nodes of that drive are the Unix side, "\\?\unix\..." names them, and
+// mappedDrives maps more letters into it. A final path names an entry on the
+// deepest drive that reaches it, and "\\?\unix\..." where none does.
 class FakeFileSystem : public uninstall::FileSystem {
 public:
     explicit FakeFileSystem(Log& log) : log_(log) {}
 
     base::Result<Text> FullPath(const Text& path) override;
-    base::Result<Text> LongPath(const Text& path) override;
     uninstall::Opened Open(const Text& path, uninstall::OpenFor purpose) override;
     uninstall::Opened OpenFollowingLinks(const Text& path) override;
     bool SameName(const Text& a, const Text& b) override;
@@ -197,12 +208,14 @@ public:
     void AddLink(const Text& path, const Text& target, bool folder = true, std::uint32_t tag = 0);
     // A Unix link as Wine shows it: see Node::unixTarget.
     void AddUnixLink(const Text& path, const Text& target);
-    bool Has(const Text& path) const { return nodes.count(path) != 0; }
+    bool Has(const Text& path) const { return nodes.count(Key(path)) != 0; }
     // Moves an entry and everything below it, as another process's rename
     // does: handles open on them follow.
     void Rename(const Text& from, const Text& to);
     // The paths below folder (not folder itself), as they are now.
     std::vector<Text> Below(const Text& folder) const;
+    // Where a path of a mapped drive is kept: "D:\\x" as "Z:\\home\\x".
+    Text Key(const Text& path) const;
 
     std::map<Text, Node> nodes;
     std::set<Text> drives{u"C:"};
@@ -210,16 +223,21 @@ public:
     // to a folder's handle: a test changes the volume there, as another
     // process could between two steps.
     std::function<void(const Text&)> onOpen;
+    // Called with each entry just after its deletion was asked for, before
+    // its handle closes.
+    std::function<void(const Text&)> onDelete;
     Text currentDirectory = u"C:\\windows\\system32";
     // The purpose of every open by path, in order.
     std::vector<uninstall::OpenFor> purposes;
     // Every folder whose entries were listed, as it was then, in order.
     std::vector<Text> listed;
     // Drives whose root is a folder of another ("Y:" as "Z:\\home"), as Wine
-    // maps two drives into one Unix tree; the folder's handle reports it.
+    // maps two drives into one Unix tree.
     std::map<Text, Text> mappedDrives;
-    // Wine's Unix names ("\\\\?\\unix\\home") and the path each reaches.
-    std::map<Text, Text> unixNames;
+    // The drive whose nodes are the Unix side ("Z:"); empty: none.
+    Text unixRoot;
+    // Drives kept without a letter: the Unix root where no Z: maps it.
+    std::set<Text> hiddenDrives;
     // Drives whose every open fails as a drive without its medium does.
     std::set<char16_t> notReady;
 
@@ -232,6 +250,10 @@ private:
     uninstall::Opened Opening(const Text& key, uninstall::OpenFor purpose);
     // Where the node with this id is now; nullopt once it is gone.
     std::optional<Text> PathOf(std::uint64_t id) const;
+    // The final path of the node at key (or a drive's root).
+    Text NameOf(const Text& key) const;
+    // The file system that holds the node at key.
+    std::uint64_t VolumeOf(const Text& key) const;
 
     Log& log_;
     std::uint32_t lastError = 0;  // of the last Find that failed
@@ -279,20 +301,41 @@ std::vector<FakeKnownFolderManager::Folder> MachineKnownFolders();
 // as Wine gives its printers folder).
 std::vector<FakeKnownFolderManager::Folder> HundredKnownFolders();
 
-// Wine's word on the Unix side: its environment and its drives' Unix paths.
+// Wine's word on the Unix side: its environment, its drives' Unix paths and
+// their links.
 class FakeWineSide : public uninstall::WineSide {
 public:
-    std::optional<Text> Variable(const Text& name) override {
-        const auto found = variables.find(name);
-        return found == variables.end() ? std::nullopt : std::optional<Text>(found->second);
-    }
-    std::optional<Text> UnixPathOfDrive(char16_t letter) override {
-        const auto found = drives.find(letter);
-        return found == drives.end() ? std::nullopt : std::optional<Text>(found->second);
-    }
+    std::optional<Text> Variable(const Text& name) override { return Find(variables, name); }
+    std::optional<Text> UnixPathOfDrive(char16_t letter) override { return Find(drives, letter); }
+    std::optional<Text> DriveLink(char16_t letter) override { return Find(links, letter); }
 
     std::map<Text, Text> variables;
     std::map<char16_t, Text> drives;
+    std::map<char16_t, Text> links;
+
+private:
+    template <typename Key>
+    static std::optional<Text> Find(const std::map<Key, Text>& map, const Key& key) {
+        const auto found = map.find(key);
+        return found == map.end() ? std::nullopt : std::optional<Text>(found->second);
+    }
+};
+
+// A player's Wine machine on the fakes: the Unix root kept as Z:, the prefix
+// at prefix (a Unix path), C: its drive_c, and each drive mapped by a link in
+// its dosdevices folder.
+struct WineMachine {
+    FakeFileSystem& files;
+    FakeWineSide& wine;
+    Text prefix;
+
+    // Starts the machine: the Unix root, the prefix's drive and dosdevices.
+    void Start(bool rootAsZ = true);
+    // Maps letter to the Unix folder unixPath (made when missing), its link
+    // written as link, or as the absolute path when link is empty.
+    void Map(char16_t letter, const Text& unixPath, const Text& link = Text());
+    // The node key of a Unix path: "/home/p" as "Z:\\home\\p".
+    Text Unix(const Text& unixPath) const;
 };
 
 class FakeShell : public uninstall::Shell {

@@ -54,11 +54,13 @@ protected:
         return CleanUpAsIs(location);
     }
 
+    // One run's clean-up, judged by what the machine is now.
     std::vector<std::string> CleanUpAsIs(const Text& location) {
         const Volume before = files.nodes;
         log.clear();
-        actions.FinalCleanup(location);
-        actions.RemoveHeldFolders();
+        uninstall::RemovalActions run{files, shell, &afterExit};
+        run.FinalCleanup(location);
+        run.RemoveHeldFolders();
         return Done(before);
     }
 

@@ -232,7 +232,7 @@ TEST_F(ResolutionTest, AComponentSwappedForALinkAfterItsCheckIsRefused) {
 TEST_F(ResolutionTest, AFolderSwappedForALinkBeforeTheWalkIsRefused) {
     int opens = 0;
     files.onOpen = [&](const Text& path) {
-        if (++opens != 2) return;  // after the open that follows links
+        if (++opens != 3) return;  // after the open that follows links, and the listing
         ASSERT_EQ(path, u"C:\\");
         for (auto it = files.nodes.begin(); it != files.nodes.end();) {
             it = it->first.rfind(u"C:\\Games", 0) == 0 ? files.nodes.erase(it) : std::next(it);
@@ -253,12 +253,14 @@ TEST_F(ResolutionTest, ComponentsAreOpenedInOrderAndOnlyTheLastForDeletion) {
     auto resolved =
         Resolve(files, u"C:\\Games\\Tessarine\\Tessarine.exe", Expect::File, OpenFor::Deletion);
     ASSERT_TRUE(resolved);
-    // The folder that holds it, links followed; then each component from the root.
-    EXPECT_THAT(opened, testing::ElementsAre(u"C:\\Games\\Tessarine", u"C:\\", u"C:\\Games",
-                                             u"C:\\Games\\Tessarine",
+    // The folder that holds it, links followed, then listed for the long
+    // name; then each component from the root.
+    EXPECT_THAT(opened, testing::ElementsAre(u"C:\\Games\\Tessarine", u"C:\\Games\\Tessarine",
+                                             u"C:\\", u"C:\\Games", u"C:\\Games\\Tessarine",
                                              u"C:\\Games\\Tessarine\\Tessarine.exe"));
-    EXPECT_THAT(files.purposes, testing::ElementsAre(OpenFor::Inspection, OpenFor::Inspection,
-                                                     OpenFor::Inspection, OpenFor::Deletion));
+    EXPECT_THAT(files.purposes,
+                testing::ElementsAre(OpenFor::Listing, OpenFor::Inspection, OpenFor::Inspection,
+                                     OpenFor::Inspection, OpenFor::Deletion));
 }
 
 // Windows marks its own folders at a root hidden and system, every NTFS

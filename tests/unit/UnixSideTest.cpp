@@ -1,63 +1,57 @@
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
 #include "uninstall/Removal.h"
+#include "uninstall/Tree.h"
 
 namespace {
-
-using uninstall::KnownFolder;
 
 const Text kHome = u"Z:\\home\\player";
 const Text kPrefix = kHome + u"\\.wine";
 
-// The Unix path of a folder on Z:, the Unix root.
-Text UnixPathOf(const Text& onZ) {
-    Text path = onZ.substr(2);
-    for (char16_t& c : path) {
-        if (c == u'\\') c = u'/';
-    }
-    return path;
-}
-
-// A player's default prefix under Wine: Z: is the Unix root, the home is
-// below it and the prefix is a folder of the home. C: and D: are drives of
-// their own (in a real prefix C: is the prefix's drive_c).
+// A player's machine under Wine, as game managers and winecfg leave it: Z:
+// the Unix root, the home below it, the prefix ~/.wine with C: its drive_c,
+// the user folders Unix links into the home. Each test maps more drives.
 class UnixSideTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Build(); }
+
+    void Build(const Text& prefix = u"/home/player/.wine") {
+        machine.prefix = prefix;
+        machine.Start(rootAsZ);
         fakes::AddMachine(files);
         for (const Text& file : {
+                 kHome + u"\\.bashrc",
                  kHome + u"\\Games\\Tessarine\\Tessarine.exe",
                  kHome + u"\\Documents\\letter.txt",
                  kHome + u"\\.config\\app\\settings.ini",
+                 kHome + u"\\.ssh\\id_ed25519",
                  kHome + u"\\.local\\share\\Steam\\steam.sh",
-                 kPrefix + u"\\drive_c\\windows\\win.ini",
-                 kPrefix + u"\\system.reg",
+                 kHome + u"\\.local\\share\\Steam\\config\\config.vdf",
+                 kHome + u"\\.local\\share\\Steam\\userdata\\1\\save.vdf",
+                 kHome + u"\\.cache\\thumbnails\\x.png",
+                 kHome + u"\\Games\\Tessarine-E\\Tessarine.exe",
                  kHome + u"\\Games\\pfx\\drive_c\\Games\\Tessarine\\Tessarine.exe",
                  kHome + u"\\Games\\pfx\\system.reg",
                  Text(u"Z:\\home\\other\\notes.txt"),
                  Text(u"Z:\\usr\\lib\\libc.so.6"),
                  Text(u"Z:\\tmp\\x"),
+                 Text(u"Z:\\opt\\games\\readme"),
                  Text(u"Z:\\run\\media\\player\\disk\\Games\\Tessarine\\Tessarine.exe"),
-                 Text(u"D:\\Games\\Tessarine\\Tessarine.exe"),
-                 Text(u"D:\\Roaming\\.minecraft\\options.txt"),
-                 Text(u"P:\\games\\pfx\\drive_c\\x"),
-                 Text(u"P:\\games\\pfx\\system.reg"),
-                 Text(u"P:\\other\\Tessarine\\Tessarine.exe"),
              }) {
             files.Add(file);
         }
-        files.unixNames = {
-            {u"\\\\?\\unix\\", u"Z:\\"},
-            {u"\\\\?\\unix\\home", u"Z:\\home"},
-            {u"\\\\?\\unix\\home\\player", kHome},
-            {u"\\\\?\\unix\\home\\player\\.wine", kPrefix},
+        files.AddUnixLink(u"C:\\users\\root\\Documents", kHome + u"\\Documents");
+        // As Wine names them: through Z:, or by their Unix names without it.
+        const auto nt = [this](const Text& unixPath) {
+            Text unixName = unixPath;
+            std::replace(unixName.begin(), unixName.end(), u'/', u'\\');
+            return rootAsZ ? u"\\??\\" + machine.Unix(unixPath) : u"\\??\\unix" + unixName;
         };
-        shell.wine.emplace();
-        shell.wine->variables = {{u"WINEHOMEDIR", u"\\??\\" + kHome},
-                                 {u"WINECONFIGDIR", u"\\??\\" + kPrefix}};
-        shell.wine->drives = {{u'C', UnixPathOf(kPrefix) + u"/dosdevices/c:/"}};
+        wine.variables = {{u"WINEHOMEDIR", nt(u"/home/player")},
+                          {u"WINECONFIGDIR", nt(prefix)}};
     }
 
     struct Row {
@@ -66,138 +60,314 @@ protected:
     };
 
     void ExpectRows(std::initializer_list<Row> rows) {
+        uninstall::RemovalActions fresh{files, shell};
         for (const Row& row : rows) {
-            EXPECT_EQ(static_cast<bool>(actions.JudgeFolder(row.folder)), row.passes)
+            EXPECT_EQ(static_cast<bool>(fresh.JudgeFolder(row.folder)), row.passes)
                 << fakes::Utf8(row.folder);
         }
     }
 
     fakes::Log log;
     fakes::FakeFileSystem files{log};
-    fakes::FakeShell shell{log};
-    uninstall::RemovalActions actions{files, shell};
+    fakes::FakeShell shell = WithWine();
+    fakes::FakeWineSide& wine = *shell.wine;
+    fakes::WineMachine machine{files, wine, Text()};
+    bool rootAsZ = true;
+
+private:
+    fakes::FakeShell WithWine() {
+        fakes::FakeShell made{log};
+        made.wine.emplace();
+        return made;
+    }
 };
 
-
-TEST_F(UnixSideTest, OnTheDriveThatHoldsTheHomeOnlyTheHomesOwnFoldersPass) {
+TEST_F(UnixSideTest, OnTheUnixRootOnlyTheHomesOwnFoldersPass) {
     ExpectRows({
-                          {kHome + u"\\Games\\Tessarine", true},
-                          {kHome + u"\\Games", true},
-                          // the home, what holds it and what lies beside it
-                          {kHome, false},
-                          {u"Z:\\home", false},
-                          {u"Z:\\home\\other", false},
-                          {u"Z:\\usr", false},
-                          {u"Z:\\usr\\lib", false},
-                          {u"Z:\\tmp", false},
-                          {u"Z:\\run\\media\\player\\disk\\Games\\Tessarine", false},
-                          // the home's dot folders, prefixes and this prefix
-                          {kHome + u"\\.config", false},
-                          {kHome + u"\\.config\\app", false},
-                          {kHome + u"\\.local\\share\\Steam", false},
-                          {kPrefix, false},
-                          {kPrefix + u"\\drive_c\\windows", false},
-                          {kHome + u"\\Games\\pfx", false},
-                          {kHome + u"\\Games\\pfx\\drive_c\\Games\\Tessarine", false},
-                          // other drives are judged as before
-                          {u"C:\\Games\\Tessarine", true},
-                          {u"D:\\Games\\Tessarine", true},
-                          {u"D:\\Roaming\\.minecraft", true},
-                      });
+        {kHome + u"\\Games\\Tessarine", true},
+        {kHome + u"\\Games", true},
+        // the home, what holds it and what lies beside it
+        {kHome, false},
+        {u"Z:\\home", false},
+        {u"Z:\\home\\other", false},
+        {u"Z:\\usr", false},
+        {u"Z:\\usr\\lib", false},
+        {u"Z:\\tmp", false},
+        {u"Z:\\run\\media\\player\\disk\\Games\\Tessarine", false},
+        // the home's dot folders, prefixes and this prefix
+        {kHome + u"\\.config", false},
+        {kHome + u"\\.config\\app", false},
+        {kHome + u"\\.local\\share\\Steam", false},
+        {kPrefix, false},
+        {kPrefix + u"\\dosdevices", false},
+        {kHome + u"\\Games\\pfx", false},
+        {kHome + u"\\Games\\pfx\\drive_c\\Games\\Tessarine", false},
+        // the prefix's own drive, which lies in ~/.wine
+        {u"C:\\Games\\Tessarine", true},
+        {u"C:\\users\\root\\AppData\\Roaming\\.minecraft", true},
+        {kPrefix + u"\\drive_c\\Games\\Tessarine", true},
+    });
     // A file too: a launcher in the Unix system folders is never deleted.
+    uninstall::RemovalActions actions{files, shell};
     EXPECT_TRUE(uninstall::Refused(actions.DeleteLauncher(u"Z:\\usr\\lib\\libc.so.6")));
     EXPECT_TRUE(files.Has(u"Z:\\usr\\lib\\libc.so.6"));
     EXPECT_TRUE(
         uninstall::Deleted(actions.DeleteLauncher(kHome + u"\\Games\\Tessarine\\Tessarine.exe")));
 }
 
-// A second drive mapping the home, which Wine may name the home's folders
-// by: the same folders, told by their identities.
-TEST_F(UnixSideTest, ADriveThatMapsTheHomeIsJudgedAsTheHomesOwnDrive) {
-    files.mappedDrives = {{u"Y:", u"Z:\\home"}};
+// With D: mapped to the home, Wine names everything of the home on D:, and
+// WINEHOMEDIR is that drive's root.
+TEST_F(UnixSideTest, ADriveAtTheHomeKeepsWhatTheHomeKeeps) {
+    machine.Map(u'D', u"/home/player");
+    wine.variables[u"WINEHOMEDIR"] = u"\\??\\D:\\";
     ExpectRows({
-                          {u"Y:\\player\\Games\\Tessarine", true},
-                          {kHome + u"\\Games\\Tessarine", true},
-                          {u"Y:\\player", false},
-                          {u"Y:\\other", false},
-                          {u"Y:\\player\\.config", false},
-                          {u"Y:\\player\\.wine", false},
-                      });
+        {u"D:\\.ssh", false},
+        {u"D:\\.config", false},
+        {u"D:\\.local\\share\\Steam", false},
+        {u"D:\\Games\\Tessarine", true},
+        {kHome + u"\\Games\\Tessarine", true},
+        {u"Z:\\home", false},
+        {u"Z:\\home\\other", false},
+    });
+    uninstall::RemovalActions actions{files, shell};
+    const auto key = actions.DeleteLauncher(kHome + u"\\.ssh\\id_ed25519");
+    EXPECT_TRUE(uninstall::Refused(key));
+    EXPECT_TRUE(files.Has(kHome + u"\\.ssh\\id_ed25519"));
 }
 
-// The prefix through a drive that does not hold the home: it and every
-// folder above it are kept; beside it, folders pass. (A folder that another
-// drive maps is named by Wine as that drive's root, and a root is refused.)
-TEST_F(UnixSideTest, ThePrefixIsKeptOnEveryDriveThatReachesIt) {
-    shell.wine->variables[u"WINECONFIGDIR"] = u"\\??\\unix\\opt\\games\\pfx";
-    files.unixNames[u"\\\\?\\unix\\opt\\games\\pfx"] = u"P:\\games\\pfx";
-    files.unixNames[u"\\\\?\\unix\\opt\\games"] = u"P:\\games";
+// Drives below the home: what they reach is judged where it lies.
+TEST_F(UnixSideTest, DrivesBelowTheHomeAreJudgedWhereTheyLie) {
+    machine.Map(u'D', u"/home/player/.local/share/Steam");
+    machine.Map(u'E', u"/home/player/Games");
+    files.Add(u"E:\\.cache\\shaders.bin");
     ExpectRows({
-                          {u"P:\\games", false},
-                          {u"P:\\games\\pfx", false},
-                          {u"P:\\other\\Tessarine", true},
-                      });
+        {u"D:\\config", false},
+        {u"D:\\userdata", false},
+        {kHome + u"\\.local\\share\\Steam\\userdata", false},  // named D:\userdata
+        {u"E:\\.cache", false},
+        {u"E:\\Tessarine", true},
+        {kHome + u"\\Games\\Tessarine", true},  // named E:\Tessarine
+        {u"E:\\pfx", false},
+    });
 }
 
-// The environment is the user's: a home that is missing, of another form, a
-// root or nothing that opens is no home, and then no folder of a drive that
-// reaches the Unix root passes. Other drives are judged as before.
-TEST_F(UnixSideTest, AHomeThatIsNoneKeepsTheWholeUnixRoot) {
+// A home that is a link lies elsewhere: a drive at its real place reaches it
+// under other names.
+TEST_F(UnixSideTest, AHomeThatIsALinkIsKeptWhereItReallyLies) {
+    files.Rename(kHome, u"Z:\\data\\home\\player");
+    files.AddUnixLink(kHome, u"Z:\\data\\home\\player");
+    files.mappedDrives[u"C:"] = u"Z:\\data\\home\\player\\.wine\\drive_c";
+    machine.Map(u'D', u"/data");
+    ExpectRows({
+        {u"D:\\home\\player\\.ssh", false},
+        {u"D:\\home\\player", false},
+        {u"D:\\home", false},
+        {u"D:\\", false},
+        {u"D:\\home\\player\\Games\\Tessarine", true},
+        {kHome + u"\\Games\\Tessarine", true},  // the same folder, through the link
+        {kHome + u"\\.config", false},
+    });
+}
+
+// The prefix outside the home: the home is kept as the home, not only as
+// what holds the prefix.
+TEST_F(UnixSideTest, APrefixOutsideTheHomeKeepsTheHome) {
+    files.nodes.clear();
+    Build(u"/opt/games/pfx");
+    ExpectRows({
+        {kHome, false},
+        {u"Z:\\home", false},
+        {u"Z:\\opt\\games", false},
+        {u"Z:\\opt\\games\\pfx", false},
+        {kHome + u"\\Games\\Tessarine", true},
+        {kHome + u"\\.wine", false},
+        {u"C:\\Games\\Tessarine", true},
+    });
+}
+
+// A drive of its own on another disk: a folder there with the home's index
+// on its volume is not the home.
+TEST_F(UnixSideTest, AFolderOnAnotherDiskIsNotTakenForTheHome) {
+    fakes::Node disk = fakes::FolderNode();
+    disk.fileSystem = 0xD15C;
+    files.Add(u"Z:\\mnt\\disk", disk);
+    fakes::Node twin = fakes::FolderNode();
+    twin.fileIndex = files.nodes.at(kHome).id;
+    files.Add(u"Z:\\mnt\\disk\\Tessarine", twin);
+    files.Add(u"Z:\\mnt\\disk\\Tessarine\\Tessarine.exe");
+    machine.Map(u'E', u"/mnt/disk");
+    ExpectRows({
+        {u"E:\\Tessarine", true},
+        {u"Z:\\mnt\\disk\\Tessarine", true},  // named E:\Tessarine
+    });
+}
+
+// Another drive spelt through Z: is judged on the deepest drive, as Wine
+// names it: an SD card reached only through Z: is kept, one of its own goes.
+TEST_F(UnixSideTest, AFolderIsJudgedOnTheDeepestDriveThatReachesIt) {
+    ExpectRows({{u"Z:\\run\\media\\player\\disk\\Games\\Tessarine", false}});
+    machine.Map(u'F', u"/run/media/player/disk");
+    ExpectRows({
+        {u"Z:\\run\\media\\player\\disk\\Games\\Tessarine", true},
+        {u"F:\\Games\\Tessarine", true},
+    });
+}
+
+// Without Z:, a folder that no drive reaches has only its Unix name, and
+// nothing on no drive is removed.
+TEST_F(UnixSideTest, WithoutZTheDrivesOfTheirOwnAreJudgedAsBefore) {
+    files.nodes.clear();
+    rootAsZ = false;
+    Build();
+    machine.Map(u'E', u"/home/player/Games");
+    ExpectRows({
+        {u"C:\\Games\\Tessarine", true},
+        {u"E:\\Tessarine", true},
+        {u"E:\\.cache", false},
+    });
+    uninstall::RemovalActions actions{files, shell};
+    EXPECT_FALSE(actions.JudgeFolder(u"Z:\\home\\player\\Games\\Tessarine"));
+}
+
+// The environment is the user's: a home that is missing, of another form or
+// names no folder is none, and then only this prefix's own drive passes.
+TEST_F(UnixSideTest, AHomeThatIsNoneKeepsAllButThePrefixsOwnDrive) {
     const std::optional<Text> homes[] = {
         std::nullopt,
         Text(u""),
-        kHome,                               // not "\??\..."
-        u"\\??\\Z:\\",                       // a root
-        u"\\??\\Z:\\home\\nobody",           // nothing there
+        kHome,                                                       // not "\??\..."
+        u"\\??\\Z:\\home\\nobody",                                   // nothing there
         u"\\??\\Z:\\home\\player\\Games\\Tessarine\\Tessarine.exe",  // a file
-        u"\\??\\\\\\server\\share\\player",  // no drive
-        u"\\??\\unix\\home\\player",
+        u"\\??\\\\\\server\\share\\player",                          // no drive
+        u"\\??\\unix\\home\\..\\player",
     };
     for (const auto& home : homes) {
         SCOPED_TRACE(home ? fakes::Utf8(*home) : "unset");
-        files.nodes.clear();
-        SetUp();
         if (home) {
-            shell.wine->variables[u"WINEHOMEDIR"] = *home;
+            wine.variables[u"WINEHOMEDIR"] = *home;
         } else {
-            shell.wine->variables.erase(u"WINEHOMEDIR");
+            wine.variables.erase(u"WINEHOMEDIR");
         }
-        uninstall::RemovalActions fresh{files, shell};
-        EXPECT_FALSE(fresh.JudgeFolder(kHome + u"\\Games\\Tessarine"));
-        EXPECT_FALSE(fresh.JudgeFolder(u"Z:\\usr"));
-        EXPECT_TRUE(fresh.JudgeFolder(u"C:\\Games\\Tessarine"));
-        EXPECT_TRUE(fresh.JudgeFolder(u"D:\\Games\\Tessarine"));
+        machine.Map(u'D', u"/home/player");
+        ExpectRows({
+            {kHome + u"\\Games\\Tessarine", false},
+            {u"D:\\Games\\Tessarine", false},
+            {u"D:\\.ssh", false},
+            {u"Z:\\usr", false},
+            {u"C:\\Games\\Tessarine", true},
+        });
     }
+    // Wine's Unix form names the home too.
+    wine.variables[u"WINEHOMEDIR"] = u"\\??\\unix\\home\\player";
+    ExpectRows({{kHome + u"\\Games\\Tessarine", true}, {u"D:\\.ssh", false}});
+}
+
+// A drive whose link Wine does not tell cannot be judged: nothing on it goes.
+TEST_F(UnixSideTest, ADriveWhoseLinkIsNotKnownKeepsAll) {
+    machine.Map(u'E', u"/home/player/Games");
+    wine.links.erase(u'E');
+    ExpectRows({{u"E:\\Tessarine", false}, {u"C:\\Games\\Tessarine", true}});
 }
 
 // A launcher that is not there is removed already only where a launcher
 // there could be deleted: the Unix side judges the first folder on its way
 // that is there.
 TEST_F(UnixSideTest, ALauncherRemovedAlreadyIsTakenSoOnlyWhereItCouldGo) {
+    machine.Map(u'E', u"/home/player/Games");
     const struct {
         Text path;
         bool gone;
     } rows[] = {
         {kHome + u"\\Games\\Tessarine\\Gone.exe", true},
         {kHome + u"\\Games\\Removed\\Tessarine\\Gone.exe", true},
-        {u"D:\\Games\\Tessarine\\Gone.exe", true},
-        {u"D:\\Gone.exe", true},
+        {u"E:\\Tessarine\\Gone.exe", true},
+        {u"C:\\Games\\Tessarine\\Gone.exe", true},
+        {u"C:\\Gone.exe", false},  // at the drive's root: the prefix's drive_c itself
         {kHome + u"\\Gone.exe", false},
         {kHome + u"\\Removed\\Gone.exe", false},
         {kHome + u"\\.config\\app\\Gone.exe", false},
         {kHome + u"\\.local\\Removed\\Gone.exe", false},
-        {kPrefix + u"\\drive_c\\Gone.exe", false},
+        {u"E:\\.cache\\Gone.exe", false},
+        {kPrefix + u"\\Gone.exe", false},
         {kHome + u"\\Games\\pfx\\drive_c\\Games\\Gone.exe", false},
         {u"Z:\\usr\\lib\\Gone.so", false},
         {u"Z:\\Gone.exe", false},
         {u"Z:\\home\\other\\Gone.exe", false},
     };
+    uninstall::RemovalActions actions{files, shell};
     for (const auto& row : rows) {
         SCOPED_TRACE(fakes::Utf8(row.path));
         const auto result = actions.DeleteLauncher(row.path);
         EXPECT_FALSE(uninstall::Deleted(result));
         EXPECT_EQ(actions.LauncherGone(row.path, result), row.gone);
     }
+}
+
+// A removed tree never enters what it must keep: a prefix inside it (as a
+// Steam library keeps one per game), a folder that is the home by another
+// name, and another disk mounted inside it stay whole with the folders
+// above them; the rest goes.
+TEST_F(UnixSideTest, ARemovedTreeKeepsPrefixesTheHomeAndOtherDisks) {
+    const Text holder = u"C:\\Games\\Holder";
+    const Text library = kHome + u"\\Games\\SteamLibrary";
+    const Text compat = library + u"\\steamapps\\compatdata\\999";
+    for (const Text& file : {
+             holder + u"\\game.dll",
+             holder + u"\\pfx\\system.reg",
+             holder + u"\\pfx\\drive_c\\users\\root\\Saved Games\\save.dat",
+             compat + u"\\pfx\\system.reg",
+             compat + u"\\pfx\\drive_c\\windows\\win.ini",
+             compat + u"\\version",
+             library + u"\\steamapps\\common\\Game\\game.exe",
+         }) {
+        files.Add(file);
+    }
+    // The home mounted again inside the tree: the same folder.
+    fakes::Node bound = fakes::FolderNode();
+    bound.fileIndex = files.nodes.at(kHome).id;
+    files.Add(holder + u"\\home", bound);
+    files.Add(holder + u"\\home\\.ssh\\id_ed25519");
+    fakes::Node disk = fakes::FolderNode();
+    disk.fileSystem = 0xD15C;
+    files.Add(holder + u"\\card", disk);
+    files.Add(holder + u"\\card\\photo.jpg");
+
+    for (const Text& root : {holder, library}) {
+        uninstall::RemovalActions actions{files, shell};
+        actions.StartFolderRemoval(root);
+        actions.RemoveHeldFolders();
+    }
+    EXPECT_FALSE(files.Has(holder + u"\\game.dll"));
+    EXPECT_TRUE(files.Has(holder + u"\\pfx\\drive_c\\users\\root\\Saved Games\\save.dat"));
+    EXPECT_TRUE(files.Has(holder + u"\\pfx\\system.reg"));
+    EXPECT_TRUE(files.Has(holder + u"\\home\\.ssh\\id_ed25519"));
+    EXPECT_TRUE(files.Has(holder + u"\\card\\photo.jpg"));
+    EXPECT_TRUE(files.Has(compat + u"\\pfx\\drive_c\\windows\\win.ini"));
+    EXPECT_TRUE(files.Has(compat + u"\\pfx\\system.reg"));
+    EXPECT_FALSE(files.Has(compat + u"\\version"));
+    EXPECT_FALSE(files.Has(library + u"\\steamapps\\common"));
+}
+
+// Under Wine a deletion goes by name when the handle closes: when the
+// folder was moved meanwhile (swapped for a link, as another program of the
+// user may do), the entry's own final path is another, and the deletion is
+// taken back.
+TEST_F(UnixSideTest, ADeletionWhoseFolderMovedMeanwhileIsTakenBack) {
+    const Text install = kHome + u"\\Games\\Tessarine";
+    files.Add(install + u"\\mods\\a.jar");
+    files.Add(install + u"\\mods\\b.jar");
+    bool moved = false;
+    files.onDelete = [&](const Text& path) {
+        if (!moved && path.ends_with(u"a.jar")) {
+            moved = true;
+            files.Rename(install + u"\\mods", kHome + u"\\Games\\moved");
+        }
+    };
+    uninstall::RemovalActions actions{files, shell};
+    actions.StartFolderRemoval(install);
+    actions.RemoveHeldFolders();
+    EXPECT_TRUE(files.Has(kHome + u"\\Games\\moved\\a.jar"));
+    EXPECT_THAT(log, testing::Contains(testing::StartsWith("undelete")));
 }
 
 // The copy under Wine: a folder handed over in a prefix is not touched; in
@@ -207,6 +377,7 @@ TEST_F(UnixSideTest, TheCopyFinishesOnlyWhatTheUnixSidePasses) {
     const Text inPrefix = kHome + u"\\Games\\pfx\\drive_c\\Games\\Tessarine";
     files.Add(inPrefix + u"\\TSUninstaller.exe");
     auto before = files.Below(kHome + u"\\Games\\pfx");
+    uninstall::RemovalActions actions{files, shell};
     EXPECT_FALSE(actions.FinishAfterExit(files.Open(inPrefix, uninstall::OpenFor::Removal),
                                          inPrefix + u"\\TSUninstaller.exe", false));
     EXPECT_EQ(files.Below(kHome + u"\\Games\\pfx"), before);
@@ -223,14 +394,36 @@ TEST_F(UnixSideTest, TheCopyFinishesOnlyWhatTheUnixSidePasses) {
     EXPECT_FALSE(files.Has(install + u"\\Tessarine.exe"));
 }
 
+// A drive's link made absolute against the prefix's dosdevices folder.
+TEST(DriveTarget, IsTheLinkMadeAbsoluteAgainstDosdevices) {
+    const Text c = u"/home/p/.wine/dosdevices/c:/";
+    const struct {
+        Text link;
+        std::optional<Text> target;
+    } rows[] = {
+        {u"../drive_c", u"/home/p/.wine/drive_c"},
+        {u"/", u"/"},
+        {u"/home/p/", u"/home/p"},
+        {u"../../../../..", u"/"},
+        {u"./../unix/./data", u"/home/p/.wine/unix/data"},
+        {u"/mnt//games/", u"/mnt/games"},
+        {u"", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(uninstall::DriveTarget(row.link, c), row.target) << fakes::Utf8(row.link);
+    }
+    EXPECT_EQ(uninstall::DriveTarget(u"../drive_c", u"C:\\x"), std::nullopt);
+    EXPECT_EQ(uninstall::DriveTarget(u"/srv", u"C:\\x"), Text(u"/srv"));
+}
+
 // On Windows none of this applies: a drive Z: is a drive like any other.
 TEST_F(UnixSideTest, OnWindowsNothingOfThisApplies) {
     shell.wine.reset();
     ExpectRows({
-                          {u"Z:\\usr", true},
-                          {kHome, true},
-                          {kHome + u"\\.config", true},
-                      });
+        {u"Z:\\usr", true},
+        {u"Z:\\home\\other", true},
+        {kHome + u"\\.config", true},
+    });
 }
 
 }  // namespace
