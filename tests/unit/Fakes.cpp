@@ -539,8 +539,8 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool follo
             return std::nullopt;
         }
         const Node& node = nodes.at(*found);
-        if (node.openError) {
-            lastError = node.openError;
+        if (node.openError || (last && node.ownOpenError)) {
+            lastError = node.openError ? node.openError : node.ownOpenError;
             return std::nullopt;
         }
         if (node.unixTarget || ((!last || followLast) && node.target)) {
@@ -789,7 +789,7 @@ base::Status FakeRegistry::CreateKey(const Text& key) {
 
 base::Status FakeRegistry::WriteString(const Text& name, const Text& text) {
     log_.push_back("write " + Utf8(name));
-    if (!current_) return base::Error::Silent();
+    if (!current_ || hive_.unwritable.count(*current_)) return base::Error::Silent();
     hive_.keys[*current_][name] = {text};
     return {};
 }

@@ -91,6 +91,9 @@ struct Hive {
     // Keys that are registry links: opening one without creation fails, and
     // neither it nor a key below it can be created or written.
     std::set<Text> links;
+    // Keys that can be made and opened but whose values cannot be written,
+    // as for a key whose rights deny setting a value.
+    std::set<Text> unwritable;
     bool Has(const Text& key) const { return keys.count(key) != 0; }
 };
 
@@ -140,6 +143,9 @@ struct Node {
     std::uint32_t deletionError = 0;
     // Every open of it fails with this error, relative to its folder too.
     std::uint32_t openError = 0;
+    // An open of it fails with this error, but a path through it is found: a
+    // folder one may pass through but not read.
+    std::uint32_t ownOpenError = 0;
     bool tagUnreadable = false;  // reading its reparse tag fails
     // A link the system does not report, as Wine's Unix links: no reparse
     // point, and opened by name, as itself or not, it is its target, whose

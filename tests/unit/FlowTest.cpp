@@ -543,6 +543,30 @@ TEST_F(FlowTest, ARecordThatCannotBeWrittenKeepsTheRegistration) {
     EXPECT_EQ(window.screen, Screen::Completion);
 }
 
+// The record's key made, but its value not written: the registration stays,
+// as when the key cannot be made at all.
+TEST_F(FlowTest, ARecordWhoseValueCannotBeWrittenKeepsTheRegistration) {
+    hive.unwritable.insert(kRecordKey);
+    flow.Panel1Click();
+    EXPECT_EQ(window.screen, Screen::Removed);
+    EXPECT_FALSE(files.Has(kExe));
+    EXPECT_TRUE(hive.Has(kEntryKey));
+}
+
+// A launcher that is not there, below a folder that cannot be read: whether
+// it is there cannot be told, so it is not taken for one removed already.
+TEST_F(FlowTest, ALauncherBelowAFolderThatCannotBeReadIsNotTakenAsGone) {
+    files.AddFolder(u"C:\\Games\\Locked");
+    files.nodes[u"C:\\Games\\Locked"].ownOpenError = uninstall::kErrorAccessDenied;
+    const Text launcher = u"C:\\Games\\Locked\\Gone\\Tessarine.exe";
+    Register(launcher, kInstall);
+    flow.Panel1Click();
+    EXPECT_THAT(window.messages, ElementsAre(kLauncherRunningMessage));
+    EXPECT_EQ(window.screen, Screen::Welcome);
+    EXPECT_TRUE(hive.Has(kEntryKey));
+    EXPECT_FALSE(window.timerEnabled);
+}
+
 // The start: a record and no registration open the completion screen; with a
 // registration the start is as always, and a successful attempt replaces the
 // record. A record of any other form is deleted and the start is as always.
@@ -824,6 +848,23 @@ TEST_F(FlowTest, TheCopyHandedARefusedFolderRemovesNothing) {
     }
     EXPECT_TRUE(files.Has(kGameData) && files.Has(kShortcut) && files.Has(kInstall));
     EXPECT_GE(Paths().size(), before.size());
+}
+
+// The handed-over folder renamed while the copy waits, to a name that the
+// system would take for another folder or a device: nothing of it goes.
+TEST_F(FlowTest, TheCopyRemovesNothingOfAFolderRenamedToANameTheSystemChanges) {
+    for (const Text& renamed : {Text(u"C:\\ProgramData."), Text(u"C:\\Games\\CON"),
+                                Text(u"C:\\Games\\Tessarine "), Text(u"C:\\Games\\nul.txt")}) {
+        SCOPED_TRACE(fakes::Utf8(renamed));
+        files.Add(kInstall + u"\\TSUninstaller.exe");
+        uninstall::RemovalActions copy{files, shell};
+        auto held = files.Open(kInstall, uninstall::OpenFor::Removal);
+        files.Rename(kInstall, renamed);
+        const auto staged = Paths();
+        EXPECT_FALSE(copy.FinishAfterExit(std::move(held), renamed + u"\\TSUninstaller.exe", true));
+        EXPECT_EQ(Paths(), staged);
+        files.Rename(renamed, kInstall);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class FakeClock : public uninstall::Clock {
 public:
     std::uint64_t Milliseconds() override { return now; }
     void Sleep(std::uint32_t milliseconds) override {
+        sleptAt.push_back(now);
         slept.push_back(milliseconds);
         now += milliseconds;
         if (onSleep) onSleep();
@@ -36,6 +37,7 @@ public:
     static constexpr std::uint64_t kStart = 86'400'000;  // any point: a day into the uptime
     std::uint64_t now = kStart;
     std::vector<std::uint32_t> slept;
+    std::vector<std::uint64_t> sleptAt;  // when each sleep began
     std::function<void()> onSleep;
 };
 
@@ -260,6 +262,12 @@ TEST(Unattended, SlowAttemptsStillEndAtThirtySeconds) {
     EXPECT_EQ(m.RunUnattended(), uninstall::kExitFailed);
     EXPECT_LE(m.clock.now - FakeClock::kStart, uninstall::kRetryForMs + 1'000);
     EXPECT_GE(m.clock.now - FakeClock::kStart, uninstall::kRetryForMs);
+    // No wait goes past the 30 s: the last one is cut short to end there.
+    ASSERT_FALSE(m.clock.slept.empty());
+    for (std::size_t i = 0; i < m.clock.slept.size(); ++i) {
+        EXPECT_LE(m.clock.sleptAt[i] + m.clock.slept[i], FakeClock::kStart + uninstall::kRetryForMs);
+    }
+    EXPECT_LT(m.clock.slept.back(), uninstall::kRetryIntervalMs);
     EXPECT_TRUE(m.files.Has(kExe));
 }
 

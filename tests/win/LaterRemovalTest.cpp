@@ -46,11 +46,17 @@ protected:
         return folder;
     }
 
+    // The value's text, when it is stored as REG_SZ is: whole characters,
+    // its terminating null and no other.
     std::optional<Text> StoredCommand(const Text& name) {
         const auto raw = wintest::ReadRawValue(HKEY_CURRENT_USER, kRunOnce, name);
-        if (!raw || raw->type != REG_SZ || raw->data.size() < 2) return std::nullopt;
+        if (!raw || raw->type != REG_SZ || raw->data.size() < 2 || raw->data.size() % 2 != 0) {
+            return std::nullopt;
+        }
         Text command(reinterpret_cast<const char16_t*>(raw->data.data()), raw->data.size() / 2);
-        while (!command.empty() && command.back() == u'\0') command.pop_back();
+        if (command.back() != u'\0') return std::nullopt;
+        command.pop_back();
+        if (command.find(u'\0') != Text::npos) return std::nullopt;
         return command;
     }
 

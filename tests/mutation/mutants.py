@@ -1,0 +1,103 @@
+"""The faults that run.py puts into the code, one at a time. Each names the
+text it changes (found exactly once in its file), what it puts there, the
+tree it builds (host: the unit tests with a GoogleTest filter; mingw: the
+tests under Wine, a ctest regex) and, where no test here can kill it, why."""
+
+from dataclasses import dataclass
+
+HOST_REMOVAL = ("UnixSide*:Flow*:Removal*:Tree*:Resolution*:DeleteLauncher*:Unattended*:"
+                "Setups/*:PathGuard*:KnownFolders*:Contract*:*Record*")
+WIN_FILES = "win_files_tests|win_contract|win64_contract"
+
+
+@dataclass
+class Mutant:
+    name: str
+    file: str
+    old: str
+    new: str
+    tree: str = "host"
+    tests: str = HOST_REMOVAL
+    note: str = ""
+
+
+MUTANTS = [
+    # The Unix side's judgement.
+    Mutant("the home passes as itself", "src/uninstall/UnixSide.cpp",
+           "return (home_ && identity == *home_) || Contains(aboveHome_, identity) ||",
+           "return Contains(aboveHome_, identity) ||"),
+    Mutant("identities compared without their volume", "src/uninstall/Platform.h",
+           "bool operator==(const FileIdentity&) const = default;",
+           "bool operator==(const FileIdentity& other) const { return file == other.file; }"),
+    Mutant("a dot entry of the home passes by another name", "src/uninstall/UnixSide.cpp",
+           "if (at(dotEntries_) != steps.end()) return false;", ""),
+    Mutant("a dot folder below the home passes", "src/uninstall/UnixSide.cpp",
+           "if (step->name.starts_with(u'.')) return false;", ""),
+    Mutant("a dot folder named below a missing launcher passes", "src/uninstall/UnixSide.cpp",
+           "if (name.starts_with(u'.')) return false;", ""),
+    Mutant("outside the home any drive passes", "src/uninstall/UnixSide.cpp",
+           "return home_ && OwnDrive(steps[chain->root].identity);", "return home_.has_value();"),
+    Mutant("another prefix on the way passes", "src/uninstall/UnixSide.cpp",
+           "if (IsOtherPrefix(files, *step)) return false;", ""),
+    Mutant("this prefix passes outside its drive_c", "src/uninstall/UnixSide.cpp",
+           "if (Contains(prefix_, step->identity) && !(inDriveC && step < driveC)) return false;",
+           ""),
+    Mutant("a drive's link read without its own folders", "src/uninstall/UnixSide.cpp",
+           "chain = *drives_[static_cast<std::size_t>(drive)];",
+           "chain.steps.push_back(drives_[static_cast<std::size_t>(drive)]->steps.back());"),
+    Mutant("\"..\" in a drive's link is kept", "src/uninstall/UnixSide.cpp",
+           "kept.pop_back();", "kept.push_back(name);"),
+    # A removed tree.
+    Mutant("a tree enters the home and other disks", "src/uninstall/Tree.cpp",
+           "if (!read || unix_->KeepsWhole(*read) || read->volume != level.identity.volume) return;",
+           "if (!read) return;"),
+    Mutant("a tree enters another disk", "src/uninstall/Tree.cpp",
+           "if (!read || unix_->KeepsWhole(*read) || read->volume != level.identity.volume) return;",
+           "if (!read || unix_->KeepsWhole(*read)) return;"),
+    Mutant("a tree enters a prefix", "src/uninstall/Tree.cpp",
+           "if (unix_ && ListsPrefix(files_, *names)) return;", ""),
+    Mutant("a deletion whose folder moved is kept", "src/uninstall/Tree.cpp",
+           "if (!OwnFinalPath(files_, entry, path)) base::Ignore(entry.Undelete());", ""),
+    # Paths, the record, the launcher, the copy and /S.
+    Mutant("a name longer than any file system holds is judged", "src/uninstall/Resolution.cpp",
+           "if (name > kMaxNameChars) return false;", ""),
+    Mutant("the record's value unwritten, the registration goes", "src/uninstall/Record.cpp",
+           "if (written) written = registry.WriteString(kInstallLocation, installLocation);",
+           "if (written) base::Ignore(registry.WriteString(kInstallLocation, installLocation));"),
+    Mutant("a launcher below an unreadable folder is gone", "src/uninstall/Removal.cpp",
+           "if (!IsMissing(reached.error().Code())) return false;", ""),
+    Mutant("a folder not kept as named may go", "src/uninstall/RemovalPolicy.cpp",
+           "return IsUsableFolderPath(path) && KeptAsNamed(files_, path) &&",
+           "return IsUsableFolderPath(path) &&"),
+    Mutant("the normalised form is not compared", "src/uninstall/Resolution.cpp",
+           "return normalised && *normalised == path;", "return normalised.has_value();"),
+    Mutant("/S's last wait is not cut at its deadline", "src/uninstall/Unattended.cpp",
+           "std::min<std::uint64_t>(kRetryIntervalMs, deadline - now)",
+           "std::uint64_t{kRetryIntervalMs}"),
+    # The Win32 adapters, under Wine.
+    Mutant("identities under Wine without the file system", "src/win32/Win32FileSystem.cpp",
+           "static_cast<std::uint64_t>(size.total.QuadPart) * unit,", "0,",
+           tree="mingw", tests=WIN_FILES),
+    Mutant("a link opened as its target", "src/win32/Win32FileSystem.cpp",
+           "FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));",
+           "FILE_FLAG_BACKUP_SEMANTICS, nullptr));", tree="mingw", tests=WIN_FILES,
+           note="Wine 8 makes no link that is a reparse point: the host's contract rows hold it"),
+    Mutant("the deletion without POSIX semantics", "src/win32/Win32FileSystem.cpp",
+           "kDispositionDelete | kDispositionPosix | kDispositionIgnoreReadOnly",
+           "kDispositionDelete | kDispositionIgnoreReadOnly", tree="mingw", tests=WIN_FILES,
+           note="Wine 8 refuses FileDispositionInfoEx whatever its flags: no test here reaches it"),
+    Mutant("the read-only attribute not put back", "src/win32/Win32FileSystem.cpp",
+           "if (readOnly) SetAttributes(attributes);", "", tree="mingw", tests=WIN_FILES),
+    Mutant("a short name not taken for its long one", "src/win32/Win32FileSystem.cpp",
+           "if (SameOrdinal(own, name) || (!alias.empty() && SameOrdinal(alias, name))) {",
+           "if (SameOrdinal(own, name)) {", tree="mingw", tests=WIN_FILES),
+    Mutant("no final path past 260 characters", "src/win/NtFile.cpp",
+           "if (error != ERROR_MORE_DATA) return base::Error::System(error);",
+           "return base::Error::System(error);", tree="mingw", tests=WIN_FILES),
+    Mutant("a drive's link read from the wrong place", "src/win32/WineSide.cpp",
+           "const DWORD at = drive->mountPointOffset;", "const DWORD at = drive->labelOffset;",
+           tree="mingw", tests=WIN_FILES),
+    Mutant("the RunOnce value without its terminating null", "src/win32/LaterRemoval.cpp",
+           "(value.command.size() + 1) * sizeof(char16_t)", "value.command.size() * sizeof(char16_t)",
+           tree="mingw", tests="win_later_removal_tests"),
+]
