@@ -66,8 +66,8 @@ class WineSideStage(DefaultPrefixStage, UnattendedTest):
         self.assertEqual(told, (self.home_told or rf"\??\{self.home}") + r"|\??\Y:\prefix")
 
     def clear(self, staged: staging.Installation) -> None:
-        """What a row left of the install, the registration and the record; the
-        stand-in root built again when the row damaged it."""
+        """Removes what a row left of the install, the registration and the
+        record, and builds the stand-in root again when the row damaged it."""
         self.prefix.check()
         for path in (staged.install_dir, staged.minecraft, staged.shortcut):
             subprocess.run(["rm", "-rf", "--one-file-system", "--", str(self.prefix.unix(path))],
@@ -202,9 +202,8 @@ class PrefixesInside(WineSideStage):
             self.note(f"InstallLocation {row}, holding a prefix in {pfx}")
             before = self.everything()
             code = self.run_quietly("/S")
-        record = staged.record_values()
-        self.note(f"after the run: {sorted(p.name for p in holder.iterdir()) if holder.exists() else 'no'}"
-                  f" entries in {row}; record {record}")
+        entries = sorted(p.name for p in holder.iterdir()) if holder.exists() else None
+        self.note(f"after the run {row} holds {entries}; record {staged.record_values()}")
         outcome = {
             "exit": code,
             # Every entry of the prefix there, and its files as they were.
@@ -483,11 +482,11 @@ class SwappedDuringRemoval(WineSideStage):
                 finally:
                     swapper.stopping.set()
                     swapper.join()
-                lost = [name for name, content in contents.items()
-                        if not (outside / name).is_file() or (outside / name).read_bytes() != content]
-                # The swapped folder lies at one of its two places when the run ends.
-                real = next(p for p in (victim, link) if p.is_dir() and not p.is_symlink())
-                removed = SWAP_FILES - sum(1 for _ in real.iterdir())
+                lost = [name for name, content in contents.items() if not (outside / name).is_file()
+                        or (outside / name).read_bytes() != content]
+                # What is left of the swapped folder lies at one of its two places.
+                real = [p for p in (victim, link) if p.is_dir() and not p.is_symlink()]
+                removed = SWAP_FILES - (sum(1 for _ in real[0].iterdir()) if real else 0)
                 damage = self.prefix.damage(before, allowed=(
                     staged.exe, staged.install_dir, staged.minecraft, staged.shortcut,
                     outside_path, link_path))
