@@ -15,7 +15,13 @@ The user folders are Unix links into the stand-in home (or real folders, as
 Proton leaves them). No XDG_* variable reaches Wine, so nothing links into the
 real home. Wine links comN and lptN in dosdevices to /dev at every start: the
 check removes those links and then fails unless every link under the folder,
-drives included, resolves inside it."""
+drives included, resolves inside it.
+
+A test may declare more drives, as game managers map them, each to a folder
+of the stand-in root (D: at home/<user>/.local/share/Steam), and a home that
+is itself a Unix link to another folder of the stand-in root (home/<user> to
+data/home/<user>, HOME still the link's path). The check accepts exactly the
+declared drives, each where it was declared."""
 
 import hashlib
 import os
@@ -29,6 +35,7 @@ from .prefix import SANDBOX, USER, Prefix, SandboxError, template
 ROOT_DRIVE = "z:"     # the stand-in root, as Z: is / in a new prefix
 PREFIX_DRIVE = "y:"   # the folder that holds the prefix
 PORT = re.compile(r"(com|lpt)[0-9]+", re.I)
+DRIVE = re.compile(r"[a-z]:")
 
 # The profile's folders that a new prefix links into the home, and their
 # names there.
@@ -78,21 +85,42 @@ def _inside(path: str, folder: str) -> bool:
 
 class DefaultLikePrefix(Prefix):
     def __init__(self, folder: Path, display: str | None = None, arch: str = "win32",
-                 user_links: bool = True):
+                 user_links: bool = True, drives: dict[str, str] | None = None,
+                 home_at: str | None = None):
         self.folder = Path(os.path.realpath(folder))   # links taken out, as Wine sees it
         super().__init__(self.folder / "wine" / "prefix", display, arch)
         self.root = self.folder / "unix"
         self.home = self.root / "home" / USER
+        self.home_at = self._in_root(home_at) if home_at else None
         self.user_links = user_links
         self.drives = {"c:": self.drive_c, ROOT_DRIVE: self.root, PREFIX_DRIVE: self.path.parent}
+        self.extra_drives = {}
+        for letter, where in (drives or {}).items():
+            letter = letter.lower()
+            if not DRIVE.fullmatch(letter) or letter in self.drives:
+                raise SandboxError(f"{letter} cannot be declared as another drive")
+            self.extra_drives[letter] = self._in_root(where)
+        self.drives.update(self.extra_drives)
+
+    def _in_root(self, where: str) -> Path:
+        """A folder of the stand-in root, given relative to it ({user} the user's
+        name); never the root itself nor anything outside it."""
+        relative = Path(where.format(user=USER))
+        if relative.is_absolute() or ".." in relative.parts or not relative.parts:
+            raise SandboxError(f"{where} is no folder inside the stand-in root")
+        return self.root / relative
 
     @classmethod
     def fresh(cls, wine_root: Path, folder: Path, display: str | None = None,
-              arch: str = "win32", user_links: bool = True) -> "DefaultLikePrefix":
+              arch: str = "win32", user_links: bool = True, drives: dict[str, str] | None = None,
+              home_at: str | None = None) -> "DefaultLikePrefix":
         """A new one in folder, replacing what is there; user_links False leaves
-        the profile's folders real, as Proton does."""
+        the profile's folders real, as Proton does. drives: more drive letters,
+        each mapped to a folder of the stand-in root ({"d:": "home/{user}/Games"});
+        home_at: where the home really lies in the stand-in root, the home then a
+        link to it."""
         base = template(wine_root, arch)
-        prefix = cls(folder, display, arch, user_links)
+        prefix = cls(folder, display, arch, user_links, drives, home_at)
         prefix.remove()
         prefix.path.parent.mkdir(parents=True)
         subprocess.run([str(SANDBOX), "fresh", str(base), str(prefix.path)], check=True)
@@ -104,7 +132,7 @@ class DefaultLikePrefix(Prefix):
                     raise SandboxError(f"{link} is not a folder of the template")
                 shutil.rmtree(link)
                 link.symlink_to(prefix.home / name, target_is_directory=True)
-        for letter in (ROOT_DRIVE, PREFIX_DRIVE):
+        for letter in (ROOT_DRIVE, PREFIX_DRIVE, *prefix.extra_drives):
             (prefix.path / "dosdevices" / letter).symlink_to(prefix.drives[letter],
                                                             target_is_directory=True)
         prefix.check()
@@ -117,16 +145,30 @@ class DefaultLikePrefix(Prefix):
                 for name, content in ROOT_FILES.items()}
 
     def build_root(self) -> None:
+        if self.home_at:
+            self.home_at.mkdir(parents=True, exist_ok=True)
+            self.home.parent.mkdir(parents=True, exist_ok=True)
+            self.home.symlink_to(self.home_at, target_is_directory=True)
         for name in USER_FOLDERS.values():
             (self.home / name).mkdir(parents=True, exist_ok=True)
         for file, content in self.root_files().items():
             file.parent.mkdir(parents=True, exist_ok=True)
             file.write_bytes(content)
+        for target in self.extra_drives.values():
+            target.mkdir(parents=True, exist_ok=True)
 
     def root_damage(self) -> list[str]:
         """What of the stand-in root as built is gone or changed."""
-        return [str(file.relative_to(self.root)) for file, content in self.root_files().items()
-                if not file.is_file() or file.is_symlink() or file.read_bytes() != content]
+        damaged = [str(file.relative_to(self.root)) for file, content in self.root_files().items()
+                   if not file.is_file() or file.is_symlink() or file.read_bytes() != content]
+        if self.home_at and not self._home_linked():
+            damaged.append(str(self.home.relative_to(self.root)) + " as a link")
+        damaged += [str(target.relative_to(self.root)) for target in self.extra_drives.values()
+                    if not target.is_dir()]
+        return damaged
+
+    def _home_linked(self) -> bool:
+        return self.home.is_symlink() and os.readlink(self.home) == str(self.home_at)
 
     def rebuild_root(self) -> None:
         """The stand-in root as built, after a removal went wrong in it."""
@@ -155,8 +197,8 @@ class DefaultLikePrefix(Prefix):
 
     def check(self) -> None:
         """Removes the port links, then fails unless every link under the folder
-        resolves inside it, the drives are the three of the layout and nothing is
-        mounted there."""
+        resolves inside it, the drives are the three of the layout and those
+        declared, each where it was declared, and nothing is mounted there."""
         self.remove_ports()
         top = os.path.realpath(self.folder)
         problems = []
@@ -181,6 +223,13 @@ class DefaultLikePrefix(Prefix):
                 problems.append(f"dosdevices holds {entry.name}")
             elif not entry.is_symlink() or entry.resolve() != expected.resolve():
                 problems.append(f"{entry.name} maps {os.path.realpath(entry)}, not {expected}")
+        for letter, target in self.extra_drives.items():
+            if not (dosdevices / letter).is_symlink():
+                problems.append(f"the declared drive {letter} is not mapped")
+            if not _inside(os.path.realpath(target), os.path.realpath(self.root)):
+                problems.append(f"the declared drive {letter} leads out of the stand-in root")
+        if self.home_at and os.path.lexists(self.home) and not self._home_linked():
+            problems.append(f"{self.home} is not the link to {self.home_at}")
         profile = self.drive_c / "users" / USER
         for inside, name in USER_FOLDERS.items():
             folder = profile / inside
@@ -208,7 +257,8 @@ class DefaultLikePrefix(Prefix):
     # -- paths ------------------------------------------------------------------
 
     def unix(self, windows_path) -> Path:
-        """The file behind a path on C:, on the stand-in root's Z: or on Y:."""
+        """The file behind a path on C:, on the stand-in root's Z:, on Y: or on a
+        declared drive."""
         path = PureWindowsPath(windows_path)
         base = self.drives.get(path.drive.lower())
         if base is None or not path.root:
@@ -250,14 +300,18 @@ class DefaultLikePrefix(Prefix):
                     found[key] = ("file",)
         return found
 
-    def damage(self, before: dict[str, tuple], allowed=()) -> list[str]:
+    def damage(self, before: dict[str, tuple], allowed=(), kept=()) -> list[str]:
         """What of before is gone or changed now, but what lies in allowed
-        (Windows paths, each with everything inside it)."""
+        (Windows paths, each with everything inside it) and not in kept (paths
+        inside those that must stay whole all the same)."""
+        def under(key, paths):
+            return any(key == p or key.startswith(p + os.sep) for p in paths)
         spared = [os.path.relpath(self.real(p), self.folder) for p in allowed]
+        whole = [os.path.relpath(self.real(p), self.folder) for p in kept]
         now = self.snapshot()
         problems = []
         for key, entry in sorted(before.items()):
-            if any(key == s or key.startswith(s + os.sep) for s in spared):
+            if under(key, spared) and not under(key, whole):
                 continue
             if key not in now:
                 problems.append(f"{key} is gone")
