@@ -278,14 +278,17 @@ GAME_DATA_TREE = "assets"
 
 
 def measure_removal(rig: Rig, timer: PureWindowsPath, runs: int) -> dict:
-    """The uninstaller's own removal, the same without its link check (each
-    entry's final path taken as its folder's plus its name), and
+    """The uninstaller's own removal with every check, the same without the
+    second look at each entry's final path that a deletion takes under Wine,
+    the same without any check (each entry's final path taken as its
+    folder's plus its name, nothing of the Unix side asked), and
     `cmd /d /c rd /s /q` of the same freshly made tree, runs times each,
     interleaved: each timed by
     bench-remove from just before it starts the process to its end."""
     root = rig.prefix.unix(TREE)
-    ways = ("own", "unchecked", "rd")
-    results = {"own": [], "unchecked": [], "rd": [], "inner": [], "inner_unchecked": []}
+    ways = ("own", "single", "unchecked", "rd")
+    inner = {"own": "inner", "single": "inner_single", "unchecked": "inner_unchecked"}
+    results = {way: [] for way in ways} | {name: [] for name in inner.values()}
     for run in range(runs):
         for way in ways[run % len(ways):] + ways[:run % len(ways)]:
             shape = tree.make(root)
@@ -302,7 +305,7 @@ def measure_removal(rig: Rig, timer: PureWindowsPath, runs: int) -> dict:
             if way != "rd" and not lines[0].get("resolved"):
                 raise BrokenRun(f"bench-remove {way}: {lines[0]}")
             if way != "rd":
-                results["inner" if way == "own" else "inner_unchecked"].append(lines[0])
+                results[inner[way]].append(lines[0])
         say(f"removal run {run + 1}/{runs}")
     results["shape"] = shape
     return results

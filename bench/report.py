@@ -17,6 +17,10 @@ CODE_AND_DATA_BUDGET = 120 * KIB
 OVER_RESOURCES_BUDGET = 120 * KIB
 STARTUP_BUDGET = 1.3
 STARTUP_RUNS = 20
+# The removal of the large tree with every check: at most this share of rd's
+# time, and at most this much more than the same removal without its checks.
+REMOVAL_BUDGET = 0.3
+CHECKS_BUDGET = 0.4
 # Where bench/run.sh builds the same sources without link-time optimisation.
 NO_LTO_FOLDER = "no-lto"
 
@@ -143,6 +147,14 @@ class Report:
             if ours is not None:
                 rows.append(f"| peak working set {label}, MiB | {mib(ours)} | the peer's "
                             f"{mib(peer)} | {against(ours, peer, mib_words)} |")
+        if self.removal is not None:
+            own, rd, bare = (statistics.median(self.removal[k]) for k in ("own", "rd", "unchecked"))
+            rows += [f"| the large tree's removal with every check, × rd | {own / rd:.2f}× | "
+                     f"{REMOVAL_BUDGET:.2f}× | "
+                     f"{against(own / rd, REMOVAL_BUDGET, lambda over: f'{over:.2f}×')} |",
+                     f"| its checks, over the removal without them | {(own - bare) / bare:+.0%} | "
+                     f"{CHECKS_BUDGET:+.0%} | "
+                     f"{against((own - bare) / bare, CHECKS_BUDGET, lambda over: f'{over:.0%}')} |"]
         return "\n".join(rows)
 
     def round_ratios(self, key: str) -> list[float]:
@@ -259,14 +271,15 @@ class Report:
 
     def removal_table(self) -> str:
         own, rd = self.removal["own"], self.removal["rd"]
-        unchecked = self.removal["unchecked"]
+        single, unchecked = self.removal["single"], self.removal["unchecked"]
         shape = self.removal["shape"]
         entries = shape.files + shape.folders + 1
         rows = ["### The removal of a large tree: the uninstaller's own against `rd /s /q`", "",
                 "| removal | median s | min | max | µs an entry | ratio |",
                 "|---|---:|---:|---:|---:|---:|"]
-        for label, values in (("the uninstaller's own, through handles", own),
-                              ("the same without the link check", unchecked),
+        for label, values in (("the uninstaller's own, through handles, every check", own),
+                              ("the same without the second look of each deletion", single),
+                              ("the same without any check", unchecked),
                               ("`cmd /d /c rd /s /q`", rd)):
             median = statistics.median(values)
             rows.append(f"| {label} | {median:.2f} | {min(values):.2f} | {max(values):.2f} | "
@@ -274,12 +287,19 @@ class Report:
         resolve = statistics.median(i["resolve_us"] for i in self.removal["inner"])
         remove = statistics.median(i["remove_us"] for i in self.removal["inner"])
         checked = statistics.median(i["remove_us"] for i in self.removal["inner"])
+        looked = statistics.median(i["remove_us"] for i in self.removal["inner_single"])
         bare = statistics.median(i["remove_us"] for i in self.removal["inner_unchecked"])
-        rows += ["", f"The link check (each entry's final path against its folder's plus its "
-                 f"name) costs {(checked - bare) / entries:.1f} µs an entry, "
-                 f"{(checked - bare) / bare * 100:+.0f}% of the removal without it: "
+        rows += ["", f"The checks (each entry's final path against its folder's plus its "
+                 f"name; under Wine each folder's identity and file system against what the "
+                 f"Unix side keeps, each listing for a prefix, and a second look at the final "
+                 f"path of each entry just deleted) cost {(checked - bare) / entries:.1f} µs an "
+                 f"entry, {(checked - bare) / bare * 100:+.0f}% of the removal without them: "
                  f"{checked / 1e6:.2f} s against {bare / 1e6:.2f} s inside the process (medians; "
-                 f"`bench-remove bare PATH` takes each entry's path unasked).",
+                 f"`bench-remove bare PATH` takes each entry's path unasked and asks nothing of "
+                 f"the Unix side). The second look alone, against a folder swapped meanwhile, "
+                 f"costs {(checked - looked) / entries:.1f} µs an entry, "
+                 f"{(checked - looked) / bare * 100:+.0f}% ({looked / 1e6:.2f} s without it, "
+                 f"`bench-remove once PATH`).",
                  "", f"Ratios to rd; the aim is no slower than rd (at most 1.00×). "
                  f"{plural(self.tree_runs, 'run')} of each, interleaved, in the same prefix and "
                  f"session. The tree, made anew from the Unix side before every removal: "

@@ -153,21 +153,27 @@ bool CannotPass(const Text& path, const Deletion& deletion) {
 bool RemovalActions::LauncherGone(const Text& path, const Deletion& deletion) {
     // Only a file that could not be opened, as one that is not there.
     if (deletion || !IsMissing(deletion.error().Code())) return false;
-    if (!IsLocalDrivePath(path) || !IsUsableFolderPath(path) || HasIconIndex(path)) return false;
-    // Plain: normalising it changes nothing but its separators.
+    if (!HasLocalDriveForm(path) || !IsUsableFolderPath(path) || HasIconIndex(path)) return false;
+    // Plain: normalising it changes nothing but its separators. A path that no
+    // file system could hold is not handed to the system: its names must be so.
     Text plain = path;
     std::replace(plain.begin(), plain.end(), u'/', u'\\');
-    const auto full = files_.FullPath(path);
-    if (!full || *full != plain) return false;
+    if (IsHoldable(plain)) {
+        const auto full = files_.FullPath(path);
+        if (!full || *full != plain) return false;
+    } else if (!NamesKept(plain) || plain.find(u"\\\\", 2) != Text::npos) {
+        return false;
+    }
     // The nearest folder above that is there, resolved as every path, then
     // the names below it, judged as the file they would name.
-    Text above = *full;
+    Text above = plain;
     Text below;
     for (;;) {
         const auto split = above.rfind(u'\\');
         if (split == Text::npos || split < 2) return false;
         below = above.substr(split) + below;
         above = above.substr(0, split);
+        if (!IsHoldable(above)) continue;  // nothing is there
         auto reached = ReachedFolder(above);
         if (!reached) {
             if (!IsMissing(reached.error().Code())) return false;
@@ -177,8 +183,9 @@ bool RemovalActions::LauncherGone(const Text& path, const Deletion& deletion) {
         const Text folder = *reached;
         if (reached->ends_with(u'\\')) reached->pop_back();
         const Text file = *reached + below;
+        const bool kept = IsHoldable(file) ? KeptAsNamed(files_, file) : NamesKept(file);
         // The Unix side judges by folders that are there: the nearest one above.
-        return KeptAsNamed(files_, file) && Policy().MayDeleteFileIn(folder, file);
+        return kept && Policy().MayDeleteFileIn(folder, file);
     }
 }
 

@@ -35,11 +35,14 @@ std::vector<Text> Components(const Text& normalised) {
 
 }  // namespace
 
-bool IsLocalDrivePath(const Text& path) {
-    if (!HasDriveRoot(path) || path.size() > kMaxPathChars) return false;
+bool HasLocalDriveForm(const Text& path) {
+    if (!HasDriveRoot(path)) return false;
     if (std::any_of(path.begin(), path.end(), [](char16_t c) { return c < 0x20; })) return false;
-    if (path.find(u':', 2) != Text::npos) return false;
-    // No file system holds a longer name.
+    return path.find(u':', 2) == Text::npos;
+}
+
+bool IsHoldable(const Text& path) {
+    if (path.size() > kMaxPathChars) return false;
     std::size_t name = 0;
     for (char16_t c : path) {
         name = IsSeparator(c) ? 0 : name + 1;
@@ -48,10 +51,19 @@ bool IsLocalDrivePath(const Text& path) {
     return true;
 }
 
-bool KeptAsNamed(FileSystem& files, const Text& path) {
+bool IsLocalDrivePath(const Text& path) { return HasLocalDriveForm(path) && IsHoldable(path); }
+
+bool NamesKept(const Text& path) {
     for (const Text& part : Components(path)) {
-        if (part.back() == u'.' || part.back() == u' ') return false;
+        if (part == u"." || part == u".." || part.back() == u'.' || part.back() == u' ') {
+            return false;
+        }
     }
+    return true;
+}
+
+bool KeptAsNamed(FileSystem& files, const Text& path) {
+    if (!NamesKept(path)) return false;
     const auto normalised = files.FullPath(path);
     return normalised && *normalised == path;
 }
@@ -91,13 +103,16 @@ bool IsLink(OpenedFile& file, std::uint32_t attributes) {
 
 namespace {
 
-// The absolute, normalised form of a local drive path that names more than a root.
-std::optional<Text> Normalised(FileSystem& files, const Text& path) {
-    if (!IsLocalDrivePath(path)) return std::nullopt;
+// The absolute, normalised form of a local drive path that names more than a
+// root; refused for any other, and failed as missing for one that no file
+// system could hold, which names nothing there.
+base::Result<Text> Normalised(FileSystem& files, const Text& path) {
+    if (!HasLocalDriveForm(path)) return Refusal();
+    if (!IsHoldable(path)) return base::Error::System(kErrorFilenameTooLong);
     auto normalised = files.FullPath(path);
     if (!normalised || !IsLocalDrivePath(*normalised) || (*normalised)[2] != u'\\' ||
         Components(*normalised).empty()) {
-        return std::nullopt;
+        return Refusal();
     }
     return *std::move(normalised);
 }
@@ -157,12 +172,11 @@ Resolved Walk(FileSystem& files, const Text& path, Expect expect, OpenFor purpos
 }  // namespace
 
 Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor purpose) {
-    const auto normalised = Normalised(files, path);
-    if (!normalised) return Refusal();
-    const auto split = normalised->rfind(u'\\');
-    TSU_ASSIGN(const Text holder, Reached(files, ParentOf(*normalised)));
+    TSU_ASSIGN(const auto normalised, Normalised(files, path));
+    const auto split = normalised.rfind(u'\\');
+    TSU_ASSIGN(const Text holder, Reached(files, ParentOf(normalised)));
     // The last name as its folder lists it: a short name stands for its long one.
-    Text name = normalised->substr(split + 1);
+    Text name = normalised.substr(split + 1);
     if (const auto folder = files.Open(holder, OpenFor::Listing)) {
         if (auto listed = (*folder)->LongName(name)) name = *std::move(listed);
     }
@@ -170,9 +184,8 @@ Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor pur
 }
 
 Resolved ResolveFollowing(FileSystem& files, const Text& path, Expect expect, OpenFor purpose) {
-    const auto normalised = Normalised(files, path);
-    if (!normalised) return Refusal();
-    TSU_ASSIGN(const Text reached, Reached(files, *normalised));
+    TSU_ASSIGN(const auto normalised, Normalised(files, path));
+    TSU_ASSIGN(const Text reached, Reached(files, normalised));
     return Walk(files, reached, expect, purpose, false);
 }
 

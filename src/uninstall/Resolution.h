@@ -21,6 +21,10 @@ namespace uninstall {
 // are refused: an elevated process does not see the user's mapped drives,
 // and a loopback share is only another name of a whole drive.
 bool IsLocalDrivePath(const Text& path);
+// The same but for the lengths: a path of that form that no file system
+// could hold names nothing there.
+bool HasLocalDriveForm(const Text& path);
+bool IsHoldable(const Text& path);
 
 // A final path in drive-letter form ("\\?\C:\x" gives "C:\x"); nullopt for
 // any other form (a UNC path, a volume GUID, a device).
@@ -35,6 +39,9 @@ std::optional<Text> DriveLetterPath(OpenedFile& file);
 // normalising the path changes nothing. Anything that takes such a name by
 // path would reach another folder ("C:\ProgramData." as "C:\ProgramData").
 bool KeptAsNamed(FileSystem& files, const Text& path);
+// The first part of that, by the text alone: no component is "." or "..",
+// none ends in a dot or a space.
+bool NamesKept(const Text& path);
 
 // Whether an opened file with these attributes is a link: a name surrogate,
 // or a reparse point whose tag cannot be read.
@@ -79,7 +86,8 @@ bool Refused(const base::Result<T>& result) {
     return !result && result.error().Code() == 0;
 }
 
-// Resolves path: a local drive path, normalised. The folder that holds its
+// Resolves path: a local drive path, normalised (one that no file system
+// could hold fails as missing, with no system call). The folder that holds its
 // last component is opened following links, and the final path of that
 // handle is resolved again one component at a time without following links:
 // a name surrogate there is refused (the path changed in between), each

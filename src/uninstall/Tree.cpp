@@ -19,6 +19,12 @@ struct Level {
     std::size_t next = 0;
 };
 
+// "C:\\a\\b" gives "C:\\a"; "C:\\a" gives "C:\\".
+Text ParentOf(const Text& path) {
+    const auto last = path.rfind(u'\\');
+    return last <= 2 ? path.substr(0, 3) : path.substr(0, last);
+}
+
 // A folder that is no link; anything else is deleted as it is.
 bool IsFolderToEnter(OpenedFile& entry) {
     const auto attributes = entry.Attributes();
@@ -44,11 +50,14 @@ public:
         FileIdentity identity;
         if (unix_) {
             const auto read = root->Identity();
-            if (!read) return;
+            const auto holder = IdentityAt(ParentOf(*path));
+            if (!read || !holder) return;
             identity = *read;
+            rootHolder_.path = ParentOf(*path);
+            rootHolder_.identity = *holder;
         }
         Enter(std::move(root), std::move(*path), identity);
-        while (!levels_.empty()) Step();
+        while (!levels_.empty() && !moved_) Step();
     }
 
 private:
@@ -65,7 +74,8 @@ private:
         if (level.next == level.names.size()) {
             Level done = std::move(level);
             levels_.pop_back();
-            Delete(*done.folder, done.path);  // fails while anything stays inside
+            // fails while anything stays inside
+            Delete(*done.folder, levels_.empty() ? rootHolder_ : levels_.back());
             return;
         }
         const Text& name = level.names[level.next++];
@@ -77,7 +87,7 @@ private:
         auto path = OwnFinalPath(files_, *entry, ChildPath(level.path, name));
         if (!path) return;
         if (!IsFolderToEnter(*entry)) {
-            Delete(*entry, *path);
+            Delete(*entry, level);
             return;
         }
         FileIdentity identity;
@@ -90,16 +100,31 @@ private:
     }
 
     // Under Wine the deletion takes the name the handle was opened by when it
-    // closes: a folder swapped for a link meanwhile would lead it elsewhere.
-    void Delete(OpenedFile& entry, const Text& path) {
+    // closes (the system checks first that the name is still the file's,
+    // then unlinks it): a folder swapped for a link meanwhile would lead it
+    // elsewhere. So right before the close the folder must still open as the
+    // one held; when it does not, the deletion is taken back and the removal
+    // stops there, leaving the rest as it is.
+    void Delete(OpenedFile& entry, const Level& folder) {
         if (!entry.Delete() || !unix_) return;
-        if (!OwnFinalPath(files_, entry, path)) base::Ignore(entry.Undelete());
+        if (IdentityAt(folder.path) == folder.identity) return;
+        base::Ignore(entry.Undelete());
+        moved_ = true;
+    }
+
+    std::optional<FileIdentity> IdentityAt(const Text& path) {
+        const auto opened = files_.OpenFollowingLinks(path);
+        if (!opened) return std::nullopt;
+        const auto identity = (*opened)->Identity();
+        return identity ? std::optional<FileIdentity>(*identity) : std::nullopt;
     }
 
     FileSystem& files_;
     const UnixSide* unix_;
     // An explicit stack: a deep tree must not exhaust the thread's stack.
     std::vector<Level> levels_;
+    Level rootHolder_;  // the folder that holds the root, under Wine
+    bool moved_ = false;  // a folder was seen moved: nothing more is deleted
 };
 
 }  // namespace

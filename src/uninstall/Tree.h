@@ -24,9 +24,9 @@ namespace uninstall {
 // above them, the folders the Unix side keeps (the home, what holds it, its
 // dot entries, this prefix), any Wine prefix, and a folder on another file
 // system than its parent's (another disk mounted there). Relative opens and
-// deletions go by name there, so each deletion is checked once more against
-// the entry's own final path and taken back when its folder was swapped
-// meanwhile.
+// deletions go by name there, so right before each deletion takes effect the
+// entry's folder must still open by its path as the folder held; when it
+// does not, the deletion is taken back and nothing more is removed.
 void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root,
                 const UnixSide* unixSide = nullptr);
 

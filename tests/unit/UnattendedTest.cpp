@@ -11,6 +11,7 @@
 #include "Fakes.h"
 #include "uninstall/CommandLine.h"
 #include "uninstall/Flow.h"
+#include "uninstall/Resolution.h"
 #include "uninstall/Unattended.h"
 
 namespace {
@@ -311,6 +312,42 @@ TEST(Unattended, ARecordAloneIsFinished) {
         EXPECT_EQ(m.files.Has(save), held);
         EXPECT_EQ(m.hive.Has(uninstall::kRecordKey), held);
         EXPECT_FALSE(m.hive.Has(kEntryKey));
+    }
+}
+
+// A value that no file system could hold names nothing: never handed to the
+// system, it is as one that names nothing there. The launcher is taken as
+// removed already, a folder as gone, and the next run is an ordinary one.
+TEST(Unattended, ValuesNoFileSystemHoldsNameNothing) {
+    const Text longName(256, u'n');
+    const Text longPath = u"C:\\Games\\" + Text(10, u'x') + [] {
+        Text deep;
+        for (int i = 0; i < 200; ++i) deep += u"\\" + Text(180, u'd');
+        return deep;
+    }();  // past the longest path
+    for (const Text& value : {u"C:\\Games\\" + longName, longPath}) {
+        SCOPED_TRACE(value.size());
+        for (const bool asLauncher : {true, false}) {
+            SCOPED_TRACE(asLauncher ? "DisplayIcon" : "the record");
+            Machine m;
+            std::vector<Text> asked;
+            m.files.onOpen = [&](const Text& path) { asked.push_back(path); };
+            if (asLauncher) {
+                m.Register(value + u"\\Tessarine.exe", value);
+            } else {
+                m.hive.keys.erase(kEntryKey);
+                m.Record(value);
+            }
+            // A record longer than the longest path is none at all.
+            const bool none = !asLauncher && value.size() > uninstall::kRecordMaxChars;
+            EXPECT_EQ(m.RunUnattended(),
+                      none ? uninstall::kExitNotRegistered : uninstall::kExitRemoved);
+            EXPECT_FALSE(m.hive.Has(kEntryKey));
+            EXPECT_FALSE(m.hive.Has(uninstall::kRecordKey));
+            EXPECT_TRUE(m.files.Has(kExe));
+            for (const Text& path : asked) EXPECT_TRUE(uninstall::IsHoldable(path));
+            EXPECT_EQ(m.RunUnattended(), uninstall::kExitNotRegistered);
+        }
     }
 }
 
