@@ -404,6 +404,17 @@ def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
     }
 
 
+def removal_only_report(removal: dict, runs: int, seconds: float) -> str:
+    """The removal's table and its two budgets, for `--removal-only`."""
+    report = Report(date=datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
+                    cores=rigging.env_cores(), programs={}, startup={}, startup_runs=0, runs=0,
+                    long_runs=0, tree_runs=runs, ticks=TICKS, repaints=REPAINTS,
+                    seconds=seconds, removal=removal)
+    return (f"## Benchmarks: the removal alone\n\n{report.date}, {report.cores} cores; "
+            f"{seconds:.0f} s in all. Produced by `bench/run.sh --removal-only`.\n\n"
+            + "\n".join(report.removal_budget_rows()) + "\n\n" + report.removal_table() + "\n")
+
+
 # -- main ----------------------------------------------------------------------
 
 def main() -> int:
@@ -414,6 +425,8 @@ def main() -> int:
                              f"{STARTUP_RUNS})")
     parser.add_argument("--startup-only", action="store_true",
                         help="the start-up and the first screen's memory alone")
+    parser.add_argument("--removal-only", action="store_true",
+                        help="the removal of the large tree alone")
     parser.add_argument("--runs", type=int, default=10, help="runs of the flow")
     parser.add_argument("--long-runs", type=int, default=3)
     parser.add_argument("--tree-runs", type=int, default=3,
@@ -434,6 +447,14 @@ def main() -> int:
             say(f"prefix {rig.prefix.path.relative_to(build)}, display {rig.xvfb.display}")
             peer_file = write_peer(rig, bench / "peer-writer.exe", progs["peer"],
                                    bench / "peer-uninstall.exe")
+            if args.removal_only:
+                timer = rig.prefix.install(bench / "bench-remove.exe",
+                                           BENCH_DIR / "bench-remove.exe")
+                removal = measure_removal(rig, timer, args.tree_runs)
+                text = removal_only_report(removal, args.tree_runs, time.monotonic() - began)
+                (bench / "removal.md").write_text(text)
+                print(text)
+                return 0
             for program in progs.values():
                 rig.install(program)
             order = [progs["baseline"], progs["ours"], progs["peer"]]

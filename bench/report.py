@@ -148,14 +148,19 @@ class Report:
                 rows.append(f"| peak working set {label}, MiB | {mib(ours)} | the peer's "
                             f"{mib(peer)} | {against(ours, peer, mib_words)} |")
         if self.removal is not None:
-            own, rd, bare = (statistics.median(self.removal[k]) for k in ("own", "rd", "unchecked"))
-            rows += [f"| the large tree's removal with every check, × rd | {own / rd:.2f}× | "
-                     f"{REMOVAL_BUDGET:.2f}× | "
-                     f"{against(own / rd, REMOVAL_BUDGET, lambda over: f'{over:.2f}×')} |",
-                     f"| its checks, over the removal without them | {(own - bare) / bare:+.0%} | "
-                     f"{CHECKS_BUDGET:+.0%} | "
-                     f"{against((own - bare) / bare, CHECKS_BUDGET, lambda over: f'{over:.0%}')} |"]
+            rows += self.removal_budget_rows()[4:]
         return "\n".join(rows)
+
+    def removal_budget_rows(self) -> list[str]:
+        """The budget table's head and the removal's two rows."""
+        own, rd, bare = (statistics.median(self.removal[k]) for k in ("own", "rd", "unchecked"))
+        return ["### Budgets", "", "| figure | measured | budget | verdict |", "|---|---:|---:|---|",
+                f"| the large tree's removal with every check, × rd | {own / rd:.2f}× | "
+                f"{REMOVAL_BUDGET:.2f}× | "
+                f"{against(own / rd, REMOVAL_BUDGET, lambda over: f'{over:.2f}×')} |",
+                f"| its checks, over the removal without them | {(own - bare) / bare:+.0%} | "
+                f"{CHECKS_BUDGET:+.0%} | "
+                f"{against((own - bare) / bare, CHECKS_BUDGET, lambda over: f'{over:.0%}')} |"]
 
     def round_ratios(self, key: str) -> list[float]:
         """Each round's start-up time of the program over the bare window's in

@@ -123,7 +123,7 @@ private:
     const UnixSide* unix_;
     // An explicit stack: a deep tree must not exhaust the thread's stack.
     std::vector<Level> levels_;
-    Level rootHolder_;  // the folder that holds the root, under Wine
+    Level rootHolder_;    // the folder that holds the root, under Wine
     bool moved_ = false;  // a folder was seen moved: nothing more is deleted
 };
 

@@ -275,11 +275,10 @@ bool UnixSide::Passes(FileSystem& files, const Text& path, const std::vector<Tex
         if (IsOtherPrefix(files, *step)) return false;
         if (Contains(prefix_, step->identity) && !(inDriveC && step < driveC)) return false;
     }
-    const auto home = home_ ? std::find_if(steps.begin(), steps.end(),
-                                           [this](const UnixStep& step) {
-                                               return step.identity == *home_;
-                                           })
-                            : steps.end();
+    const auto home =
+        home_ ? std::find_if(steps.begin(), steps.end(),
+                             [this](const UnixStep& step) { return step.identity == *home_; })
+              : steps.end();
     if (!inDriveC) {
         if (at(dotEntries_) != steps.end()) return false;
         if (home != steps.end()) {
@@ -295,6 +294,5 @@ bool UnixSide::Passes(FileSystem& files, const Text& path, const std::vector<Tex
     // Outside the home: only on a drive of its own.
     return home_ && OwnDrive(steps[chain->root].identity);
 }
-
 
 }  // namespace uninstall

@@ -93,8 +93,9 @@ base::Result<Text> ObjectName(HANDLE file) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::vector<std::uint64_t> buffer(size / sizeof(std::uint64_t) + 1);
         ULONG needed = 0;
-        const LONG status = query(file, kObjectNameInformation, buffer.data(),
-                                  static_cast<ULONG>(buffer.size() * sizeof(std::uint64_t)), &needed);
+        const LONG status =
+            query(file, kObjectNameInformation, buffer.data(),
+                  static_cast<ULONG>(buffer.size() * sizeof(std::uint64_t)), &needed);
         if (status >= 0) {
             const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
             return Text(reinterpret_cast<const char16_t*>(name->Buffer),

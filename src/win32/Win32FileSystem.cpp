@@ -209,8 +209,9 @@ private:
         const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
         if (readOnly && !SetAttributes(attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
         FILE_DISPOSITION_INFO disposition{TRUE};  // its one member, delete
-        const bool pending = ::SetFileInformationByHandle(file_.get(), FileDispositionInfo,
-                                                          &disposition, sizeof disposition) != FALSE;
+        const bool pending =
+            ::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition,
+                                         sizeof disposition) != FALSE;
         const DWORD error = ::GetLastError();
         if (readOnly) SetAttributes(attributes);
         ::SetLastError(error);

@@ -47,10 +47,9 @@ constexpr CasePair kCasePairs[] = {
 };
 
 char16_t Upper(char16_t c) {
-    const auto found = std::lower_bound(std::begin(kCasePairs), std::end(kCasePairs), c,
-                                        [](const CasePair& pair, char16_t code) {
-                                            return pair.lower < code;
-                                        });
+    const auto found =
+        std::lower_bound(std::begin(kCasePairs), std::end(kCasePairs), c,
+                         [](const CasePair& pair, char16_t code) { return pair.lower < code; });
     return found != std::end(kCasePairs) && found->lower == c ? found->upper : c;
 }
 
@@ -214,7 +213,6 @@ base::Result<Text> FakeFileSystem::FullPath(const Text& path) {
     if (kept.size() == rootParts) result += u"\\";
     return result;
 }
-
 
 // A handle of the fake: it names its node by id, so it follows renames, and
 // a deletion takes effect when it closes.
@@ -428,7 +426,9 @@ Text FakeFileSystem::NameOf(const Text& key) const {
             best = &mapping;
         }
     }
-    if (best) return u"\\\\?\\" + best->first + u"\\" + key.substr(std::min(key.size(), best->second.size() + 1));
+    if (best)
+        return u"\\\\?\\" + best->first + u"\\" +
+               key.substr(std::min(key.size(), best->second.size() + 1));
     if (hiddenDrives.count(key.substr(0, 2))) {
         return u"\\\\?\\unix\\" + (key.size() > 2 ? key.substr(3) : Text());
     }

@@ -266,7 +266,8 @@ TEST(Unattended, SlowAttemptsStillEndAtThirtySeconds) {
     // No wait goes past the 30 s: the last one is cut short to end there.
     ASSERT_FALSE(m.clock.slept.empty());
     for (std::size_t i = 0; i < m.clock.slept.size(); ++i) {
-        EXPECT_LE(m.clock.sleptAt[i] + m.clock.slept[i], FakeClock::kStart + uninstall::kRetryForMs);
+        EXPECT_LE(m.clock.sleptAt[i] + m.clock.slept[i],
+                  FakeClock::kStart + uninstall::kRetryForMs);
     }
     EXPECT_LT(m.clock.slept.back(), uninstall::kRetryIntervalMs);
     EXPECT_TRUE(m.files.Has(kExe));

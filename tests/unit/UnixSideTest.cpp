@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "Fakes.h"
 #include "uninstall/Removal.h"
@@ -50,8 +51,7 @@ protected:
             std::replace(unixName.begin(), unixName.end(), u'/', u'\\');
             return rootAsZ ? u"\\??\\" + machine.Unix(unixPath) : u"\\??\\unix" + unixName;
         };
-        wine.variables = {{u"WINEHOMEDIR", nt(u"/home/player")},
-                          {u"WINECONFIGDIR", nt(prefix)}};
+        wine.variables = {{u"WINEHOMEDIR", nt(u"/home/player")}, {u"WINECONFIGDIR", nt(prefix)}};
     }
 
     struct Row {
@@ -197,8 +197,7 @@ TEST_F(UnixSideTest, AFolderOnAnotherDiskIsNotTakenForTheHome) {
     files.Add(u"Z:\\mnt\\disk\\Tessarine\\Tessarine.exe");
     machine.Map(u'E', u"/mnt/disk");
     ExpectRows({
-        {u"E:\\Tessarine", true},
-        {u"Z:\\mnt\\disk\\Tessarine", true},  // named E:\Tessarine
+        {u"E:\\Tessarine", true}, {u"Z:\\mnt\\disk\\Tessarine", true},  // named E:\Tessarine
     });
 }
 
