@@ -46,10 +46,15 @@ class Wine final : public uninstall::WineSide {
 public:
     explicit Wine(UnixFileName unixFileName) : unixFileName_(unixFileName) {}
 
+    // A variable set to the empty text reads as no characters without an
+    // error; a missing one fails with ERROR_ENVVAR_NOT_FOUND.
     std::optional<Text> Variable(const Text& name) override {
-        return win::ReadSized([&name](wchar_t* buffer, DWORD size) {
+        ::SetLastError(ERROR_SUCCESS);
+        auto value = win::ReadSized([&name](wchar_t* buffer, DWORD size) {
             return ::GetEnvironmentVariableW(win::W(name), buffer, size);
         });
+        if (!value && ::GetLastError() == ERROR_SUCCESS) return Text();
+        return value;
     }
 
     std::optional<Text> UnixPathOfDrive(char16_t letter) override {

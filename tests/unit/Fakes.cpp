@@ -130,12 +130,19 @@ bool FakeRegistry::ThroughLink(const Text& key) const {
     });
 }
 
+void Hive::Make(const Text& key) {
+    for (auto at = key.find(u'\\'); at != Text::npos; at = key.find(u'\\', at + 1)) {
+        keys[key.substr(0, at)];
+    }
+    keys[key];
+}
+
 base::Status FakeRegistry::OpenKey(const Text& key, bool canCreate) {
     log_.push_back("open " + Utf8(key) + (canCreate ? " (create)" : ""));
     if (!canCreate && ThroughLink(key)) return base::Error::Silent();
     if (!hive_.Has(key)) {
         if (!canCreate) return base::Error::System(uninstall::kErrorFileNotFound);
-        hive_.keys[key];
+        hive_.Make(key);
     }
     current_ = key;
     return {};
@@ -148,7 +155,19 @@ base::Result<Text> FakeRegistry::ReadString(const Text& name) {
     const auto found = values.find(name);
     if (found == values.end()) return Text();
     if (found->second.failure) return base::Error(*found->second.failure);
-    return found->second.text;
+    if (!found->second.stored) return found->second.text;
+    // As stored: text (unexpanded) up to its first null, in whole characters.
+    const auto& stored = *found->second.stored;
+    if (stored.type != uninstall::kTextValue && stored.type != kExpandableTextValue) {
+        return base::reports::InvalidDataType(name);
+    }
+    Text text;
+    for (std::size_t at = 0; at + 1 < stored.data.size(); at += 2) {
+        const auto c = static_cast<char16_t>(stored.data[at] | (stored.data[at + 1] << 8));
+        if (c == u'\0') break;
+        text += c;
+    }
+    return text;
 }
 
 void FakeRegistry::CloseKey() {
@@ -174,14 +193,25 @@ base::Status FakeRegistry::DeleteKey(const Text& key) {
             ++it;
         }
     }
-    // A link goes itself; what is below it is its target's, never reached.
-    if (!stays(key) && hive_.links.erase(key) != 0) return {};
+    // A link goes itself, and so does one below the key; what is below a
+    // link is its target's, never reached.
+    bool link = false;
+    for (auto it = hive_.links.begin(); it != hive_.links.end();) {
+        if (within(*it, key) && !stays(*it)) {
+            link = link || *it == key;
+            it = hive_.links.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (link) return {};
     if (found && !hive_.Has(key)) return {};
     return base::Error::System(found ? uninstall::kErrorAccessDenied
                                      : uninstall::kErrorFileNotFound);
 }
 
 base::Result<Text> FakeFileSystem::FullPath(const Text& path) {
+    if (path.empty()) return base::Error::System(uninstall::kErrorInvalidName);
     if (path.rfind(u"\\\\?\\", 0) == 0 || path.rfind(u"\\\\.\\", 0) == 0) return path;
     Text absolute = path;
     std::replace(absolute.begin(), absolute.end(), u'/', u'\\');
@@ -199,7 +229,12 @@ base::Result<Text> FakeFileSystem::FullPath(const Text& path) {
             kept.push_back(part);
         }
     }
-    // As the system does, trailing dots and spaces go from the last name only.
+    // As the system does, a name on the way loses one trailing dot (three
+    // dots are a name), and the last name all its trailing dots and spaces.
+    for (std::size_t i = rootParts; i + 1 < kept.size(); ++i) {
+        Text& name = kept[i];
+        if (name.back() == u'.' && name.find_first_not_of(u'.') != Text::npos) name.pop_back();
+    }
     if (kept.size() > rootParts && !path.ends_with(u"\\") && !path.ends_with(u"/")) {
         Text& name = kept.back();
         while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
@@ -225,7 +260,12 @@ public:
           purpose_(purpose) {}
     ~FakeOpenedFile() override {
         const auto key = Key();
-        if (deleting_ && key && files_.Below(*key).empty()) files_.nodes.erase(*key);
+        if (!deleting_ || !key) return;
+        if (files_.Below(*key).empty()) {
+            files_.nodes.erase(*key);
+        } else {
+            files_.nodes.at(*key).deletePending = false;
+        }
     }
 
     base::Result<std::vector<Text>> List() override {
@@ -258,6 +298,8 @@ public:
     uninstall::Opened OpenChild(const Text& name) override {
         const auto key = Key();
         if (!key) return Gone();
+        // Nothing walks up, or stays, by a relative name.
+        if (name == u"." || name == u"..") return base::Error::System(uninstall::kErrorInvalidName);
         if (files_.onOpen) files_.onOpen(*key + u"\\" + name);
         const auto again = Key();  // the hook may have moved this folder
         if (!again) return Gone();
@@ -318,9 +360,9 @@ public:
 
     base::Status Delete() override {
         const auto key = Key();
-        if (purpose_ == uninstall::OpenFor::Inspection || !key || key->size() == 2) {
-            return Denied();
-        }
+        const bool mayDelete =
+            purpose_ == uninstall::OpenFor::Deletion || purpose_ == uninstall::OpenFor::Removal;
+        if (!mayDelete || !key || key->size() == 2) return Denied();
         Node& node = files_.nodes.at(*key);
         const bool folder = (node.attributes & uninstall::kAttributeDirectory) != 0;
         files_.log_.push_back((folder ? "delete folder " : "delete file ") + Utf8(*key));
@@ -334,13 +376,16 @@ public:
         }
         // A read-only attribute stays: the system deletes past it.
         deleting_ = true;
+        node.deletePending = true;
         if (files_.onDelete) files_.onDelete(*key);
         return {};
     }
 
     base::Status Undelete() override {
         if (!deleting_) return Denied();
-        files_.log_.push_back("undelete " + Utf8(Key().value_or(u"?")));
+        const auto key = Key();
+        files_.log_.push_back("undelete " + Utf8(key.value_or(u"?")));
+        if (key) files_.nodes.at(*key).deletePending = false;
         deleting_ = false;
         return {};
     }
@@ -475,6 +520,13 @@ void FakeFileSystem::AddUnixLink(const Text& path, const Text& target) {
     Add(path, std::move(link));
 }
 
+void FakeFileSystem::AddHardLink(const Text& path, const Text& existing) {
+    const Node& node = nodes.at(Key(existing));
+    Node other = FileNode(node.attributes);
+    other.fileIndex = node.fileIndex ? node.fileIndex : node.id;
+    Add(path, std::move(other));
+}
+
 void FakeFileSystem::AddLink(const Text& path, const Text& target, bool folder, std::uint32_t tag) {
     Node link = folder ? FolderNode() : FileNode();
     link.target = target;
@@ -491,6 +543,12 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool follo
             return std::nullopt;
         }
         return Find(unixRoot + (rest.empty() ? Text(u"\\") : rest), depth + 1, true);
+    }
+    // A drive path in the form that takes it as written.
+    constexpr std::u16string_view kLong = u"\\\\?\\";
+    if (path.starts_with(kLong) && path.size() >= kLong.size() + 3 &&
+        path[kLong.size() + 1] == u':' && path[kLong.size() + 2] == u'\\') {
+        return Find(path.substr(kLong.size()), depth, followLast);
     }
     if (depth == 0 && path.size() >= 2 && hiddenDrives.count(path.substr(0, 2))) {
         lastError = uninstall::kErrorPathNotFound;
@@ -556,6 +614,12 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool follo
 }
 
 uninstall::Opened FakeFileSystem::Opening(const Text& key, uninstall::OpenFor purpose) {
+    // An entry whose deletion waits for its handle's close opens no more
+    // (STATUS_DELETE_PENDING).
+    const auto node = nodes.find(key);
+    if (node != nodes.end() && node->second.deletePending) {
+        return base::Error::System(uninstall::kErrorAccessDenied);
+    }
     return std::unique_ptr<uninstall::OpenedFile>(
         std::make_unique<FakeOpenedFile>(*this, key, purpose));
 }
@@ -782,7 +846,7 @@ void FakeShell::Execute(const uninstall::ShellRequest& request) {
 base::Status FakeRegistry::CreateKey(const Text& key) {
     log_.push_back("create " + Utf8(key));
     if (ThroughLink(key)) return base::Error::Silent();
-    hive_.keys[key];
+    hive_.Make(key);
     current_ = key;
     return {};
 }
@@ -832,6 +896,17 @@ void WineMachine::Start(bool rootAsZ) {
     files.AddFolder(Unix(prefix) + u"\\dosdevices");
     files.Add(Unix(prefix) + u"\\system.reg");
     Map(u'C', prefix + u"/drive_c", u"../drive_c");
+}
+
+void WineMachine::SetHome(const Text& unixPath) {
+    Text unixName = u"\\\\?\\unix";
+    for (const char16_t c : unixPath) unixName += c == u'/' ? u'\\' : c;
+    const auto home = files.OpenFollowingLinks(unixName);
+    if (!home) return;
+    // Its final path in the NT form: "\\?\D:\" as "\??\D:\".
+    if (const auto name = (*home)->FinalPath()) {
+        wine.variables[u"WINEHOMEDIR"] = u"\\??\\" + name->substr(4);
+    }
 }
 
 void WineMachine::Map(char16_t letter, const Text& unixPath, const Text& link) {

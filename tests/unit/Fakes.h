@@ -72,9 +72,13 @@ private:
 struct Value {
     Text text;
     std::optional<Text> failure = std::nullopt;  // the message ReadString fails with
-    // As stored, when it is not the text as REG_SZ with its terminating null.
+    // As stored, when it is not the text as REG_SZ with its terminating null:
+    // ReadString then reads it as the real accessor does.
     std::optional<uninstall::StoredValue> stored = std::nullopt;
 };
+
+// The type of an expandable text value (REG_EXPAND_SZ), restated.
+inline constexpr std::uint32_t kExpandableTextValue = 2;
 
 // The value as the registry stores it.
 uninstall::StoredValue Stored(const Text& name, const Value& value);
@@ -95,6 +99,8 @@ struct Hive {
     // as for a key whose rights deny setting a value.
     std::set<Text> unwritable;
     bool Has(const Text& key) const { return keys.count(key) != 0; }
+    // Makes the key and the keys above it that are missing.
+    void Make(const Text& key);
 };
 
 class FakeRegistry : public uninstall::Registry {
@@ -161,6 +167,8 @@ struct Node {
     // Its index on its volume in place of one of its own, as another disk
     // may give a folder the index of one on this.
     std::uint64_t fileIndex = 0;
+    // Its deletion waits for the handle that asked for it to close.
+    bool deletePending = false;
 };
 
 inline Node FolderNode(Text shortName = Text()) {
@@ -190,7 +198,9 @@ inline Node ReparseNode(std::uint32_t tag, bool folder = false) {
 // component at a time, each by its long or its short name, ignoring case as
 // the file system does (Unicode's simple case mapping), links in between
 // followed as the system follows them; Open takes the last component as it
-// is, never followed. A name longer than 255 characters is refused.
+// is, never followed, and a "\\?\C:\..." path as written. A name longer
+// than 255 characters is refused, and an entry whose deletion waits for its
+// handle's close opens no more.
 //
 // Under Wine one Unix tree holds the drives: with unixRoot set ("Z:"), the
 // nodes of that drive are the Unix side, "\\?\unix\..." names them, and
@@ -214,6 +224,9 @@ public:
     void AddLink(const Text& path, const Text& target, bool folder = true, std::uint32_t tag = 0);
     // A Unix link as Wine shows it: see Node::unixTarget.
     void AddUnixLink(const Text& path, const Text& target);
+    // A second name (a hard link) of the file at existing: the same identity
+    // and attributes, which no call of the fake changes.
+    void AddHardLink(const Text& path, const Text& existing);
     bool Has(const Text& path) const { return nodes.count(Key(path)) != 0; }
     // Moves an entry and everything below it, as another process's rename
     // does: handles open on them follow.
@@ -342,6 +355,10 @@ struct WineMachine {
     void Map(char16_t letter, const Text& unixPath, const Text& link = Text());
     // The node key of a Unix path: "/home/p" as "Z:\\home\\p".
     Text Unix(const Text& unixPath) const;
+    // HOME at the Unix folder unixPath: WINEHOMEDIR becomes its name on the
+    // deepest drive that maps it ("\\??\\D:\\"), or its Unix name, as Wine
+    // sets it.
+    void SetHome(const Text& unixPath);
 };
 
 class FakeShell : public uninstall::Shell {

@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,46 @@ std::optional<std::string> UnixPathOf(const Text& path) {
     return result;
 }
 
+// The file index and final path of what path opens, links followed.
+std::optional<std::pair<std::uint64_t, Text>> WhatOpens(const Text& path) {
+    const win::UniqueFile file(::CreateFileW(
+        win::W(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    Text final(32768, u'\0');
+    final.resize(::GetFinalPathNameByHandleW(file.get(), win::W(final),
+                                             static_cast<DWORD>(final.size()), 0));
+    return std::pair{(std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, final};
+}
+
+// Each drive the runner mapped reaches the folder of the prefix it names.
+void RequireDrivesInPrefix(const Text& prefix) {
+    DWORD expected = 1u << 2;
+    for (const auto& [letter, dir] : MappedDrives()) {
+        if (letter < u'D' || letter > u'Y')
+            Refuse("the runner may not map " + Utf8(Text(1, letter)));
+        if (dir.empty() || dir[0] == u'/' || (u'/' + dir + u'/').find(u"/../") != Text::npos) {
+            Refuse("the runner mapped a drive to " + Utf8(dir) + ", outside the prefix");
+        }
+        expected |= 1u << (letter - u'A');
+        Text inside = u"\\\\?\\unix" + prefix + u'/' + dir;
+        for (char16_t& c : inside) {
+            if (c == u'/') c = u'\\';
+        }
+        const auto drive = WhatOpens(Text(1, letter) + u":\\");
+        if (!drive || drive != WhatOpens(inside)) {
+            Refuse(Utf8(Text(1, letter)) + ": is not the prefix's folder " + Utf8(dir));
+        }
+    }
+    const DWORD drives = ::GetLogicalDrives();
+    if (drives != expected) {
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "%#lx", static_cast<unsigned long>(drives));
+        Refuse(std::string("drives other than C: and the runner's are mapped (mask ") + mask + ")");
+    }
+}
+
 }  // namespace
 
 Text Lower(Text text) {
@@ -48,15 +89,30 @@ Text Lower(Text text) {
     return text;
 }
 
-void RequireSealedPrefix() {
-    const DWORD drives = ::GetLogicalDrives();
-    if (drives != (1u << 2)) {
-        char mask[16];
-        std::snprintf(mask, sizeof mask, "%#lx", static_cast<unsigned long>(drives));
-        Refuse(std::string("drives other than C: are mapped (mask ") + mask + ")");
+std::vector<std::pair<char16_t, Text>> MappedDrives() {
+    std::vector<std::pair<char16_t, Text>> drives;
+    const Text list = EnvironmentVariable(u"TSU_WINE_DRIVES");
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t end = list.find(u' ', start);
+        if (end == Text::npos) end = list.size();
+        const Text entry = list.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty()) continue;
+        if (entry.size() < 4 || entry[1] != u':' || entry[2] != u'=') {
+            Fatal("TSU_WINE_DRIVES holds " + Utf8(entry) + ", not LETTER:=DIR");
+        }
+        const char16_t letter = entry[0] >= u'a' && entry[0] <= u'z'
+                                    ? static_cast<char16_t>(entry[0] - u'a' + u'A')
+                                    : entry[0];
+        drives.emplace_back(letter, entry.substr(3));
     }
+    return drives;
+}
+
+void RequireSealedPrefix() {
     const std::string prefix = Utf8(EnvironmentVariable(u"TSU_PREFIX"));
     if (prefix.empty()) Refuse("TSU_PREFIX is not set: not started by cmake/wine-run.sh");
+    RequireDrivesInPrefix(EnvironmentVariable(u"TSU_PREFIX"));
     const auto drive = UnixPathOf(u"C:\\");
     if (!drive) Refuse("not running under Wine");
     if (drive->compare(0, prefix.size() + 1, prefix + "/") != 0) {

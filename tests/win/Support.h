@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Utf8.h"
@@ -21,9 +22,15 @@ using testkit::Utf8;
 Text Lower(Text text);
 
 // Ends the process at once unless it runs in a sealed test prefix: no drive
-// but C:, C: inside the prefix the runner made, and the user's folders real
-// directories rather than links to the home folder outside.
+// but C: and those that the runner mapped to folders of the prefix (see
+// MappedDrives), C: inside the prefix the runner made, and the user's
+// folders real directories rather than links to the home folder outside.
 void RequireSealedPrefix();
+
+// The drives that cmake/wine-run.sh mapped to folders of the prefix
+// (TSU_WINE_DRIVES="d:=DIR e:=DIR"): each upper-case letter with its folder,
+// relative to the prefix.
+std::vector<std::pair<char16_t, Text>> MappedDrives();
 
 // Polls until done() holds or the timeout passes; returns done()'s last value.
 bool WaitUntil(const std::function<bool()>& done,
