@@ -278,16 +278,15 @@ GAME_DATA_TREE = "assets"
 
 
 def measure_removal(rig: Rig, timer: PureWindowsPath, runs: int) -> dict:
-    """The uninstaller's own removal with every check, the same without the
-    second look at each entry's final path that a deletion takes under Wine,
-    the same without any check (each entry's final path taken as its
-    folder's plus its name, nothing of the Unix side asked), and
+    """The uninstaller's own removal with every check, the same without any
+    check (each entry's final path taken as its folder's plus its name,
+    nothing of the Unix side asked), and
     `cmd /d /c rd /s /q` of the same freshly made tree, runs times each,
     interleaved: each timed by
     bench-remove from just before it starts the process to its end."""
     root = rig.prefix.unix(TREE)
-    ways = ("own", "single", "unchecked", "rd")
-    inner = {"own": "inner", "single": "inner_single", "unchecked": "inner_unchecked"}
+    ways = ("own", "unchecked", "rd")
+    inner = {"own": "inner", "unchecked": "inner_unchecked"}
     results = {way: [] for way in ways} | {name: [] for name in inner.values()}
     for run in range(runs):
         for way in ways[run % len(ways):] + ways[:run % len(ways)]:

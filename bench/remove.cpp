@@ -6,16 +6,12 @@
 //                            for removal, then removes it as the uninstaller
 //                            does, with every check (under Wine the Unix
 //                            side's too): the time of each, inside this process
-//   bench-remove once PATH   the same, but each entry's final path is asked of
-//                            the system once only: without the second look
-//                            that each deletion takes under Wine
 //   bench-remove bare PATH   the same, but each entry's final path is taken
 //                            to be its folder's plus its name, unasked, and
 //                            nothing of the Unix side is checked: the removal
 //                            without its checks
 //   bench-remove own PATH    starts "bench-remove tree PATH" and times it from
 //                            just before CreateProcessW to the process's end
-//   bench-remove single PATH the same with "bench-remove once PATH"
 //   bench-remove unchecked PATH  the same with "bench-remove bare PATH"
 //   bench-remove rd PATH     starts "cmd.exe /d /c rd /s /q "PATH"" and times it
 //                            the same way
@@ -57,38 +53,32 @@ private:
     LARGE_INTEGER frequency_, start_;
 };
 
-enum class Checks { Every, FinalPathOnce, None };
+enum class Checks { Every, None };
 
 // A handle whose final path is its folder's plus its name, never asked of the
-// system (or asked once only); all else is the handle's own.
+// system; all else is the handle's own.
 class Unasked final : public uninstall::OpenedFile {
 public:
-    Unasked(std::unique_ptr<uninstall::OpenedFile> file, Text path, Checks checks)
-        : file_(std::move(file)), path_(std::move(path)), checks_(checks) {}
+    Unasked(std::unique_ptr<uninstall::OpenedFile> file, Text path)
+        : file_(std::move(file)), path_(std::move(path)) {}
 
     base::Result<uninstall::FileIdentity> Identity() override { return file_->Identity(); }
     base::Result<std::vector<Text>> List() override { return file_->List(); }
     base::Result<Text> LongName(const Text& name) override { return file_->LongName(name); }
     uninstall::Opened OpenChild(const Text& name) override {
         TSU_ASSIGN(auto child, file_->OpenChild(name));
-        return std::unique_ptr<uninstall::OpenedFile>(std::make_unique<Unasked>(
-            std::move(child), uninstall::ChildPath(path_, name), checks_));
+        return std::unique_ptr<uninstall::OpenedFile>(
+            std::make_unique<Unasked>(std::move(child), uninstall::ChildPath(path_, name)));
     }
     base::Result<std::uint32_t> Attributes() override { return file_->Attributes(); }
     base::Result<std::uint32_t> ReparseTag() override { return file_->ReparseTag(); }
-    base::Result<Text> FinalPath() override {
-        if (checks_ == Checks::None) return u"\\\\?\\" + path_;
-        if (!asked_) asked_ = file_->FinalPath();
-        return *asked_;
-    }
+    base::Result<Text> FinalPath() override { return u"\\\\?\\" + path_; }
     base::Status Delete() override { return file_->Delete(); }
     base::Status Undelete() override { return file_->Undelete(); }
 
 private:
     std::unique_ptr<uninstall::OpenedFile> file_;
     Text path_;
-    Checks checks_;
-    std::optional<base::Result<Text>> asked_;
 };
 
 int Remove(wchar_t** arguments, Checks checks) {
@@ -109,9 +99,7 @@ int Remove(wchar_t** arguments, Checks checks) {
         return 1;
     }
     auto root = std::move(resolved->handle);
-    if (checks != Checks::Every) {
-        root = std::make_unique<Unasked>(std::move(root), resolved->path, checks);
-    }
+    if (checks == Checks::None) root = std::make_unique<Unasked>(std::move(root), resolved->path);
     const uninstall::RemovalPolicy policy(files, {}, std::move(unixSide), std::nullopt);
     policy.RemoveTree(std::move(root));
     Print("{\"resolved\":true,\"resolve_us\":" + Number(resolvedAt) +
@@ -151,7 +139,6 @@ int Timed(const std::wstring& application, std::wstring commandLine) {
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 int Tree(wchar_t** arguments) { return Remove(arguments, Checks::Every); }
-int Once(wchar_t** arguments) { return Remove(arguments, Checks::FinalPathOnce); }
 int Bare(wchar_t** arguments) { return Remove(arguments, Checks::None); }
 
 int Child(const wchar_t* way, wchar_t** arguments) {
@@ -162,7 +149,6 @@ int Child(const wchar_t* way, wchar_t** arguments) {
 }
 
 int Own(wchar_t** arguments) { return Child(L"tree", arguments); }
-int Single(wchar_t** arguments) { return Child(L"once", arguments); }
 int Unchecked(wchar_t** arguments) { return Child(L"bare", arguments); }
 
 int Rd(wchar_t** arguments) {
@@ -178,11 +164,9 @@ int Rd(wchar_t** arguments) {
 int wmain(int argc, wchar_t** argv) {
     return Main(argc, argv,
                 {{L"tree", 1, Tree},
-                 {L"once", 1, Once},
                  {L"bare", 1, Bare},
                  {L"own", 1, Own},
-                 {L"single", 1, Single},
                  {L"unchecked", 1, Unchecked},
                  {L"rd", 1, Rd}},
-                "tree|once|bare|own|single|unchecked|rd PATH");
+                "tree|bare|own|unchecked|rd PATH");
 }

@@ -276,14 +276,13 @@ class Report:
 
     def removal_table(self) -> str:
         own, rd = self.removal["own"], self.removal["rd"]
-        single, unchecked = self.removal["single"], self.removal["unchecked"]
+        unchecked = self.removal["unchecked"]
         shape = self.removal["shape"]
         entries = shape.files + shape.folders + 1
         rows = ["### The removal of a large tree: the uninstaller's own against `rd /s /q`", "",
                 "| removal | median s | min | max | µs an entry | ratio |",
                 "|---|---:|---:|---:|---:|---:|"]
         for label, values in (("the uninstaller's own, through handles, every check", own),
-                              ("the same without the second look of each deletion", single),
                               ("the same without any check", unchecked),
                               ("`cmd /d /c rd /s /q`", rd)):
             median = statistics.median(values)
@@ -292,19 +291,16 @@ class Report:
         resolve = statistics.median(i["resolve_us"] for i in self.removal["inner"])
         remove = statistics.median(i["remove_us"] for i in self.removal["inner"])
         checked = statistics.median(i["remove_us"] for i in self.removal["inner"])
-        looked = statistics.median(i["remove_us"] for i in self.removal["inner_single"])
         bare = statistics.median(i["remove_us"] for i in self.removal["inner_unchecked"])
         rows += ["", f"The checks (each entry's final path against its folder's plus its "
                  f"name; under Wine each folder's identity and file system against what the "
-                 f"Unix side keeps, each listing for a prefix, and a second look at the final "
-                 f"path of each entry just deleted) cost {(checked - bare) / entries:.1f} µs an "
+                 f"Unix side keeps, each listing for a prefix, and at every eighth deletion the "
+                 f"folder's identity by its path, against a swap) cost "
+                 f"{(checked - bare) / entries:.1f} µs an "
                  f"entry, {(checked - bare) / bare * 100:+.0f}% of the removal without them: "
                  f"{checked / 1e6:.2f} s against {bare / 1e6:.2f} s inside the process (medians; "
                  f"`bench-remove bare PATH` takes each entry's path unasked and asks nothing of "
-                 f"the Unix side). The second look alone, against a folder swapped meanwhile, "
-                 f"costs {(checked - looked) / entries:.1f} µs an entry, "
-                 f"{(checked - looked) / bare * 100:+.0f}% ({looked / 1e6:.2f} s without it, "
-                 f"`bench-remove once PATH`).",
+                 f"the Unix side).",
                  "", f"Ratios to rd; the aim is no slower than rd (at most 1.00×). "
                  f"{plural(self.tree_runs, 'run')} of each, interleaved, in the same prefix and "
                  f"session. The tree, made anew from the Unix side before every removal: "

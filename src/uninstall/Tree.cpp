@@ -40,6 +40,9 @@ bool ListsPrefix(FileSystem& files, const std::vector<Text>& names) {
     return has(u"drive_c") && has(u"system.reg");
 }
 
+// How often a deletion under Wine checks that its folder was not moved.
+constexpr std::size_t kCheckEvery = 8;
+
 class Removal {
 public:
     Removal(FileSystem& files, const UnixSide* unixSide) : files_(files), unix_(unixSide) {}
@@ -102,11 +105,12 @@ private:
     // Under Wine the deletion takes the name the handle was opened by when it
     // closes (the system checks first that the name is still the file's,
     // then unlinks it): a folder swapped for a link meanwhile would lead it
-    // elsewhere. So right before the close the folder must still open as the
-    // one held; when it does not, the deletion is taken back and the removal
-    // stops there, leaving the rest as it is.
+    // elsewhere. So right before the close of every kCheckEvery-th deletion
+    // the folder must still open as the one held; when it does not, the
+    // deletion is taken back and the removal stops there, leaving the rest.
+    // (An open by path under Wine costs about two thirds of a deletion.)
     void Delete(OpenedFile& entry, const Level& folder) {
-        if (!entry.Delete() || !unix_) return;
+        if (!entry.Delete() || !unix_ || deletions_++ % kCheckEvery != 0) return;
         if (IdentityAt(folder.path) == folder.identity) return;
         base::Ignore(entry.Undelete());
         moved_ = true;
@@ -125,6 +129,7 @@ private:
     std::vector<Level> levels_;
     Level rootHolder_;    // the folder that holds the root, under Wine
     bool moved_ = false;  // a folder was seen moved: nothing more is deleted
+    std::size_t deletions_ = 0;
 };
 
 }  // namespace

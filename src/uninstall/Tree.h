@@ -24,9 +24,10 @@ namespace uninstall {
 // above them, the folders the Unix side keeps (the home, what holds it, its
 // dot entries, this prefix), any Wine prefix, and a folder on another file
 // system than its parent's (another disk mounted there). Relative opens and
-// deletions go by name there, so right before each deletion takes effect the
-// entry's folder must still open by its path as the folder held; when it
-// does not, the deletion is taken back and nothing more is removed.
+// deletions go by name there, so at every eighth deletion, right before it
+// takes effect, the entry's folder must still open by its path as the folder
+// held; when it does not, the deletion is taken back and nothing more is
+// removed.
 void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root,
                 const UnixSide* unixSide = nullptr);
 

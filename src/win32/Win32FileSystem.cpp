@@ -118,29 +118,31 @@ public:
         return Adopt(std::move(child));
     }
 
-    // The file index and the size of its volume. Wine gives each drive
-    // letter a serial number of its own, so the serial cannot tell that two
+    // The file index and the size of its file system. Wine gives each drive
+    // letter a serial number of its own (it asks its mount manager for it, at
+    // the cost of a whole deletion), so the serial cannot tell that two
     // drives reach one Unix folder; the size of the file system can.
     base::Result<uninstall::FileIdentity> Identity() override {
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (!::GetFileInformationByHandle(file_.get(), &info)) return win::LastError();
+        using Query = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+        static const auto file = win::LoadedFunction<Query>(L"ntdll.dll", "NtQueryInformationFile");
+        static const auto volume =
+            win::LoadedFunction<Query>(L"ntdll.dll", "NtQueryVolumeInformationFile");
+        if (!file || !volume) return win::LastError();
+        constexpr int kFileInternalInformation = 6;
+        constexpr int kFileFsSizeInformation = 3;
+        IO_STATUS_BLOCK status{};
+        LARGE_INTEGER index{};  // FILE_INTERNAL_INFORMATION
         struct {
             LARGE_INTEGER total, available;
             ULONG sectorsPerUnit, bytesPerSector;
         } size{};  // FILE_FS_SIZE_INFORMATION
-        IO_STATUS_BLOCK status{};
-        using Query = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
-        static const auto query =
-            win::LoadedFunction<Query>(L"ntdll.dll", "NtQueryVolumeInformationFile");
-        constexpr int kFileFsSizeInformation = 3;
-        if (!query) return win::LastError();
-        if (query(file_.get(), &status, &size, sizeof size, kFileFsSizeInformation) < 0) {
+        if (file(file_.get(), &status, &index, sizeof index, kFileInternalInformation) < 0 ||
+            volume(file_.get(), &status, &size, sizeof size, kFileFsSizeInformation) < 0) {
             return base::Error::System(ERROR_GEN_FAILURE);
         }
         const std::uint64_t unit = std::uint64_t{size.sectorsPerUnit} * size.bytesPerSector;
-        return uninstall::FileIdentity{
-            static_cast<std::uint64_t>(size.total.QuadPart) * unit,
-            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+        return uninstall::FileIdentity{static_cast<std::uint64_t>(size.total.QuadPart) * unit,
+                                       static_cast<std::uint64_t>(index.QuadPart)};
     }
 
     base::Result<std::uint32_t> Attributes() override {

@@ -349,23 +349,25 @@ TEST_F(UnixSideTest, ARemovedTreeKeepsPrefixesTheHomeAndOtherDisks) {
 
 // Under Wine a deletion goes by name when the handle closes: when the
 // folder was moved meanwhile (swapped for a link, as another program of the
-// user may do), the entry's own final path is another, and the deletion is
-// taken back.
-TEST_F(UnixSideTest, ADeletionWhoseFolderMovedMeanwhileIsTakenBack) {
-    const Text install = kHome + u"\\Games\\Tessarine";
-    files.Add(install + u"\\mods\\a.jar");
-    files.Add(install + u"\\mods\\b.jar");
+// user may do), it no longer opens by its path as the folder held, the
+// deletion is taken back and nothing more is removed.
+TEST_F(UnixSideTest, ADeletionWhoseFolderMovedMeanwhileIsTakenBackAndTheRemovalStops) {
+    const Text install = kHome + u"\\Games\\Mods";
+    for (int i = 0; i < 40; ++i)
+        files.Add(install + u"\\mods\\" + Text(1, u'a' + i % 26) + Text(i / 26 + 1, u'x') +
+                  u".jar");
     bool moved = false;
     files.onDelete = [&](const Text& path) {
-        if (!moved && path.ends_with(u"a.jar")) {
-            moved = true;
-            files.Rename(install + u"\\mods", kHome + u"\\Games\\moved");
-        }
+        if (moved || !path.ends_with(u".jar")) return;
+        moved = true;
+        files.Rename(install + u"\\mods", kHome + u"\\Games\\moved");
     };
     uninstall::RemovalActions actions{files, shell};
     actions.StartFolderRemoval(install);
     actions.RemoveHeldFolders();
-    EXPECT_TRUE(files.Has(kHome + u"\\Games\\moved\\a.jar"));
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(files.Below(kHome + u"\\Games\\moved").size(), 40u);
+    EXPECT_TRUE(files.Has(install));
     EXPECT_THAT(log, testing::Contains(testing::StartsWith("undelete")));
 }
 
