@@ -44,7 +44,7 @@ protected:
              }) {
             files.Add(file);
         }
-        files.AddUnixLink(u"C:\\users\\root\\Documents", kHome + u"\\Documents");
+        if (userLinks) files.AddUnixLink(u"C:\\users\\root\\Documents", kHome + u"\\Documents");
         // As Wine names them: through Z:, or by their Unix names without it.
         const auto nt = [this](const Text& unixPath) {
             Text unixName = unixPath;
@@ -73,6 +73,7 @@ protected:
     fakes::FakeWineSide& wine = *shell.wine;
     fakes::WineMachine machine{files, wine, Text()};
     bool rootAsZ = true;
+    bool userLinks = true;  // the user folders Unix links into the home, as Wine makes them
 
 private:
     fakes::FakeShell WithWine() {
@@ -169,19 +170,42 @@ TEST_F(UnixSideTest, AHomeThatIsALinkIsKeptWhereItReallyLies) {
     });
 }
 
-// The prefix outside the home: the home is kept as the home, not only as
-// what holds the prefix.
+// The prefix outside the home, the user folders real ones, as Proton leaves
+// them: the home is kept as the home, not as what holds the prefix or a
+// known folder; on a drive of its own, what lies in the prefix but outside
+// its drive_c is kept too.
 TEST_F(UnixSideTest, APrefixOutsideTheHomeKeepsTheHome) {
     files.nodes.clear();
+    userLinks = false;
     Build(u"/opt/games/pfx");
+    machine.Map(u'P', u"/opt/games");
     ExpectRows({
         {kHome, false},
         {u"Z:\\home", false},
         {u"Z:\\opt\\games", false},
         {u"Z:\\opt\\games\\pfx", false},
+        {u"P:\\pfx", false},
+        {u"P:\\pfx\\dosdevices", false},
         {kHome + u"\\Games\\Tessarine", true},
         {kHome + u"\\.wine", false},
         {u"C:\\Games\\Tessarine", true},
+    });
+}
+
+// A dot folder of the home reached another way than through the home, by a
+// drive mapped to a link to it or to another name of it: kept all the same.
+TEST_F(UnixSideTest, ADotFolderOfTheHomeReachedAnotherWayIsKept) {
+    files.AddUnixLink(u"Z:\\data\\cache", kHome + u"\\.cache");
+    machine.Map(u'E', u"/data/cache");
+    fakes::Node twin = fakes::FolderNode();
+    twin.fileIndex = files.nodes.at(kHome + u"\\.config").id;
+    files.Add(u"Z:\\mnt\\cfg", twin);
+    files.Add(u"Z:\\mnt\\cfg\\app\\settings.ini");
+    machine.Map(u'D', u"/mnt");
+    ExpectRows({
+        {u"E:\\thumbnails", false},
+        {u"D:\\cfg", false},
+        {u"D:\\cfg\\app", false},
     });
 }
 
