@@ -81,7 +81,7 @@ MUTANTS = [
            "std::uint64_t{kRetryIntervalMs}"),
     # The Win32 adapters, under Wine.
     Mutant("identities under Wine without the file system", "src/win32/Win32FileSystem.cpp",
-           "static_cast<std::uint64_t>(size.total.QuadPart) * unit,", "0,",
+           "static_cast<std::uint64_t>(size.total.QuadPart) * unit,", "0 * unit,",
            tree="mingw", tests=WIN_FILES),
     Mutant("a link opened as its target", "src/win32/Win32FileSystem.cpp",
            "FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));",
@@ -104,5 +104,7 @@ MUTANTS = [
            tree="mingw", tests=WIN_FILES),
     Mutant("the RunOnce value without its terminating null", "src/win32/LaterRemoval.cpp",
            "(value.command.size() + 1) * sizeof(char16_t)", "value.command.size() * sizeof(char16_t)",
-           tree="mingw", tests="win_later_removal_tests"),
+           tree="mingw", tests="win_later_removal_tests",
+           note="equivalent under Wine: RegSetValueExW counts a terminating null that follows "
+                "the data, and a text's always does"),
 ]
