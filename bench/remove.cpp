@@ -30,8 +30,8 @@
 #include "uninstall/Resolution.h"
 #include "win/Handles.h"
 #include "win/Win.h"
-#include "win32/Win32FileSystem.h"
-#include "win32/WineSide.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/WineSide.h"
 
 namespace {
 
@@ -82,14 +82,14 @@ private:
 };
 
 int Remove(wchar_t** arguments, Checks checks) {
-    win32::Win32FileSystem files;
+    adapters::Win32FileSystem files;
     const Clock clock;
     auto resolved = uninstall::Resolve(files, win::FromW(arguments[0]), uninstall::Expect::Folder,
                                        uninstall::OpenFor::Removal);
     // What the uninstaller keeps under Wine, read as it reads it once for a run.
     std::optional<uninstall::UnixSide> unixSide;
     if (checks != Checks::None) {
-        if (const auto wine = win32::OpenWineSide()) {
+        if (const auto wine = adapters::OpenWineSide()) {
             unixSide = uninstall::UnixSide::Read(files, *wine);
         }
     }

@@ -309,7 +309,7 @@ class Report:
                  f"just before CreateProcessW to the end of the process (WaitForSingleObject). "
                  f"The uninstaller's removal is a child `bench-remove tree PATH`, which resolves "
                  f"the path as the uninstaller does (uninstall::Resolve, a folder, for removal) "
-                 f"and removes it with uninstall::RemoveTree over win32::Win32FileSystem: inside "
+                 f"and removes it with uninstall::RemoveTree over adapters::Win32FileSystem: inside "
                  f"it, the resolution took {resolve / 1000:.1f} ms and the removal "
                  f"{remove / 1e6:.2f} s (medians). rd is `cmd.exe /d /c rd /s /q \"PATH\"` from "
                  f"the system folder, Wine's own cmd. Checked after every run: nothing of the "

@@ -74,7 +74,7 @@ def group_of(input_file: str) -> str:
         parts = Path(path).parts
         if len(parts) >= 2 and parts[0] == "src":
             folder = parts[1]
-            return "ours: src/" + ("app, src/TSUninstaller" if folder == "app" else folder)
+            return "ours: src/" + folder
         return "ours: " + path
     if not match:
         name = Path(input_file).name

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Resources.h"
-#include "TSUninstaller.h"
+#include "app/TSUninstaller.h"
 #include "app/Failures.h"
 #include "app/SingleInstance.h"
 #include "app/Unattended.h"
@@ -12,8 +12,8 @@
 #include "win/CommonControls.h"
 #include "win/SafeStart.h"
 #include "win/Win.h"
-#include "win32/AfterExit.h"
-#include "win32/OwnImage.h"
+#include "adapters/AfterExit.h"
+#include "adapters/OwnImage.h"
 
 namespace {
 
@@ -46,12 +46,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Out of memory: the end, with the interactive run's exit code.
     app::EndFailuresWith(0, nullptr);
     // Before anything could rename it: the image a copy is made from.
-    win32::HoldOwnImage();
+    adapters::HoldOwnImage();
     // The copy that removes the folder of the original's image, told first;
     // then the unattended uninstall's switches.
     const Text commandLine = win::FromW(::GetCommandLineW());
     if (const auto request = uninstall::ParseAfterExitCommandLine(commandLine)) {
-        return win32::RunAfterExit(*request);
+        return adapters::RunAfterExit(*request);
     }
     if (const auto mode = uninstall::ReadStartMode(commandLine);
         mode != uninstall::StartMode::Window) {

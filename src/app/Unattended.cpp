@@ -6,10 +6,10 @@
 #include "app/Failures.h"
 #include "uninstall/Unattended.h"
 #include "win/Win.h"
-#include "win32/AfterExit.h"
-#include "win32/RegistryEntry.h"
-#include "win32/Win32FileSystem.h"
-#include "win32/Win32Shell.h"
+#include "adapters/AfterExit.h"
+#include "adapters/RegistryEntry.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
 // After the Windows headers.
 #include <objbase.h>
 
@@ -59,10 +59,10 @@ int RunUnattendedStart(uninstall::StartMode mode) {
     if (mode != uninstall::StartMode::Unattended) return uninstall::kExitUnknownArgument;
 
     const ComScope com;
-    win32::Win32FileSystem files;
-    win32::Win32Shell shell;
-    win32::Win32AfterExit afterExit;
+    adapters::Win32FileSystem files;
+    adapters::Win32Shell shell;
+    adapters::Win32AfterExit afterExit;
     uninstall::RemovalActions actions{files, shell, &afterExit};
     SystemClock clock;
-    return uninstall::RunUnattended(win32::MakeRegistryFactory(), actions, clock);
+    return uninstall::RunUnattended(adapters::MakeRegistryFactory(), actions, clock);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The file system and shell operations that the removal actions come down to.
-// Win32 implements them in src/win32; the host tests fake them.
+// Win32 implements them in src/adapters; the host tests fake them.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 namespace uninstall {
 
-// Values of Windows, restated; src/win32 checks them against its headers.
+// Values of Windows, restated; src/adapters checks them against its headers.
 inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
 inline constexpr std::uint32_t kAttributeHidden = 0x2;
 inline constexpr std::uint32_t kAttributeSystem = 0x4;

@@ -14,9 +14,9 @@
 #include "World.h"
 #include "win/Registry.h"
 #include "win/SizedText.h"
-#include "win32/RegistryEntry.h"
-#include "win32/Win32FileSystem.h"
-#include "win32/WineSide.h"
+#include "adapters/RegistryEntry.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/WineSide.h"
 
 namespace contract {
 namespace {
@@ -55,7 +55,7 @@ void RemoveAll(const Text& path) {
     ::RemoveDirectoryW(win::W(Long(path)));
 }
 
-System Running() { return win32::OpenWineSide() ? System::Wine : System::Windows; }
+System Running() { return adapters::OpenWineSide() ? System::Wine : System::Windows; }
 
 // "a/b" as "a\b".
 Text Backslashed(Text path) {
@@ -193,7 +193,7 @@ private:
     }
 
     const System system_ = Running();
-    win32::Win32FileSystem files_;
+    adapters::Win32FileSystem files_;
     Text scratch_;
     std::vector<Text> made_;
 };
@@ -213,7 +213,7 @@ public:
             }
             return Text();
         };
-        if (!win32::OpenWineSide()) {
+        if (!adapters::OpenWineSide()) {
             why = "not under Wine";
         } else if (home.empty() || dirOf(u'D') != home || dirOf(u'E') != home + u"/Games") {
             why =
@@ -238,7 +238,7 @@ private:
     explicit Win32WineWorld(Text home) : home_(std::move(home)) {}
 
     Text home_;  // relative to the prefix
-    std::unique_ptr<uninstall::WineSide> wine_ = win32::OpenWineSide();
+    std::unique_ptr<uninstall::WineSide> wine_ = adapters::OpenWineSide();
 };
 
 // The key's name in the system's own namespace: \REGISTRY\USER\<sid>\...
@@ -276,7 +276,7 @@ public:
 
     System Which() const override { return system_; }
     std::unique_ptr<uninstall::Registry> Accessor() override {
-        return std::make_unique<win32::RegistryEntry>();
+        return std::make_unique<adapters::RegistryEntry>();
     }
     Text Scratch() const override { return u"Software\\TsuTests\\Contract"; }
 

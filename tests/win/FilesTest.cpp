@@ -11,11 +11,11 @@
 #include "Support.h"
 #include "uninstall/Removal.h"
 #include "uninstall/Resolution.h"
-#include "win32/AfterExit.h"
-#include "win32/OwnImage.h"
-#include "win32/Win32FileSystem.h"
-#include "win32/Win32Shell.h"
-#include "win32/WineSide.h"
+#include "adapters/AfterExit.h"
+#include "adapters/OwnImage.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
+#include "adapters/WineSide.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ protected:
 
     uninstall::Deletion Delete(const Text& path) { return actions_.DeleteLauncher(path); }
 
-    win32::Win32FileSystem files_;
-    win32::Win32Shell shell_;
+    adapters::Win32FileSystem files_;
+    adapters::Win32Shell shell_;
     uninstall::RemovalActions actions_{files_, shell_};
     ScratchFolder scratch_{u"files"};
 };
@@ -152,8 +152,8 @@ TEST_F(FilesTest, AFileHeldOpenWithoutDeleteSharingIsInUseUntilItIsClosed) {
 // A registration may name the uninstaller itself for its icon: never deleted,
 // and not worth waiting for, however it is spelt.
 TEST_F(FilesTest, TheProgramsOwnImageIsRefused) {
-    win32::HoldOwnImage();  // as the program's start does
-    win32::Win32AfterExit afterExit;
+    adapters::HoldOwnImage();  // as the program's start does
+    adapters::Win32AfterExit afterExit;
     uninstall::RemovalActions actions(files_, shell_, &afterExit);
     const Text image = wintest::ModulePath();
     const Text folder = image.substr(0, image.rfind(u'\\'));
@@ -399,7 +399,7 @@ TEST_F(FilesTest, AFolderInUseAsACurrentDirectoryIsEmptied) {
 
 namespace {
 
-std::optional<uninstall::FileIdentity> IdentityOf(win32::Win32FileSystem& files, const Text& path) {
+std::optional<uninstall::FileIdentity> IdentityOf(adapters::Win32FileSystem& files, const Text& path) {
     const auto opened = files.OpenFollowingLinks(path);
     if (!opened) return std::nullopt;
     return testkit::OptionalOf((*opened)->Identity());
@@ -409,7 +409,7 @@ std::optional<uninstall::FileIdentity> IdentityOf(win32::Win32FileSystem& files,
 // identity by every name, Wine's own name for a Unix path opens, and every
 // drive's root has a Unix path in the prefix's dosdevices.
 TEST_F(FilesTest, UnderWineAFileHasOneIdentityByEveryNameAndItsUnixNameOpens) {
-    const auto wine = win32::OpenWineSide();
+    const auto wine = adapters::OpenWineSide();
     if (!wine) GTEST_SKIP() << "not under Wine";
     const Text folder = scratch_ / u"Long Folder Name";
     const Text other = scratch_ / u"Other";

@@ -8,7 +8,7 @@
 #include "Support.h"
 #include "uninstall/LogonRemoval.h"
 #include "win/Folders.h"
-#include "win32/LaterRemoval.h"
+#include "adapters/LaterRemoval.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using wintest::Utf8;
 const Text kRunOnce = u"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
 // As a standard user's: the restart's deletion refused.
-class StandardUsersLaterRemoval : public win32::Win32LaterRemoval {
+class StandardUsersLaterRemoval : public adapters::Win32LaterRemoval {
 public:
     base::Status AtRestart(const Text&) override {
         return base::Error::System(ERROR_ACCESS_DENIED);
@@ -93,7 +93,7 @@ TEST_F(LaterRemovalTest, TheLogonValueRemovesThePrivateFolderAndNothingBesideIt)
         const Text folder = MakeCopysFolder(parent);
         const auto value = uninstall::LogonRemoval(system_, folder);
         ASSERT_TRUE(value);
-        ASSERT_TRUE(win32::Win32LaterRemoval().AtLogon(*value));
+        ASSERT_TRUE(adapters::Win32LaterRemoval().AtLogon(*value));
         EXPECT_EQ(StoredCommand(value->name), value->command);
 
         RunAsTheLogonDoes(value->command);

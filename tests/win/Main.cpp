@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Support.h"
-#include "win32/OwnImage.h"
+#include "adapters/OwnImage.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ int RunAsImageHolder(const char* reportFile, const char* folder) {
         wintest::MakeFolders(markers + u"\\ready");
         wintest::WaitUntil([&] { return wintest::Exists(markers + u"\\go"); });
     }
-    win32::HoldOwnImage();
-    std::string report = win32::HeldOwnImage() ? "held\n" : "not held\n";
+    adapters::HoldOwnImage();
+    std::string report = adapters::HeldOwnImage() ? "held\n" : "not held\n";
     Text image(MAX_PATH, u'\0');
     image.resize(::GetModuleFileNameW(nullptr, win::W(image), MAX_PATH));
     const Text moved = image + u".moved";

@@ -13,9 +13,9 @@
 #include "uninstall/Flow.h"
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
-#include "win32/RegistryEntry.h"
-#include "win32/Win32FileSystem.h"
-#include "win32/Win32Shell.h"
+#include "adapters/RegistryEntry.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ protected:
 
     // First press, tick, second press; then the removals once the window is gone.
     void RunUninstall() {
-        uninstall::UninstallFlow flow(window_, win32::MakeRegistryFactory(), actions_);
+        uninstall::UninstallFlow flow(window_, adapters::MakeRegistryFactory(), actions_);
         flow.Panel1Click();
         ASSERT_TRUE(window_.Logged("timer on")) << "the removal attempt did not succeed";
         ASSERT_FALSE(Exists(stage_.launcher));
@@ -195,8 +195,8 @@ protected:
     }
 
     ScriptedWindow window_;
-    win32::Win32FileSystem files_;
-    win32::Win32Shell shell_;
+    adapters::Win32FileSystem files_;
+    adapters::Win32Shell shell_;
     uninstall::RemovalActions actions_{files_, shell_};
     Stage stage_;
 };

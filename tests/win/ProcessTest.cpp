@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "Support.h"
-#include "win32/Process.h"
+#include "adapters/Process.h"
 
 namespace {
 
-using win32::ProcessStart;
-using win32::StartProcess;
+using adapters::ProcessStart;
+using adapters::StartProcess;
 using wintest::ScratchFolder;
 using wintest::UniqueWinHandle;
 using wintest::Utf8;
@@ -53,7 +53,7 @@ protected:
         const Text report = scratch_ / u"report.txt";
         ::DeleteFileW(win::W(report));
         start.arguments = Ascii(wintest::kReporterSwitch) + u" \"" + report + u"\" " + handles;
-        const win32::UniqueProcess process = StartProcess(start);
+        const adapters::UniqueProcess process = StartProcess(start);
         if (!process) {
             ADD_FAILURE() << "not started, error " << ::GetLastError();
             return {};
@@ -134,7 +134,7 @@ TEST_F(ProcessTest, ReturnsWithoutWaitingForTheChild) {
     start.application = wintest::StandInLauncher();
     start.arguments = u"--hold \"" + markers + u"\"";
     start.directory = scratch_.Path();
-    const win32::UniqueProcess process = StartProcess(start);
+    const adapters::UniqueProcess process = StartProcess(start);
     ASSERT_TRUE(process);
     EXPECT_EQ(::WaitForSingleObject(process.get(), 0), DWORD{WAIT_TIMEOUT});
     EXPECT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(markers + u"\\ready"); }));

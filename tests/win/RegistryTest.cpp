@@ -15,7 +15,7 @@
 #include "base/ScopeExit.h"
 #include "uninstall/Registration.h"
 #include "win/Registry.h"
-#include "win32/RegistryEntry.h"
+#include "adapters/RegistryEntry.h"
 
 namespace {
 
@@ -300,7 +300,7 @@ TEST_F(RegistryTest, TheEntryDeletedByItsFullPathLeavesTheUninstallKey) {
     wintest::ImportRegistryFile(
         u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" + uninstall::kEntryKey +
         u"]\r\n\"InstallLocation\"=" + RegText(kCyrillic) + u"\r\n\r\n");
-    const auto registries = win32::MakeRegistryFactory();
+    const auto registries = adapters::MakeRegistryFactory();
     {
         auto registry = registries();
         ASSERT_TRUE(registry->OpenKey(uninstall::kEntryKey, false));
@@ -324,7 +324,7 @@ TEST_F(RegistryTest, NoRegistrationCreatesNeitherTheEntryNorAMissingKeyAboveIt) 
     ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey)) << "the prefix has an Uninstall key";
     const auto before = InfoOf(currentVersion);
     {
-        auto registry = win32::MakeRegistryFactory()();
+        auto registry = adapters::MakeRegistryFactory()();
         EXPECT_FALSE(registry->OpenKey(uninstall::kEntryKey, false));
         EXPECT_EQ(testkit::ValueOf(registry->ReadString(uninstall::kDisplayIcon)), u"");
         EXPECT_EQ(testkit::ValueOf(registry->ReadString(uninstall::kInstallLocation)), u"");
@@ -739,7 +739,7 @@ TEST_F(RegistryTest, CreateKeyMakesTheKeysAndTheSoleValueReadsAsStored) {
 
 // The record as the program writes and reads it, under its own key.
 TEST_F(RegistryLinkTest, TheRecordIsReadOnlyAsWrittenAndALinkInItsPlaceIsDeleted) {
-    win32::RegistryEntry entry;
+    adapters::RegistryEntry entry;
     ASSERT_TRUE(uninstall::WriteRecord(entry, kCyrillic));
     EXPECT_EQ(uninstall::ReadRecord(entry), kCyrillic);
     const auto raw =

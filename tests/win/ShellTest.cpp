@@ -10,8 +10,8 @@
 #include "uninstall/Removal.h"
 #include "win/Folders.h"
 #include "win/Registry.h"
-#include "win32/Win32FileSystem.h"
-#include "win32/Win32Shell.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ class ShellTest : public testing::Test {
 protected:
     void SetUp() override { wintest::RequireSealedPrefix(); }
 
-    win32::Win32FileSystem files_;
-    win32::Win32Shell shell_;
+    adapters::Win32FileSystem files_;
+    adapters::Win32Shell shell_;
 };
 
 TEST_F(ShellTest, KnownFoldersAreTheUsersOwnInsideThePrefix) {

@@ -1,4 +1,4 @@
-#include "win32/AfterExit.h"
+#include "adapters/AfterExit.h"
 
 #include <vector>
 
@@ -9,16 +9,16 @@
 #include "win/NtFile.h"
 #include "win/SizedText.h"
 #include "win/Win.h"
-#include "win32/LaterRemoval.h"
-#include "win32/OwnImage.h"
-#include "win32/Process.h"
-#include "win32/RegistryEntry.h"
-#include "win32/Win32FileSystem.h"
-#include "win32/Win32Shell.h"
+#include "adapters/LaterRemoval.h"
+#include "adapters/OwnImage.h"
+#include "adapters/Process.h"
+#include "adapters/RegistryEntry.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
 // After the Windows headers.
 #include <sddl.h>
 
-namespace win32 {
+namespace adapters {
 namespace {
 
 using win::UniqueFile;
@@ -292,4 +292,4 @@ int RunAfterExit(const uninstall::AfterExitRequest& request) {
     return 0;
 }
 
-}  // namespace win32
+}  // namespace adapters

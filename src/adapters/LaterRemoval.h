@@ -2,7 +2,7 @@
 
 #include "uninstall/LogonRemoval.h"
 
-namespace win32 {
+namespace adapters {
 
 // The restart's pending deletions and the current user's own RunOnce key.
 class Win32LaterRemoval : public uninstall::LaterRemoval {
@@ -14,4 +14,4 @@ public:
     base::Status AtLogon(const uninstall::RunOnceValue& value) override;
 };
 
-}  // namespace win32
+}  // namespace adapters

@@ -1,9 +1,9 @@
-#include "win32/LaterRemoval.h"
+#include "adapters/LaterRemoval.h"
 
 #include "win/Handles.h"
 #include "win/Win.h"
 
-namespace win32 {
+namespace adapters {
 namespace {
 
 constexpr char16_t kRunOnceKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
@@ -29,4 +29,4 @@ base::Status Win32LaterRemoval::AtLogon(const uninstall::RunOnceValue& value) {
     return {};
 }
 
-}  // namespace win32
+}  // namespace adapters

@@ -9,7 +9,7 @@
 #include "win/Handles.h"
 #include "win/Win.h"
 
-namespace win32 {
+namespace adapters {
 
 using UniqueProcess = win::UniqueKernelHandle;
 
@@ -34,4 +34,4 @@ struct SuspendedProcess {
 };
 SuspendedProcess StartSuspended(const ProcessStart& start);
 
-}  // namespace win32
+}  // namespace adapters

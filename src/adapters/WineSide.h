@@ -6,10 +6,10 @@
 
 #include "uninstall/Platform.h"
 
-namespace win32 {
+namespace adapters {
 
 // Wine's environment and its drives' Unix paths; nullptr on Windows (no
 // wine_get_version in ntdll).
 std::unique_ptr<uninstall::WineSide> OpenWineSide();
 
-}  // namespace win32
+}  // namespace adapters

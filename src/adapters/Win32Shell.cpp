@@ -1,18 +1,18 @@
-#include "win32/Win32Shell.h"
+#include "adapters/Win32Shell.h"
 
 #include "uninstall/KnownFolders.h"
 #include "win/Folders.h"
 #include "win/Registry.h"
 #include "win/Shell.h"
 #include "win/Win.h"
-#include "win32/DesktopShell.h"
-#include "win32/KnownFolderManager.h"
-#include "win32/Process.h"
-#include "win32/WineSide.h"
+#include "adapters/DesktopShell.h"
+#include "adapters/KnownFolderManager.h"
+#include "adapters/Process.h"
+#include "adapters/WineSide.h"
 // After the Windows headers.
 #include <shlobj.h>
 
-namespace win32 {
+namespace adapters {
 
 // The show states the removal actions restate from Windows.
 static_assert(uninstall::kShowMinNoActive == SW_SHOWMINNOACTIVE);
@@ -90,4 +90,4 @@ uninstall::WineSide* Win32Shell::Wine() {
     return wine_.get();
 }
 
-}  // namespace win32
+}  // namespace adapters

@@ -1,4 +1,4 @@
-#include "TSUninstaller.h"
+#include "app/TSUninstaller.h"
 
 #include <optional>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "uninstall/Texts.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Fonts.h"
-#include "win32/RegistryEntry.h"
+#include "adapters/RegistryEntry.h"
 
 TTessarine* Tessarine = nullptr;
 
@@ -185,7 +185,7 @@ uninstall::WindowHandle TTessarineWindow::Handle() {
 }
 
 TTessarine::TTessarine(vcl::TComponent* Owner)
-    : TForm(Owner), flow_(window_, win32::MakeRegistryFactory(), actions_) {}
+    : TForm(Owner), flow_(window_, adapters::MakeRegistryFactory(), actions_) {}
 
 base::Status TTessarine::Construct() {
     TSU_TRY(ReadForm(u"TTessarine"));

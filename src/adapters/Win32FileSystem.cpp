@@ -1,4 +1,4 @@
-#include "win32/Win32FileSystem.h"
+#include "adapters/Win32FileSystem.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,7 @@
 // After the Windows headers.
 #include <winternl.h>
 
-namespace win32 {
+namespace adapters {
 
 // The values the removal actions restate from Windows.
 static_assert(uninstall::kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
@@ -282,4 +282,4 @@ uninstall::Opened Adopt(win::UniqueFile file) {
         std::make_unique<Win32OpenedFile>(std::move(file)));
 }
 
-}  // namespace win32
+}  // namespace adapters

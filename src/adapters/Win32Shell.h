@@ -4,7 +4,7 @@
 
 #include "uninstall/Platform.h"
 
-namespace win32 {
+namespace adapters {
 
 // Known folders, the protected folders, process start and the shell.
 class Win32Shell : public uninstall::Shell {
@@ -23,4 +23,4 @@ private:
     bool wineAsked_ = false;
 };
 
-}  // namespace win32
+}  // namespace adapters

@@ -7,7 +7,7 @@
 #include "base/Text.h"
 #include "win/Win.h"
 
-namespace win32 {
+namespace adapters {
 
 // Opens the file that the running image was loaded from, for reading and
 // without write or delete sharing, so that it can no longer be renamed,
@@ -21,4 +21,4 @@ HANDLE HeldOwnImage();
 // The held image's final path in drive-letter form.
 std::optional<Text> OwnImagePath();
 
-}  // namespace win32
+}  // namespace adapters

@@ -1,4 +1,4 @@
-#include "win32/OwnImage.h"
+#include "adapters/OwnImage.h"
 
 #include "uninstall/Resolution.h"
 #include "win/Handles.h"
@@ -6,7 +6,7 @@
 #include "win/SizedText.h"
 #include "win/SystemLibrary.h"
 
-namespace win32 {
+namespace adapters {
 namespace {
 
 win::UniqueFile& Held() {
@@ -64,4 +64,4 @@ std::optional<Text> OwnImagePath() {
     return final ? uninstall::DriveLetterForm(*final) : std::nullopt;
 }
 
-}  // namespace win32
+}  // namespace adapters

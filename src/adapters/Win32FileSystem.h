@@ -4,7 +4,7 @@
 #include "win/Handles.h"
 #include "win/Win.h"
 
-namespace win32 {
+namespace adapters {
 
 // The file operations of the removal actions: handles opened without
 // following links, read and deleted through the handle.
@@ -32,4 +32,4 @@ HANDLE HandleOf(uninstall::OpenedFile& file);
 // one fails with the last error.
 uninstall::Opened Adopt(win::UniqueFile file);
 
-}  // namespace win32
+}  // namespace adapters

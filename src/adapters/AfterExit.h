@@ -6,7 +6,7 @@
 
 #include "uninstall/AfterExit.h"
 
-namespace win32 {
+namespace adapters {
 
 class Win32AfterExit : public uninstall::AfterExit {
 public:
@@ -26,4 +26,4 @@ public:
 // record once nothing is left. Gives the exit code.
 int RunAfterExit(const uninstall::AfterExitRequest& request);
 
-}  // namespace win32
+}  // namespace adapters

@@ -1,4 +1,4 @@
-#include "win32/Process.h"
+#include "adapters/Process.h"
 
 #include <memory>
 #include <utility>
@@ -6,7 +6,7 @@
 
 #include "uninstall/Resolution.h"
 
-namespace win32 {
+namespace adapters {
 namespace {
 
 // The attribute that limits inheritance to the handles listed.
@@ -102,4 +102,4 @@ SuspendedProcess StartSuspended(const ProcessStart& start) {
     return Start(start, CREATE_SUSPENDED);
 }
 
-}  // namespace win32
+}  // namespace adapters

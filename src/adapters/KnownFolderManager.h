@@ -6,10 +6,10 @@
 
 #include "uninstall/Platform.h"
 
-namespace win32 {
+namespace adapters {
 
 // The manager's list as it is when this is called. COM is initialised on
 // this thread for as long as the result lives, where it is not yet.
 std::unique_ptr<uninstall::KnownFolderManager> OpenKnownFolderManager();
 
-}  // namespace win32
+}  // namespace adapters

@@ -14,9 +14,9 @@
 #include "vcl/Panel.h"
 #include "vcl/ProgressBar.h"
 #include "vcl/Timer.h"
-#include "win32/AfterExit.h"
-#include "win32/Win32FileSystem.h"
-#include "win32/Win32Shell.h"
+#include "adapters/AfterExit.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
 
 class TTessarine;
 
@@ -81,9 +81,9 @@ protected:
 private:
     // The flow and its actions over Win32, for the form's lifetime: the
     // flow's state lasts from one event to the next.
-    win32::Win32FileSystem files_;
-    win32::Win32Shell shell_;
-    win32::Win32AfterExit afterExit_;
+    adapters::Win32FileSystem files_;
+    adapters::Win32Shell shell_;
+    adapters::Win32AfterExit afterExit_;
     uninstall::RemovalActions actions_{files_, shell_, &afterExit_};
     TTessarineWindow window_{*this};
     uninstall::UninstallFlow flow_;

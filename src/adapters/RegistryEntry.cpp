@@ -1,6 +1,6 @@
-#include "win32/RegistryEntry.h"
+#include "adapters/RegistryEntry.h"
 
-namespace win32 {
+namespace adapters {
 
 static_assert(uninstall::kTextValue == REG_SZ);
 
@@ -36,4 +36,4 @@ uninstall::RegistryFactory MakeRegistryFactory() {
     return [] { return std::make_unique<RegistryEntry>(); };
 }
 
-}  // namespace win32
+}  // namespace adapters

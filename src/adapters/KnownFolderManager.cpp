@@ -1,4 +1,4 @@
-#include "win32/KnownFolderManager.h"
+#include "adapters/KnownFolderManager.h"
 
 #include "base/ScopeExit.h"
 #include "win/ComPtr.h"
@@ -9,7 +9,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-namespace win32 {
+namespace adapters {
 namespace {
 
 void FreeIds(KNOWNFOLDERID* ids) { ::CoTaskMemFree(ids); }
@@ -125,4 +125,4 @@ std::unique_ptr<uninstall::KnownFolderManager> OpenKnownFolderManager() {
     return std::make_unique<Manager>();
 }
 
-}  // namespace win32
+}  // namespace adapters

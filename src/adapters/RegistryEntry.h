@@ -3,7 +3,7 @@
 #include "uninstall/Registration.h"
 #include "win/Registry.h"
 
-namespace win32 {
+namespace adapters {
 
 // The registration entry's accessor: a TRegistry with its defaults
 // (HKEY_CURRENT_USER, full access). Releasing it closes any key it holds.
@@ -24,4 +24,4 @@ private:
 // Makes one RegistryEntry per removal attempt.
 uninstall::RegistryFactory MakeRegistryFactory();
 
-}  // namespace win32
+}  // namespace adapters

@@ -1,4 +1,4 @@
-#include "win32/DesktopShell.h"
+#include "adapters/DesktopShell.h"
 
 #include "win/ComPtr.h"
 #include "win/Handles.h"
@@ -9,7 +9,7 @@
 #include <shlguid.h>
 #include <shlobj.h>
 
-namespace win32 {
+namespace adapters {
 namespace {
 
 void FreeText(BSTR text) { ::SysFreeString(text); }
@@ -75,4 +75,4 @@ base::Status OpenThroughDesktopShell(const Text& address) {
     return {};
 }
 
-}  // namespace win32
+}  // namespace adapters

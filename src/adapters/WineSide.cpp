@@ -1,4 +1,4 @@
-#include "win32/WineSide.h"
+#include "adapters/WineSide.h"
 
 #include <cstdint>
 #include <vector>
@@ -8,7 +8,7 @@
 #include "win/SystemLibrary.h"
 #include "win/Win.h"
 
-namespace win32 {
+namespace adapters {
 namespace {
 
 using WineVersion = const char*(__cdecl*)();
@@ -117,4 +117,4 @@ std::unique_ptr<uninstall::WineSide> OpenWineSide() {
         win::LoadedFunction<UnixFileName>(L"kernel32.dll", "wine_get_unix_file_name"));
 }
 
-}  // namespace win32
+}  // namespace adapters
