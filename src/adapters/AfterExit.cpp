@@ -2,6 +2,12 @@
 
 #include <vector>
 
+#include "adapters/LaterRemoval.h"
+#include "adapters/OwnImage.h"
+#include "adapters/Process.h"
+#include "adapters/RegistryEntry.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
 #include "uninstall/Removal.h"
 #include "uninstall/Resolution.h"
 #include "win/Folders.h"
@@ -9,12 +15,6 @@
 #include "win/NtFile.h"
 #include "win/SizedText.h"
 #include "win/Win.h"
-#include "adapters/LaterRemoval.h"
-#include "adapters/OwnImage.h"
-#include "adapters/Process.h"
-#include "adapters/RegistryEntry.h"
-#include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
 // After the Windows headers.
 #include <sddl.h>
 
@@ -124,15 +124,15 @@ std::optional<PrivateFolder> MakePrivateFolder(bool elevated) {
             win::CreateRelative(HandleOf(*temp->handle), stem + Hex(n).substr(6), win::Kind::Folder,
                                 kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, made);
         if (!handle) {
-            if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
+            if (handle.error().Code() == ERROR_ALREADY_EXISTS) continue;
             return std::nullopt;
         }
-        auto path = FinalPathOf(handle.get());
+        auto path = FinalPathOf(handle->get());
         if (!path) {
-            Discard(handle);
+            Discard(*handle);
             return std::nullopt;
         }
-        return PrivateFolder{std::move(*path), std::move(handle)};
+        return PrivateFolder{std::move(*path), *std::move(handle)};
     }
     return std::nullopt;
 }
@@ -140,9 +140,10 @@ std::optional<PrivateFolder> MakePrivateFolder(bool elevated) {
 // Writes the held image into a new file of the folder; gives the copy's
 // identity.
 std::optional<win::FileId> WriteCopy(HANDLE image, HANDLE folder) {
-    auto copy = win::CreateRelative(folder, kCopyName, win::Kind::File,
+    auto made = win::CreateRelative(folder, kCopyName, win::Kind::File,
                                     GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0);
-    if (!copy) return std::nullopt;
+    if (!made) return std::nullopt;
+    UniqueFile copy = *std::move(made);
     LARGE_INTEGER start{};
     bool written = ::SetFilePointerEx(image, start, nullptr, FILE_BEGIN) != FALSE;
     std::vector<BYTE> buffer(64 * 1024);
@@ -157,13 +158,17 @@ std::optional<win::FileId> WriteCopy(HANDLE image, HANDLE folder) {
                 ::WriteFile(copy.get(), buffer.data(), read, &wrote, nullptr) && wrote == read;
         }
     }
-    const auto id = written ? win::IdOf(copy.get()) : std::nullopt;
-    if (!id) Discard(copy);
-    return id;
+    const auto id =
+        written ? win::IdOf(copy.get()) : base::Result<win::FileId>(base::Error::Silent());
+    if (!id) {
+        Discard(copy);
+        return std::nullopt;
+    }
+    return *id;
 }
 
 // The full path a process was started from, as the system gives it.
-std::optional<Text> ProcessImageName(HANDLE process) {
+base::Result<Text> ProcessImageName(HANDLE process) {
     return win::ReadSized([process](wchar_t* buffer, DWORD size) {
         DWORD length = size;
         if (::QueryFullProcessImageNameW(process, 0, buffer, &length)) return length;
@@ -172,11 +177,10 @@ std::optional<Text> ProcessImageName(HANDLE process) {
 }
 
 // The identity of the file a process was started from.
-std::optional<win::FileId> ImageOf(HANDLE process) {
-    const auto path = ProcessImageName(process);
-    if (!path) return std::nullopt;
-    const auto opened = Win32FileSystem().OpenFollowingLinks(*path);
-    return opened ? win::IdOf(HandleOf(**opened)) : std::nullopt;
+base::Result<win::FileId> ImageOf(HANDLE process) {
+    TSU_ASSIGN(const Text path, ProcessImageName(process));
+    TSU_ASSIGN(const auto opened, Win32FileSystem().OpenFollowingLinks(path));
+    return win::IdOf(HandleOf(*opened));
 }
 
 // A file's path by the names its folders' entries bear, long and in their
@@ -234,15 +238,21 @@ base::Status Win32AfterExit::HandOver(uninstall::OpenedFile& folder) {
     const auto written = WriteCopy(image, made->handle.get());
     // The copy, open for reading only and without write or delete sharing
     // until it runs.
-    auto held = written ? win::OpenRelative(made->handle.get(), kCopyName, GENERIC_READ | DELETE,
-                                            FILE_SHARE_READ)
-                        : UniqueFile();
+    UniqueFile held;
+    if (written) {
+        if (auto opened = win::OpenRelative(made->handle.get(), kCopyName, GENERIC_READ | DELETE,
+                                            FILE_SHARE_READ)) {
+            held = *std::move(opened);
+        }
+    }
     const auto discard = [&]() -> base::Status {
         Discard(held);
         Discard(made->handle);
         return base::Error::Silent();
     };
-    if (!held || win::IdOf(held.get()) != written) return discard();
+    const auto heldId =
+        held ? win::IdOf(held.get()) : base::Result<win::FileId>(base::Error::Silent());
+    if (!heldId || *heldId != *written) return discard();
     UniqueKernelHandle original(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
                                               FALSE, ::GetCurrentProcessId()));
     if (!original) return discard();
@@ -251,7 +261,8 @@ base::Status Win32AfterExit::HandOver(uninstall::OpenedFile& folder) {
         uninstall::AfterExitArguments({HandleValue(original.get()), HandleValue(judged)});
     auto started = StartSuspended({copy, arguments, *system, SW_HIDE, {original.get(), judged}});
     if (!started.process) return discard();
-    if (ImageOf(started.process.get()) != written) {
+    const auto startedImage = ImageOf(started.process.get());
+    if (!startedImage || *startedImage != *written) {
         ::TerminateProcess(started.process.get(), 1);
         ::WaitForSingleObject(started.process.get(), INFINITE);
         return discard();

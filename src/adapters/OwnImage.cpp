@@ -29,11 +29,11 @@ std::optional<Text> ModulePath() {
 
 // The name the system gives for the file mapped as this image: it follows
 // the file, whatever was put under the module's path since.
-std::optional<Text> MappedImageName() {
+base::Result<Text> MappedImageName() {
     using MappedNameFn = DWORD(WINAPI*)(HANDLE, LPVOID, LPWSTR, DWORD);
     static const auto mappedName =
         win::LoadedFunction<MappedNameFn>(L"kernel32.dll", "K32GetMappedFileNameW");
-    if (!mappedName) return std::nullopt;
+    if (!mappedName) return win::LastError();
     return win::ReadSized([](wchar_t* buffer, DWORD size) {
         const DWORD length =
             mappedName(::GetCurrentProcess(), ::GetModuleHandleW(nullptr), buffer, size);
@@ -52,7 +52,8 @@ void HoldOwnImage() {
     const auto backing = win::OpenSystemPath(*mapped, FILE_READ_ATTRIBUTES);
     if (!image || !backing) return;
     const auto id = win::IdOf(image.get());
-    if (id && id == win::IdOf(backing.get())) Held() = std::move(image);
+    const auto backed = win::IdOf(backing->get());
+    if (id && backed && *id == *backed) Held() = std::move(image);
 }
 
 HANDLE HeldOwnImage() { return Held() ? Held().get() : nullptr; }

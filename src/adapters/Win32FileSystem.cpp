@@ -113,9 +113,10 @@ public:
 
     uninstall::Opened OpenChild(const Text& name) override {
         auto child = win::OpenRelative(file_.get(), name, kRemovalAccess);
-        const DWORD fallback = child ? 0 : FallbackAccess(::GetLastError());
+        const DWORD fallback = child ? 0 : FallbackAccess(child.error().Code());
         if (fallback) child = win::OpenRelative(file_.get(), name, fallback);
-        return Adopt(std::move(child));
+        if (!child) return std::move(child).error();
+        return Adopt(*std::move(child));
     }
 
     // The file index and the size of its file system. Wine gives each drive

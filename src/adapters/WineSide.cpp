@@ -53,8 +53,9 @@ public:
         auto value = win::ReadSized([&name](wchar_t* buffer, DWORD size) {
             return ::GetEnvironmentVariableW(win::W(name), buffer, size);
         });
-        if (!value && ::GetLastError() == ERROR_SUCCESS) return Text();
-        return value;
+        if (value) return *std::move(value);
+        if (value.error().Code() == ERROR_SUCCESS) return Text();
+        return std::nullopt;
     }
 
     std::optional<Text> UnixPathOfDrive(char16_t letter) override {

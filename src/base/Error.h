@@ -2,13 +2,17 @@
 
 // The program's one error model: a failure is a value that carries what the
 // user is shown, returned and checked, never thrown. A Result holds either
-// the value or the Error; a Status is a Result without a value. The error
-// display shows an Error's message (nothing for the silent kind). A failed
-// call of the system carries the system's error code, for the callers that
-// tell one failure from another by it. Portable: the uninstall logic and its
-// host tests use it without any window system.
+// the value or the Error; a Status is a Result without a value. An Error says
+// its kind: shown (the error display shows its message), silent, a failed
+// call of the system (with the system's error code, for the callers that
+// tell one failure from another by it), or refused by the program's own
+// checks. Reading the side a Result does not hold stops a host or debug
+// build. Portable: the uninstall logic and its host tests use it without any
+// window system.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -19,34 +23,42 @@ namespace base {
 
 class Error {
 public:
-    explicit Error(Text message) : message_(std::make_unique<Text>(std::move(message))) {}
+    enum class Kind {
+        Shown,    // the error display shows its message
+        Silent,   // nobody is shown anything
+        System,   // a failed call of the system, with its error code; silent
+        Refused,  // refused by the program's own checks; silent
+    };
+
+    explicit Error(Text message)
+        : message_(std::make_unique<Text>(std::move(message))), kind_(Kind::Shown) {}
     Error(const Error& other)
         : message_(other.message_ ? std::make_unique<Text>(*other.message_) : nullptr),
-          code_(other.code_),
-          silent_(other.silent_) {}
+          kind_(other.kind_),
+          code_(other.code_) {}
     Error(Error&&) = default;
     Error& operator=(const Error& other) { return *this = Error(other); }
     Error& operator=(Error&&) = default;
-    // The silent kind: the error display shows nothing for it.
-    static Error Silent() {
-        Error error;
-        error.silent_ = true;
-        return error;
-    }
-    // A failed call of the system, told by its error code: silent.
+    static Error Silent() { return Error(Kind::Silent); }
+    // A failed call of the system, told by its error code.
     static Error System(std::uint32_t code) {
-        Error error = Silent();
+        Error error(Kind::System);
         error.code_ = code;
         return error;
     }
+    // Refused by the program's own checks: no call of the system failed.
+    static Error Refused() { return Error(Kind::Refused); }
 
+    Kind GetKind() const { return kind_; }
     const Text& Message() const { return message_ ? *message_ : None(); }
-    bool IsSilent() const { return silent_; }
-    // The system's error code; 0 for a failure of the program's own.
+    // Whether the error display shows nothing for it.
+    bool IsSilent() const { return kind_ != Kind::Shown; }
+    bool IsRefused() const { return kind_ == Kind::Refused; }
+    // The system's error code of a failed call; 0 for every other kind.
     std::uint32_t Code() const { return code_; }
 
 private:
-    Error() = default;
+    explicit Error(Kind kind) : kind_(kind) {}
     static const Text& None() {
         static const Text none;
         return none;
@@ -54,9 +66,27 @@ private:
 
     // Held apart: an error without a message, as the system's are, moves as a pointer.
     std::unique_ptr<Text> message_;
+    Kind kind_;
     std::uint32_t code_ = 0;
-    bool silent_ = false;
 };
+
+namespace detail {
+
+// Reading the side a Result does not hold is a fault of the program: a host
+// or debug build stops there; a release build does not pay for the check.
+inline void Expect(bool holds, const char* what) {
+#ifndef NDEBUG
+    if (!holds) {
+        std::fprintf(stderr, "a Result read for %s it does not hold\n", what);
+        std::abort();
+    }
+#else
+    (void)holds;
+    (void)what;
+#endif
+}
+
+}  // namespace detail
 
 // The value, or the error that took its place. Left unchecked, it is a
 // warning (and so, as warnings are errors, a failed build).
@@ -94,16 +124,40 @@ public:
 
     explicit operator bool() const { return ok_; }
     // Only when it holds the value.
-    T& operator*() & { return value_; }
-    const T& operator*() const& { return value_; }
-    T&& operator*() && { return std::move(value_); }
-    T* operator->() { return &value_; }
-    const T* operator->() const { return &value_; }
+    T& operator*() & {
+        Value();
+        return value_;
+    }
+    const T& operator*() const& {
+        Value();
+        return value_;
+    }
+    T&& operator*() && {
+        Value();
+        return std::move(value_);
+    }
+    T* operator->() {
+        Value();
+        return &value_;
+    }
+    const T* operator->() const {
+        Value();
+        return &value_;
+    }
     // Only when it holds the error.
-    const Error& error() const& { return error_; }
-    Error&& error() && { return std::move(error_); }
+    const Error& error() const& {
+        Failure();
+        return error_;
+    }
+    Error&& error() && {
+        Failure();
+        return std::move(error_);
+    }
 
 private:
+    void Value() const { detail::Expect(ok_, "the value"); }
+    void Failure() const { detail::Expect(!ok_, "the error"); }
+
     // One of the two, as ok_ tells.
     union {
         T value_;
@@ -120,10 +174,18 @@ public:
 
     explicit operator bool() const { return !error_; }
     // Only when it holds the error.
-    const Error& error() const& { return *error_; }
-    Error&& error() && { return std::move(*error_); }
+    const Error& error() const& {
+        Failure();
+        return *error_;
+    }
+    Error&& error() && {
+        Failure();
+        return std::move(*error_);
+    }
 
 private:
+    void Failure() const { detail::Expect(error_.has_value(), "the error"); }
+
     std::optional<Error> error_;
 };
 
@@ -158,9 +220,10 @@ inline Text DisplayText(const Text& message) {
         }                                                                      \
     } while (false)
 
-// declaration = the value of a Result; or returns its error.
+// declaration = the value of a Result; or returns its error. Each use has a
+// name of its own, two on one line too.
 #define TSU_ASSIGN(declaration, expression) \
-    TSU_ASSIGN_(TSU_JOIN_(tsu_result_, __LINE__), declaration, expression)
+    TSU_ASSIGN_(TSU_JOIN_(tsu_result_, __COUNTER__), declaration, expression)
 #define TSU_ASSIGN_(result, declaration, expression) \
     auto result = (expression);                      \
     if (!result) return std::move(result).error();   \

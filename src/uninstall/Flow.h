@@ -22,7 +22,7 @@ struct Attempt {
     AttemptResult result = AttemptResult::Stays;
     Text displayIcon;  // as the attempt read them
     Text installLocation;
-    Deletion deletion = base::Error::Silent();  // of the file displayIcon names
+    Deletion deletion;  // of the file displayIcon names
 };
 
 // One removal attempt without the window: reads the registration afresh,

@@ -124,35 +124,41 @@ void DeleteAtEnd(const Chain& chain, OpenedFile& folder, const Text& path, std::
 }  // namespace
 
 Deletion RemovalActions::DeleteFile(const Text& path, FileLink link) {
+    using Outcome = Deletion::Outcome;
     const RemovalPolicy& policy = Policy();
     const Resolved file = Resolve(files_, path, Expect::File, OpenFor::Deletion);
     if (!file) {
+        if (Refused(file)) return {Outcome::Refused};
         // The program holds its own image without delete sharing, so that is
         // never opened for deletion: it is told by its path as resolved.
         const auto& image = policy.OwnImage();
         if (image && file.error().Code() == kErrorSharingViolation &&
             IsFile(files_, path, *image)) {
-            return Refusal();
+            return {Outcome::Refused};
         }
-        return file.error();
+        return {Outcome::OpenFailed, file.error().Code()};
     }
-    if (file->link && link == FileLink::Refused) return Refusal();
-    if (!policy.MayDeleteFile(file->path)) return Refusal();
-    return file->handle->Delete();
+    if (file->link && link == FileLink::Refused) return {Outcome::Refused};
+    if (!policy.MayDeleteFile(file->path)) return {Outcome::Refused};
+    const auto deleted = file->handle->Delete();
+    if (!deleted) return {Outcome::DeleteFailed, deleted.error().Code()};
+    return {Outcome::Deleted};
 }
 
 bool CannotPass(const Text& path, const Deletion& deletion) {
     if (Deleted(deletion)) return false;
     if (Refused(deletion) || path.empty()) return true;
-    const std::uint32_t error = ErrorCode(deletion);
     // A running image: the open for deletion succeeds, the deletion is refused.
-    const bool runningImage = deletion && error == kErrorAccessDenied;
-    return !runningImage && error != kErrorSharingViolation;
+    const bool runningImage =
+        deletion.outcome == Deletion::Outcome::DeleteFailed && deletion.code == kErrorAccessDenied;
+    return !runningImage && deletion.code != kErrorSharingViolation;
 }
 
 bool RemovalActions::LauncherGone(const Text& path, const Deletion& deletion) {
     // Only a file that could not be opened, as one that is not there.
-    if (deletion || !IsMissing(deletion.error().Code())) return false;
+    if (deletion.outcome != Deletion::Outcome::OpenFailed || !IsMissing(deletion.code)) {
+        return false;
+    }
     if (!HasLocalDriveForm(path) || !IsUsableFolderPath(path) || HasIconIndex(path)) return false;
     // Plain: normalising it changes nothing but its separators. A path that no
     // file system could hold is not handed to the system: its names must be so.
@@ -232,7 +238,7 @@ void RemovalActions::FinalCleanup(const Text& installFolder) {
     if (const auto gameData = GameDataFolder()) StartFolderRemoval(*gameData);
     StartFolderRemoval(installFolder);
     if (const auto shortcut = DesktopShortcut()) {
-        base::Ignore(DeleteFile(*shortcut, FileLink::Itself));
+        DeleteFile(*shortcut, FileLink::Itself);  // what it comes to changes nothing
     }
 }
 
@@ -281,7 +287,7 @@ bool RemovalActions::FinishAfterExit(Opened opened, const Text& image, bool reco
     const auto shortcut = recorded ? DesktopShortcut() : std::nullopt;
     if (gameData) StartFolderRemoval(*gameData);
     RemoveHeldFolders();
-    if (shortcut) base::Ignore(DeleteFile(*shortcut, FileLink::Itself));
+    if (shortcut) DeleteFile(*shortcut, FileLink::Itself);
 
     const Chain chain{files_, Policy(), NamesBelow(*path, image)};
     RemoveAllBut(chain, *folder, *path, 0);

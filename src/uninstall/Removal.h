@@ -19,17 +19,28 @@ extern const Text kGameDataFolder;
 extern const Text kDesktopShortcut;
 extern const Text kCommunityAddress;
 
-// A file's deletion: its open for deletion, failed with the system's error
-// (Error::Code) or refused with none (not a regular file in a place the
-// program may touch, or the file kept), and, once it opened, the deletion's
-// own outcome, failed with the system's error.
-using Deletion = base::Result<base::Status>;
+// What came of a file's deletion.
+struct Deletion {
+    enum class Outcome {
+        Deleted,
+        // By the program's own checks: not a regular file in a place the
+        // program may touch, or the file kept.
+        Refused,
+        OpenFailed,    // its open for deletion failed, with the system's error
+        DeleteFailed,  // it opened, but the deletion itself failed, with the system's error
+    };
 
-inline bool Deleted(const Deletion& deletion) { return deletion && *deletion; }
-// The system's error code of a failed deletion, the open's or the deletion's own.
-inline std::uint32_t ErrorCode(const Deletion& deletion) {
-    if (!deletion) return deletion.error().Code();
-    return *deletion ? 0 : deletion->error().Code();
+    Outcome outcome = Outcome::Refused;
+    std::uint32_t code = 0;  // the system's error of a failed open or deletion
+
+    bool operator==(const Deletion&) const = default;
+};
+
+inline bool Deleted(const Deletion& deletion) {
+    return deletion.outcome == Deletion::Outcome::Deleted;
+}
+inline bool Refused(const Deletion& deletion) {
+    return deletion.outcome == Deletion::Outcome::Refused;
 }
 
 // What a file path that ends in a link stands for.

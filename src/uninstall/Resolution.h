@@ -76,14 +76,13 @@ struct ResolvedPath {
 // error of the component that could not be opened.
 using Resolved = base::Result<ResolvedPath>;
 
-// The failure of a path or a file that the program's own checks refuse: no
-// system error.
-inline base::Error Refusal() { return base::Error::System(0); }
+// The failure of a path or a file that the program's own checks refuse.
+inline base::Error Refusal() { return base::Error::Refused(); }
 
-// Refused by the program's own checks: a failure with no system error.
+// Refused by the program's own checks, not failed in a call of the system.
 template <typename T>
 bool Refused(const base::Result<T>& result) {
-    return !result && result.error().Code() == 0;
+    return !result && result.error().IsRefused();
 }
 
 // Resolves path: a local drive path, normalised (one that no file system

@@ -7,17 +7,15 @@
 namespace win {
 
 base::Result<Text> SystemDirectory() {
-    auto path =
-        ReadSized([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
-    if (!path) return LastError();
-    return *std::move(path);
+    return ReadSized(
+        [](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
 }
 
 base::Result<Text> TempFolder() {
-    auto path = ReadSized([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); });
-    if (!path) return LastError();
-    if (path->size() > 3 && path->back() == u'\\') path->pop_back();
-    return *std::move(path);
+    TSU_ASSIGN(auto path,
+               ReadSized([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); }));
+    if (path.size() > 3 && path.back() == u'\\') path.pop_back();
+    return path;
 }
 
 bool TokenElevated() {

@@ -26,15 +26,14 @@ using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PI
                                     PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
 using StatusToErrorFn = ULONG(NTAPI*)(LONG);
 
-UniqueFile Create(HANDLE root, const Text& name, ACCESS_MASK access, ULONG attributes, ULONG share,
-                  ULONG disposition, ULONG options, void* descriptor) {
+base::Result<UniqueFile> Create(HANDLE root, const Text& name, ACCESS_MASK access, ULONG attributes,
+                                ULONG share, ULONG disposition, ULONG options, void* descriptor) {
     static const auto create = LoadedFunction<NtCreateFileFn>(L"ntdll.dll", "NtCreateFile");
     static const auto toError =
         LoadedFunction<StatusToErrorFn>(L"ntdll.dll", "RtlNtStatusToDosError");
     const auto bytes = name.size() * sizeof(char16_t);
     if (!create || !toError || name.empty() || bytes > 0xFFFE) {
-        ::SetLastError(ERROR_INVALID_FUNCTION);
-        return UniqueFile();
+        return base::Error::System(ERROR_INVALID_FUNCTION);
     }
     UNICODE_STRING text{static_cast<USHORT>(bytes), static_cast<USHORT>(bytes),
                         const_cast<PWSTR>(W(name))};
@@ -44,36 +43,28 @@ UniqueFile Create(HANDLE root, const Text& name, ACCESS_MASK access, ULONG attri
     const LONG result =
         create(&handle, access | SYNCHRONIZE, &object, &status, nullptr, attributes, share,
                disposition, options | kFileSynchronousIo | kFileOpenForBackupIntent, nullptr, 0);
-    if (result < 0) {
-        ::SetLastError(toError(result));
-        return UniqueFile();
-    }
+    if (result < 0) return base::Error::System(toError(result));
     return UniqueFile(handle);
 }
 
 }  // namespace
 
-UniqueFile OpenRelative(HANDLE folder, const Text& name, ACCESS_MASK access, DWORD share) {
-    if (!folder) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return UniqueFile();
-    }
+base::Result<UniqueFile> OpenRelative(HANDLE folder, const Text& name, ACCESS_MASK access,
+                                      DWORD share) {
+    if (!folder) return base::Error::System(ERROR_INVALID_HANDLE);
     return Create(folder, name, access, 0, share, kDispositionOpen, kFileOpenReparsePoint, nullptr);
 }
 
-UniqueFile CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MASK access,
-                          DWORD share, void* descriptor) {
-    if (!folder) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return UniqueFile();
-    }
+base::Result<UniqueFile> CreateRelative(HANDLE folder, const Text& name, Kind kind,
+                                        ACCESS_MASK access, DWORD share, void* descriptor) {
+    if (!folder) return base::Error::System(ERROR_INVALID_HANDLE);
     const ULONG options =
         kFileOpenReparsePoint | (kind == Kind::Folder ? kFileDirectoryFile : kFileNonDirectoryFile);
     return Create(folder, name, access, FILE_ATTRIBUTE_NORMAL, share, kDispositionCreate, options,
                   descriptor);
 }
 
-UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access) {
+base::Result<UniqueFile> OpenSystemPath(const Text& path, ACCESS_MASK access) {
     return Create(nullptr, path, access, 0, kShareAll, kDispositionOpen, 0, nullptr);
 }
 
@@ -114,9 +105,9 @@ base::Result<Text> FinalPath(HANDLE file) {
         return ::GetFinalPathNameByHandleW(file, buffer, size,
                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     });
-    if (path) return *std::move(path);
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_MORE_DATA) return base::Error::System(error);
+    if (path) return path;
+    const DWORD error = path.error().Code();
+    if (error != ERROR_MORE_DATA) return path;
     TSU_ASSIGN(const Text name, ObjectName(file));
     constexpr std::u16string_view kNt = u"\\??\\";
     const bool drive = name.size() >= kNt.size() + 3 && name[kNt.size() + 1] == u':' &&
@@ -127,9 +118,9 @@ base::Result<Text> FinalPath(HANDLE file) {
     return u"\\\\?\\" + name.substr(kNt.size());
 }
 
-std::optional<FileId> IdOf(HANDLE file) {
+base::Result<FileId> IdOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
+    if (!::GetFileInformationByHandle(file, &info)) return LastError();
     return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 

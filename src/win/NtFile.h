@@ -16,20 +16,21 @@ namespace win {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Opens the entry name of folder relative to its handle, synchronous, a link
-// in it opened as itself. Empty on failure, with the last error set.
-UniqueFile OpenRelative(HANDLE folder, const Text& name, ACCESS_MASK access,
-                        DWORD share = kShareAll);
+// in it opened as itself; fails with the system's error.
+base::Result<UniqueFile> OpenRelative(HANDLE folder, const Text& name, ACCESS_MASK access,
+                                      DWORD share = kShareAll);
 
 // Creates the entry name in folder (it must not exist yet), a folder or a
-// file, with the security descriptor given (or the inherited one). Empty on
-// failure, with the last error set.
+// file, with the security descriptor given (or the inherited one); fails
+// with the system's error.
 enum class Kind { File, Folder };
-UniqueFile CreateRelative(HANDLE folder, const Text& name, Kind kind, ACCESS_MASK access,
-                          DWORD share, void* descriptor = nullptr);
+base::Result<UniqueFile> CreateRelative(HANDLE folder, const Text& name, Kind kind,
+                                        ACCESS_MASK access, DWORD share,
+                                        void* descriptor = nullptr);
 
 // Opens a file by the system's own path ("\Device\HarddiskVolume1\..." or
-// "\??\C:\..."), as a mapped file's name gives it.
-UniqueFile OpenSystemPath(const Text& path, ACCESS_MASK access);
+// "\??\C:\..."), as a mapped file's name gives it; fails with the system's error.
+base::Result<UniqueFile> OpenSystemPath(const Text& path, ACCESS_MASK access);
 
 // The path the system gives for an open file: long names, exact case, as a
 // "\\?\" path, at any length (past Wine's limit of GetFinalPathNameByHandleW
@@ -44,6 +45,6 @@ struct FileId {
 
     bool operator==(const FileId&) const = default;
 };
-std::optional<FileId> IdOf(HANDLE file);
+base::Result<FileId> IdOf(HANDLE file);
 
 }  // namespace win

@@ -444,17 +444,21 @@ class Swapper(threading.Thread):
             time.sleep(SWAP_PAUSE_S)
 
 
+# How often a deletion under Wine checks its folder (src/uninstall/Tree.cpp).
+CHECK_EVERY = 8
+
+
 class SwappedDuringRemoval(WineSideStage):
     """A subfolder of the install folder, being emptied by /S, exchanged again
     and again with a Unix link to ~/Backup/objects, which holds files of the
     same names. Wine deletes by name when a handle closes, checking just
     before that the name is still the file's: a swap that falls between its
     check and its unlink, inside Wine's own server, can take the file of that
-    name outside. The removal stops at the first swap it sees, so at most the
-    one deletion under way when the swapping began can go astray in a
-    round."""
+    name outside. Every eighth deletion checks its folder and the removal
+    stops at the first swap it sees, so at most the deletions since the last
+    check can go astray in a round."""
 
-    def test_outside_files_at_most_one_in_flight(self):
+    def test_outside_files_at_most_those_since_a_check(self):
         outside_path = self.home / "Backup" / "objects"
         outside = self.prefix.unix(outside_path)
         link_path = self.prefix.on_root("tmp", "objects-link")
@@ -512,7 +516,7 @@ class SwappedDuringRemoval(WineSideStage):
                    f"{time.monotonic() - started:.0f} s")
         self.note(summary)
         print(summary, flush=True)
-        self.assertEqual([r for r in rounds if r["lost"] > 1], [], summary)
+        self.assertEqual([r for r in rounds if r["lost"] > CHECK_EVERY], [], summary)
         # Stopped at the swap: most of the swapped folder is left, wherever it lies.
         self.assertEqual([r for r in rounds if r["removed from the swapped folder"] > SWAP_FILES / 2],
                          [], summary)

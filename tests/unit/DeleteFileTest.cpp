@@ -12,7 +12,6 @@ namespace {
 using uninstall::CannotPass;
 using uninstall::Deleted;
 using uninstall::Deletion;
-using uninstall::ErrorCode;
 using uninstall::Refused;
 
 // The launcher's deletion over a volume with links, short names and other
@@ -185,18 +184,19 @@ TEST_F(DeleteLauncherTest, OnlyAFileInUseIsWorthWaitingFor) {
         log.clear();
         const Deletion result = actions.DeleteLauncher(c.displayIcon);
         EXPECT_FALSE(Deleted(result));
-        EXPECT_EQ(ErrorCode(result), c.error);
+        EXPECT_EQ(result.code, c.error);
         EXPECT_EQ(CannotPass(c.displayIcon, result), !c.worthWaiting);
         EXPECT_EQ(Paths(files.nodes), before) << "a failed deletion removed something";
     }
     // The own image is never even asked to go.
     log.clear();
-    base::Ignore(actions.DeleteLauncher(kOwnImage));
+    EXPECT_TRUE(uninstall::Refused(actions.DeleteLauncher(kOwnImage)));
     EXPECT_THAT(log, testing::IsEmpty());
 }
 
 TEST(CannotPass, OnlyAFileInUseMayPass) {
-    const auto System = base::Error::System;
+    using Way = Deletion::Outcome;
+    const auto Open = [](std::uint32_t code) { return Deletion{Way::OpenFailed, code}; };
     struct Case {
         const char* what;
         Text path;
@@ -204,16 +204,17 @@ TEST(CannotPass, OnlyAFileInUseMayPass) {
         bool cannotPass;
     };
     const Case cases[] = {
-        {"deleted", u"C:\\x", base::Status(), false},
-        {"held open: the open for deletion shared nothing", u"C:\\x", System(32), false},
-        {"a running image: opened, its deletion refused", u"C:\\x", base::Status(System(5)), false},
-        {"no right: the open for deletion refused", u"C:\\x", System(5), true},
-        {"not ready", u"C:\\x", System(fakes::kErrorNotReady), true},
-        {"not found", u"C:\\x", System(uninstall::kErrorFileNotFound), true},
-        {"no such folder", u"C:\\x", System(uninstall::kErrorPathNotFound), true},
-        {"a bad name", u"C:\\x", System(uninstall::kErrorInvalidName), true},
-        {"refused", u"C:\\x", base::Error::Silent(), true},
-        {"empty", u"", System(32), true},
+        {"deleted", u"C:\\x", {Way::Deleted}, false},
+        {"held open: the open for deletion shared nothing", u"C:\\x", Open(32), false},
+        {"a running image: opened, its deletion refused", u"C:\\x", {Way::DeleteFailed, 5}, false},
+        {"no right: the open for deletion refused", u"C:\\x", Open(5), true},
+        {"not ready", u"C:\\x", Open(fakes::kErrorNotReady), true},
+        {"not found", u"C:\\x", Open(uninstall::kErrorFileNotFound), true},
+        {"no such folder", u"C:\\x", Open(uninstall::kErrorPathNotFound), true},
+        {"a bad name", u"C:\\x", Open(uninstall::kErrorInvalidName), true},
+        {"a failure that reports no code", u"C:\\x", Open(0), true},
+        {"refused", u"C:\\x", {Way::Refused}, true},
+        {"empty", u"", Open(32), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CannotPass(c.path, c.deletion), c.cannotPass) << c.what;

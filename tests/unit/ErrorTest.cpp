@@ -167,4 +167,62 @@ TEST(Result, TheSystemsErrorCodeTravelsWithTheError) {
     EXPECT_EQ(shown.Message(), u"Resource font not found");
 }
 
+// Each error says its kind: only the shown one has a message for the error
+// display, only the system's carries a code, and a refusal is told by its
+// kind, not by a code of 0: a system call that failed with code 0 is no
+// refusal.
+TEST(Error, SaysItsKind) {
+    using Kind = base::Error::Kind;
+    const struct {
+        const char* what;
+        base::Error error;
+        Kind kind;
+        bool silent;
+        bool refused;
+        std::uint32_t code;
+    } rows[] = {
+        {"shown", base::Error(u"Not enough timers available"), Kind::Shown, false, false, 0},
+        {"shown, empty", base::Error(u""), Kind::Shown, false, false, 0},
+        {"silent", base::Error::Silent(), Kind::Silent, true, false, 0},
+        {"a system failure", base::Error::System(32), Kind::System, true, false, 32},
+        {"a system failure with no code", base::Error::System(0), Kind::System, true, false, 0},
+        {"refused", base::Error::Refused(), Kind::Refused, true, true, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const base::Error& error : {row.error, base::Error(row.error)}) {
+            EXPECT_EQ(error.GetKind(), row.kind);
+            EXPECT_EQ(error.IsSilent(), row.silent);
+            EXPECT_EQ(error.IsRefused(), row.refused);
+            EXPECT_EQ(error.Code(), row.code);
+        }
+    }
+}
+
+// Two assignments on one line each have a name of their own.
+base::Result<int> TwoOnALine(base::Result<int> a, base::Result<int> b) {
+    // clang-format off
+    TSU_ASSIGN(const int x, std::move(a)); TSU_ASSIGN(const int y, std::move(b));
+    // clang-format on
+    return x + y;
+}
+
+TEST(Result, TwoAssignmentsOnOneLine) {
+    EXPECT_EQ(testkit::ValueOf(TwoOnALine(2, 3)), 5);
+    EXPECT_EQ(TwoOnALine(2, base::Error(u"second")).error().Message(), u"second");
+}
+
+// Reading the side a result does not hold stops the program.
+TEST(ResultDeathTest, ReadingTheSideItDoesNotHoldStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const base::Result<Text> failed(base::Error::System(5));
+    const base::Result<Text> value(Text(u"C:\\Games"));
+    const base::Status done;
+    EXPECT_DEATH((void)*failed, "the value");
+    EXPECT_DEATH((void)failed->size(), "the value");
+    EXPECT_DEATH((void)value.error(), "the error");
+    EXPECT_DEATH((void)done.error(), "the error");
+    EXPECT_DEATH((void)*base::Result<int>(base::Error::Refused()), "the value");
+}
+
 }  // namespace

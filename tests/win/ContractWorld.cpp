@@ -12,11 +12,11 @@
 
 #include "Support.h"
 #include "World.h"
-#include "win/Registry.h"
-#include "win/SizedText.h"
 #include "adapters/RegistryEntry.h"
 #include "adapters/Win32FileSystem.h"
 #include "adapters/WineSide.h"
+#include "win/Registry.h"
+#include "win/SizedText.h"
 
 namespace contract {
 namespace {
@@ -149,10 +149,10 @@ public:
     }
 
     Text ShortPath(const Text& path) override {
-        return win::ReadSized([&path](wchar_t* buffer, DWORD size) {
-                   return ::GetShortPathNameW(win::W(path), buffer, size);
-               })
-            .value_or(path);
+        auto shortPath = win::ReadSized([&path](wchar_t* buffer, DWORD size) {
+            return ::GetShortPathNameW(win::W(path), buffer, size);
+        });
+        return shortPath ? *std::move(shortPath) : path;
     }
 
     std::optional<std::uint32_t> AttributesOf(const Text& path) override {

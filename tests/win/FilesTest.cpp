@@ -9,13 +9,13 @@
 
 #include "Results.h"
 #include "Support.h"
-#include "uninstall/Removal.h"
-#include "uninstall/Resolution.h"
 #include "adapters/AfterExit.h"
 #include "adapters/OwnImage.h"
 #include "adapters/Win32FileSystem.h"
 #include "adapters/Win32Shell.h"
 #include "adapters/WineSide.h"
+#include "uninstall/Removal.h"
+#include "uninstall/Resolution.h"
 
 namespace {
 
@@ -118,8 +118,9 @@ TEST_F(FilesTest, AnExecutableARunningProcessHoldsIsDeletedOnlyOnceItHasEnded) {
     const auto running = Delete(launcher);
     EXPECT_FALSE(uninstall::Deleted(running));
     EXPECT_FALSE(uninstall::Refused(running));
-    EXPECT_EQ(uninstall::ErrorCode(running), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
-    EXPECT_TRUE(running) << "refused at the open, not by the deletion";
+    EXPECT_EQ(running.code, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(running.outcome, uninstall::Deletion::Outcome::DeleteFailed)
+        << "refused by the deletion, not at the open";
     EXPECT_FALSE(uninstall::CannotPass(launcher, running)) << "a running launcher may still end";
     EXPECT_TRUE(Exists(launcher));
     EXPECT_NE(AttributesOf(launcher) & FILE_ATTRIBUTE_READONLY, 0u)
@@ -141,8 +142,8 @@ TEST_F(FilesTest, AFileHeldOpenWithoutDeleteSharingIsInUseUntilItIsClosed) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const auto inUse = Delete(path);
     EXPECT_FALSE(uninstall::Deleted(inUse));
-    EXPECT_FALSE(inUse);
-    EXPECT_EQ(uninstall::ErrorCode(inUse), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(inUse.outcome, uninstall::Deletion::Outcome::OpenFailed);
+    EXPECT_EQ(inUse.code, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(uninstall::CannotPass(path, inUse)) << "a file in use may be let go";
     ::CloseHandle(held);
     EXPECT_TRUE(uninstall::Deleted(Delete(path)));
@@ -185,7 +186,7 @@ TEST_F(FilesTest, APlainOrReadOnlyFileIsDeletedThroughItsHandle) {
         wintest::WriteTextFile(path, "MZ");
         ASSERT_TRUE(::SetFileAttributesW(win::W(path), c.attributes));
         const auto result = Delete(path);
-        EXPECT_TRUE(uninstall::Deleted(result)) << "error " << uninstall::ErrorCode(result);
+        EXPECT_TRUE(uninstall::Deleted(result)) << "error " << result.code;
         EXPECT_FALSE(Exists(path));
     }
 }
@@ -399,7 +400,8 @@ TEST_F(FilesTest, AFolderInUseAsACurrentDirectoryIsEmptied) {
 
 namespace {
 
-std::optional<uninstall::FileIdentity> IdentityOf(adapters::Win32FileSystem& files, const Text& path) {
+std::optional<uninstall::FileIdentity> IdentityOf(adapters::Win32FileSystem& files,
+                                                  const Text& path) {
     const auto opened = files.OpenFollowingLinks(path);
     if (!opened) return std::nullopt;
     return testkit::OptionalOf((*opened)->Identity());
