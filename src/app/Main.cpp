@@ -4,16 +4,16 @@
 #include <new>
 
 #include "Resources.h"
-#include "app/TSUninstaller.h"
+#include "adapters/AfterExit.h"
+#include "adapters/OwnImage.h"
 #include "app/Failures.h"
 #include "app/SingleInstance.h"
+#include "app/TSUninstaller.h"
 #include "app/Unattended.h"
 #include "vcl/Application.h"
 #include "win/CommonControls.h"
 #include "win/SafeStart.h"
 #include "win/Win.h"
-#include "adapters/AfterExit.h"
-#include "adapters/OwnImage.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         application.HandleError(ran.error());
     } else if (Tessarine) {
         // The window has closed; the folders go now, however large.
-        Tessarine->RemoveHeldFolders();
+        Tessarine->Finish();
     }
 #ifdef TSU_EXIT_DELAY_MS
     // Tests only: a slow end between the final clean-up's hand-over and the exit.

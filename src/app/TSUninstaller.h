@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "adapters/AfterExit.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
 #include "uninstall/Flow.h"
 #include "uninstall/Removal.h"
 #include "vcl/Form.h"
@@ -14,9 +17,6 @@
 #include "vcl/Panel.h"
 #include "vcl/ProgressBar.h"
 #include "vcl/Timer.h"
-#include "adapters/AfterExit.h"
-#include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
 
 class TTessarine;
 
@@ -64,11 +64,12 @@ public:
 
     base::Result<vcl::TNotifyEvent> MethodAddress(const std::string& name) override;
 
-    // The folders the final clean-up judged, removed once the loop has ended:
-    // the window goes first, so that a large tree never holds it on screen.
-    void RemoveHeldFolders() {
+    // The end of the run, once the loop has ended: the window goes first,
+    // so that a large tree never holds it on screen; then the final clean-up
+    // ends (the folders it judged, the record).
+    void Finish() {
         DestroyHandle();
-        flow_.RemoveHeldFolders();
+        flow_.Finish();
     }
 
 private:

@@ -69,6 +69,8 @@ base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalA
         attempt.result = AttemptResult::Removed;
     } else if (!registered) {
         attempt.result = AttemptResult::NotRegistered;
+    } else if (actions.LauncherGone(attempt.displayIcon, attempt.deletion)) {
+        attempt.result = AttemptResult::Gone;
     } else {
         attempt.result = CannotPass(attempt.displayIcon, attempt.deletion) ? AttemptResult::Stays
                                                                            : AttemptResult::InUse;
@@ -78,14 +80,6 @@ base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalA
 
 void ForgetRegistration(Registry& registry, const Text& installLocation) {
     if (WriteRecord(registry, installLocation)) base::Ignore(registry.DeleteKey(kEntryKey));
-}
-
-void FinishCleanup(const RegistryFactory& registries, RemovalActions& actions,
-                   const Text& installLocation) {
-    actions.RemoveHeldFolders();
-    // Whatever is left, or goes to the copy, keeps the record for the next run.
-    if (actions.HandedOver() || actions.AnythingLeft(installLocation)) return;
-    DeleteRecord(*registries());
 }
 
 base::Result<UninstallFlow::Outcome> UninstallFlow::RemovalAttempt() {
@@ -99,7 +93,7 @@ base::Result<UninstallFlow::Outcome> UninstallFlow::RemovalAttempt() {
     window_.ShowMessage(kLauncherRunningMessage);
     // A launcher whose file is no longer there is removed already: the
     // uninstall goes on, so that the registration never stays for ever.
-    if (actions_.LauncherGone(attempt.displayIcon, attempt.deletion)) {
+    if (attempt.result == AttemptResult::Gone) {
         ForgetRegistration(*registries_(), attempt.installLocation);
         TSU_TRY(ShowRemoved());
         return Outcome::Removed;
@@ -120,15 +114,8 @@ base::Status UninstallFlow::ShowRemoved() {
 
 void UninstallFlow::FinalCleanup() {
     const Text folder = installLocation_;
-    cleanupStarted_ = true;
-    actions_.FinalCleanup(folder);
+    cleanup_.Start(folder);
     window_.Close();
-}
-
-void UninstallFlow::RemoveHeldFolders() {
-    // Only the final clean-up ends the record.
-    if (!cleanupStarted_) return actions_.RemoveHeldFolders();
-    FinishCleanup(registries_, actions_, installLocation_);
 }
 
 }  // namespace uninstall

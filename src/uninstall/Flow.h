@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/Text.h"
+#include "uninstall/Cleanup.h"
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
 #include "uninstall/WindowOps.h"
@@ -13,8 +14,9 @@ namespace uninstall {
 // What one removal attempt came to.
 enum class AttemptResult {
     Removed,        // the launcher deleted; the record written, then the registration deleted
+    Gone,           // the launcher removed already (RemovalActions::LauncherGone)
     InUse,          // the launcher's file in use: it may pass once its program ends
-    Stays,          // a launcher that waiting cannot remove (or one removed already)
+    Stays,          // a launcher that waiting cannot remove
     NotRegistered,  // no registration could be opened
 };
 
@@ -27,10 +29,10 @@ struct Attempt {
 
 // One removal attempt without the window: reads the registration afresh,
 // deletes the launcher it names and, once that is gone, forgets the
-// registration. It fails with the registry's report; the accessor is
-// released on every way out. The presses and the unattended uninstall both go
-// through it; a launcher removed already (RemovalActions::LauncherGone) is
-// for the caller to tell.
+// registration; tells a launcher removed already, whose registration each
+// mode forgets in its own order (ForgetRegistration). It fails with the
+// registry's report; the accessor is released on every way out. The presses
+// and the unattended uninstall both go through it.
 base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions);
 
 // What follows the launcher's removal: the record of the clean-up still to
@@ -44,16 +46,14 @@ void ForgetRegistration(Registry& registry, const Text& installLocation);
 // hostile record is deleted on the way (ReadRecord).
 std::optional<Text> CleanupLeftToDo(const RegistryFactory& registries);
 
-// The end of a final clean-up, once its folders are held: removes them and,
-// when nothing it stands for is left nor went to the copy, deletes the record.
-void FinishCleanup(const RegistryFactory& registries, RemovalActions& actions,
-                   const Text& installLocation);
-
 // The two-press uninstall, driven by the bar's click and the timer's tick.
 class UninstallFlow {
 public:
     UninstallFlow(WindowOps& window, RegistryFactory registries, RemovalActions& actions)
-        : window_(window), registries_(std::move(registries)), actions_(actions) {}
+        : window_(window),
+          registries_(std::move(registries)),
+          actions_(actions),
+          cleanup_(actions, registries_) {}
 
     // Before the window is shown: a record of a clean-up still to do and no
     // registration open the completion screen, where only the final clean-up
@@ -61,10 +61,8 @@ public:
     void Start();
     void Panel1Click();
     void Timer1Timer();
-    // Once the window has closed: removes the folders the final clean-up
-    // holds and, when that clean-up ran and nothing it stands for is left (nor
-    // handed to the copy), deletes the record.
-    void RemoveHeldFolders();
+    // Once the window has closed, the end of the final clean-up (Cleanup::Finish).
+    void Finish() { cleanup_.Finish(); }
 
     bool CompletionShown() const { return completionShown_; }
     const Text& InstallLocation() const { return installLocation_; }
@@ -84,8 +82,8 @@ private:
     // The flow's state from one event to the next. The flow lives as long as
     // the main window, so for the whole run.
     bool completionShown_ = false;
-    bool cleanupStarted_ = false;
     Text installLocation_;  // of the last attempt that read the entry, or of the record
+    Cleanup cleanup_;
 };
 
 }  // namespace uninstall

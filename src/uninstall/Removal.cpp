@@ -234,12 +234,8 @@ std::optional<Text> RemovalActions::DesktopShortcut() {
     return *desktop + kDesktopShortcut;
 }
 
-void RemovalActions::FinalCleanup(const Text& installFolder) {
-    if (const auto gameData = GameDataFolder()) StartFolderRemoval(*gameData);
-    StartFolderRemoval(installFolder);
-    if (const auto shortcut = DesktopShortcut()) {
-        DeleteFile(*shortcut, FileLink::Itself);  // what it comes to changes nothing
-    }
+void RemovalActions::DeleteShortcut() {
+    if (const auto shortcut = DesktopShortcut()) DeleteFile(*shortcut, FileLink::Itself);
 }
 
 Resolved RemovalActions::JudgeFolder(const Text& folder) {
@@ -251,22 +247,20 @@ Resolved RemovalActions::JudgeFolder(const Text& folder) {
     return resolved;
 }
 
-void RemovalActions::StartFolderRemoval(const Text& folder) {
+RemovalActions::Taken RemovalActions::TakeFolder(const Text& folder) {
     Resolved resolved = JudgeFolder(folder);
-    if (!resolved) return;
+    if (!resolved) return {};
     // The running image would keep its folder; a copy removes it after the
     // exit. A link holds nothing: it is deleted itself.
     if (!resolved->link && HoldsOwnImage(resolved->path) &&
         afterExit_->HandOver(*resolved->handle)) {
-        handedOver_ = true;
-        return;
+        return {nullptr, true};
     }
-    held_.push_back(std::move(resolved->handle));
+    return {std::move(resolved->handle), false};
 }
 
-void RemovalActions::RemoveHeldFolders() {
-    for (auto& folder : held_) Policy().RemoveTree(std::move(folder));
-    held_.clear();
+void RemovalActions::RemoveFolder(std::unique_ptr<OpenedFile> folder) {
+    Policy().RemoveTree(std::move(folder));
 }
 
 std::optional<Text> RemovalActions::HandedOverPath(OpenedFile& folder) {
@@ -285,8 +279,9 @@ bool RemovalActions::FinishAfterExit(Opened opened, const Text& image, bool reco
     if (!path || !LiesInside(image, *path, SameNames())) return false;
     const auto gameData = recorded ? GameDataFolder() : std::nullopt;
     const auto shortcut = recorded ? DesktopShortcut() : std::nullopt;
-    if (gameData) StartFolderRemoval(*gameData);
-    RemoveHeldFolders();
+    if (gameData) {
+        if (auto taken = TakeFolder(*gameData); taken.held) RemoveFolder(std::move(taken.held));
+    }
     if (shortcut) DeleteFile(*shortcut, FileLink::Itself);
 
     const Chain chain{files_, Policy(), NamesBelow(*path, image)};

@@ -76,33 +76,34 @@ public:
     // as CannotPass tells.
     bool LauncherGone(const Text& path, const Deletion& deletion);
 
-    // Judges the game data folder and the install folder and holds each one
-    // that may go, then deletes the desktop shortcut. Nothing is reported.
-    void FinalCleanup(const Text& installFolder);
-
-    // Whether a folder went to the copy.
-    bool HandedOver() const { return handedOver_; }
-
     // Whether anything the final clean-up removes is still there: the game
     // data folder, the install folder or the shortcut, found and passed by
     // the guard, or one that cannot be told from a missing one (a drive that
     // is not ready, no right to read). What the guard refuses counts as gone.
     bool AnythingLeft(const Text& installFolder);
 
-    // Judges a folder and holds it open for its removal, unless it is
-    // unusable or a removal of it could reach beyond the launcher's own
-    // files. A folder that holds the program's own image goes to the copy.
-    void StartFolderRemoval(const Text& folder);
+    // What judging a folder for its removal came to: held open, to be
+    // removed through that handle (a link is deleted itself); handed to the
+    // copy, because it holds the program's own image; or neither, when it is
+    // unusable, not there, or a removal of it could reach beyond the
+    // launcher's own files.
+    struct Taken {
+        std::unique_ptr<OpenedFile> held;
+        bool handedOver = false;
+    };
+    Taken TakeFolder(const Text& folder);
+    // Removes a folder that TakeFolder held, with everything in it but what
+    // the policy keeps.
+    void RemoveFolder(std::unique_ptr<OpenedFile> folder);
+    // The game data folder, where the user's roaming folder resolves.
+    std::optional<Text> GameDataFolder();
+    // Deletes the desktop shortcut; what it comes to changes nothing.
+    void DeleteShortcut();
 
     // The folder as a removal of it would take it: resolved (a link as the
     // last component as itself), opened for removal and passed by the
     // policy; failed when it is unusable, cannot be resolved or is refused.
     Resolved JudgeFolder(const Text& folder);
-
-    // Removes the held folders through their handles, once the window has
-    // closed: a large tree never holds the window open. A held link is
-    // deleted itself.
-    void RemoveHeldFolders();
 
     // The copy's clean-up once the original has ended. The folder the
     // original handed over is judged again by the path the system gives for
@@ -128,7 +129,6 @@ private:
     // Whether path, resolved as expect, is there and passed by the policy,
     // or cannot be told to be missing.
     bool Left(const Text& path, Expect expect);
-    std::optional<Text> GameDataFolder();
     std::optional<Text> DesktopShortcut();
     // The handed-over folder's path when the policy passes it again.
     std::optional<Text> HandedOverPath(OpenedFile& folder);
@@ -139,8 +139,6 @@ private:
     Shell& shell_;
     AfterExit* afterExit_;
     std::optional<RemovalPolicy> policy_;
-    std::vector<std::unique_ptr<OpenedFile>> held_;
-    bool handedOver_ = false;
 };
 
 }  // namespace uninstall

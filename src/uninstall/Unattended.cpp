@@ -26,13 +26,9 @@ base::Result<Attempt> RemoveWhileInUse(const RegistryFactory& registries, Remova
 // The install folder that the clean-up is left to remove after the
 // launcher's attempt: the launcher's, once it is removed (or was removed
 // already); nullopt when the attempt failed.
-std::optional<Text> AfterAttempt(const RegistryFactory& registries, RemovalActions& actions,
-                                 const Attempt& attempt) {
+std::optional<Text> AfterAttempt(const RegistryFactory& registries, const Attempt& attempt) {
     if (attempt.result == AttemptResult::Removed) return attempt.installLocation;
-    if (attempt.result == AttemptResult::NotRegistered ||
-        !actions.LauncherGone(attempt.displayIcon, attempt.deletion)) {
-        return std::nullopt;
-    }
+    if (attempt.result != AttemptResult::Gone) return std::nullopt;
     ForgetRegistration(*registries(), attempt.installLocation);
     return attempt.installLocation;
 }
@@ -45,7 +41,7 @@ int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Cl
     if (!folder) {
         const auto attempt = RemoveWhileInUse(registries, actions, clock);
         if (!attempt) return kExitFailed;  // a report of the registry
-        folder = AfterAttempt(registries, actions, *attempt);
+        folder = AfterAttempt(registries, *attempt);
         if (!folder) {
             return attempt->result == AttemptResult::NotRegistered ? kExitNotRegistered
                                                                    : kExitFailed;
@@ -53,8 +49,9 @@ int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Cl
     }
     // What a refused folder or a file in use leaves is reported by
     // nothing, as after the second press.
-    actions.FinalCleanup(*folder);
-    FinishCleanup(registries, actions, *folder);
+    Cleanup cleanup(actions, registries);
+    cleanup.Start(*folder);
+    cleanup.Finish();
     return kExitRemoved;
 }
 

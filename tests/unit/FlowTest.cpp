@@ -107,7 +107,7 @@ protected:
     void Close() {
         flow.Panel1Click();
         EXPECT_TRUE(window.closed);
-        flow.RemoveHeldFolders();
+        flow.Finish();
     }
 
     std::set<Text> Paths() const {
@@ -203,7 +203,7 @@ TEST_P(RegistrationDeletion, TheRemovalGoesOnWhateverTheKeyLeaves) {
     EXPECT_EQ(window.screen, Screen::Completion);
     flow.Panel1Click();
     EXPECT_TRUE(window.closed);
-    actions.RemoveHeldFolders();
+    flow.Finish();
     EXPECT_FALSE(files.Has(kInstall));
     EXPECT_FALSE(files.Has(kGameData));
 }
@@ -432,7 +432,7 @@ TEST_F(FlowTest, FinalCleanupUsesTheLocationOfTheSuccessfulAttempt) {
     EXPECT_FALSE(files.Has(kShortcut));
     EXPECT_TRUE(files.Has(kInstall) && files.Has(kGameData));
 
-    actions.RemoveHeldFolders();
+    flow.Finish();
     EXPECT_FALSE(files.Has(kInstall));
     EXPECT_FALSE(files.Has(kGameData));
     EXPECT_TRUE(files.Has(kOld + u"\\keep.txt"));
@@ -450,7 +450,7 @@ TEST_F(FlowTest, FinalCleanupClosesTheWindowWhenItHasNothingToRemove) {
     const auto before = Paths();
 
     flow.Panel1Click();
-    actions.RemoveHeldFolders();
+    flow.Finish();
     EXPECT_TRUE(window.closed);
     EXPECT_EQ(Paths(), before);
 }
@@ -462,14 +462,15 @@ TEST_F(FlowTest, TheRecordIsWrittenBeforeTheRegistrationGoesAndGoesWithTheLastFo
     EXPECT_EQ(window.screen, Screen::Welcome);
     flow.Panel1Click();
     EXPECT_EQ(RecordText(), kInstall);
-    EXPECT_TRUE(InOrder(log, {"delete file " + fakes::Utf8(kExe), "create " + fakes::Utf8(kRecordKey),
-                              "write InstallLocation", "delete key " + fakes::Utf8(kEntryKey)}));
+    EXPECT_TRUE(
+        InOrder(log, {"delete file " + fakes::Utf8(kExe), "create " + fakes::Utf8(kRecordKey),
+                      "write InstallLocation", "delete key " + fakes::Utf8(kEntryKey)}));
     EXPECT_TRUE(NoAccessorWhileShowing(log));
     flow.Timer1Timer();
     flow.Panel1Click();
     // The window has closed; the folders are still to go, and the record with them.
     EXPECT_EQ(RecordText(), kInstall);
-    flow.RemoveHeldFolders();
+    flow.Finish();
     EXPECT_THAT(InstallLeft(), IsEmpty());
 }
 
@@ -478,7 +479,7 @@ TEST_F(FlowTest, TheRecordIsWrittenBeforeTheRegistrationGoesAndGoesWithTheLastFo
 TEST_F(FlowTest, ClosingTheCompletionScreenOtherwiseKeepsTheRecordForTheNextStart) {
     flow.Panel1Click();
     flow.Timer1Timer();
-    flow.RemoveHeldFolders();
+    flow.Finish();
     EXPECT_EQ(RecordText(), kInstall);
     EXPECT_TRUE(files.Has(kInstall) && files.Has(kGameData) && files.Has(kShortcut));
 
@@ -489,7 +490,7 @@ TEST_F(FlowTest, ClosingTheCompletionScreenOtherwiseKeepsTheRecordForTheNextStar
     EXPECT_THAT(again.window.messages, IsEmpty());
     again.flow.Panel1Click();
     EXPECT_TRUE(again.window.closed);
-    again.flow.RemoveHeldFolders();
+    again.flow.Finish();
     EXPECT_THAT(InstallLeft(), IsEmpty());
 }
 
@@ -512,7 +513,7 @@ TEST_F(FlowTest, WhatIsHeldDuringTheCleanupKeepsTheRecordAndGoesAtTheNextRun) {
     NextRun again{*this};
     ASSERT_EQ(again.window.screen, Screen::Completion);
     again.flow.Panel1Click();
-    again.flow.RemoveHeldFolders();
+    again.flow.Finish();
     EXPECT_THAT(InstallLeft(), IsEmpty());
 }
 
@@ -587,7 +588,8 @@ std::vector<std::uint8_t> Bytes(const Text& text) {
 }
 
 fakes::Value StoredAs(std::uint32_t type, std::vector<std::uint8_t> data) {
-    return {Text(), std::nullopt, uninstall::StoredValue{u"InstallLocation", type, std::move(data)}};
+    return {Text(), std::nullopt,
+            uninstall::StoredValue{u"InstallLocation", type, std::move(data)}};
 }
 
 class StartState : public FlowTest, public testing::WithParamInterface<StartCase> {};
@@ -633,19 +635,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StartCase{"no record, a registration", std::nullopt, true, Screen::Welcome, false},
         StartCase{"no record, no registration", std::nullopt, false, Screen::Welcome, false},
-        StartCase{"a record and no registration", fakes::Value{kInstall}, false,
-                  Screen::Completion, true},
+        StartCase{"a record and no registration", fakes::Value{kInstall}, false, Screen::Completion,
+                  true},
         StartCase{"a record and a registration", fakes::Value{kInstall}, true, Screen::Welcome,
                   true},
-        StartCase{"a record of the longest text", fakes::Value{kLongest}, false,
-                  Screen::Completion, true},
-        StartCase{"a record naming no folder", fakes::Value{u""}, false, Screen::Completion,
+        StartCase{"a record of the longest text", fakes::Value{kLongest}, false, Screen::Completion,
                   true},
+        StartCase{"a record naming no folder", fakes::Value{u""}, false, Screen::Completion, true},
         StartCase{"too long", fakes::Value{kLong}, false, Screen::Welcome, false},
         StartCase{"too long, with a registration", fakes::Value{kLong}, true, Screen::Welcome,
                   false},
-        StartCase{"an expandable text",
-                  StoredAs(2, fakes::TextData(kInstall)), false, Screen::Welcome, false},
+        StartCase{"an expandable text", StoredAs(2, fakes::TextData(kInstall)), false,
+                  Screen::Welcome, false},
         StartCase{"a number", StoredAs(4, {1, 0, 0, 0}), false, Screen::Welcome, false},
         StartCase{"several texts", StoredAs(7, fakes::TextData(kInstall + u'\0')), false,
                   Screen::Welcome, false},
@@ -655,11 +656,13 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"more after the null",
                   StoredAs(1, fakes::TextData(kInstall + u'\0' + u"C:\\Other")), false,
                   Screen::Welcome, false},
-        StartCase{"an odd byte", StoredAs(1, [] {
-                      auto data = fakes::TextData(kInstall);
-                      data.push_back(0);
-                      return data;
-                  }()),
+        StartCase{"an odd byte",
+                  StoredAs(1,
+                           [] {
+                               auto data = fakes::TextData(kInstall);
+                               data.push_back(0);
+                               return data;
+                           }()),
                   false, Screen::Welcome, false},
         StartCase{"no data at all", StoredAs(1, {}), false, Screen::Welcome, false}),
     [](const testing::TestParamInfo<StartCase>& test) { return CaseName(test.param.name); });
@@ -673,9 +676,12 @@ TEST_F(FlowTest, ARecordWithAnythingElseInItIsDeletedAndTheStartIsAsAlways) {
         {"another value", [&] { hive.keys[kRecordKey][u"Other"] = {u"x"}; }},
         {"a sub-key", [&] { hive.keys[kRecordKey + u"\\Sub"][u"Value"] = {u"x"}; }},
         {"the value under another name",
-         [&] { hive.keys[kRecordKey] = {{u"Location", {kInstall}}}; }},
+         [&] {
+             hive.keys[kRecordKey] = {{u"Location", {kInstall}}};
+         }},
         {"an empty key", [&] { hive.keys[kRecordKey].clear(); }},
-        {"a registry link", [&] {
+        {"a registry link",
+         [&] {
              hive.keys.erase(kRecordKey);
              hive.links.insert(kRecordKey);
          }},
@@ -712,7 +718,7 @@ TEST_F(FlowTest, ARecordNamingARefusedFolderRemovesTheRestAndGoes) {
         const auto system = files.Below(u"C:\\windows");
         const auto programs = files.Below(u"C:\\Program Files");
         start.flow.Panel1Click();
-        start.flow.RemoveHeldFolders();
+        start.flow.Finish();
         EXPECT_EQ(files.Below(u"C:\\windows"), system);
         EXPECT_EQ(files.Below(u"C:\\Program Files"), programs);
         EXPECT_TRUE(files.Has(u"C:\\users\\root\\Documents"));
@@ -759,7 +765,7 @@ TEST_F(FlowTest, ALauncherAlreadyGoneGoesOnAsAfterItsDeletion) {
         gone.Timer1Timer();
         EXPECT_EQ(window.screen, Screen::Completion);
         gone.Panel1Click();
-        gone.RemoveHeldFolders();
+        gone.Finish();
         EXPECT_THAT(InstallLeft(), IsEmpty());
     }
 }
@@ -768,7 +774,7 @@ TEST_F(FlowTest, ALauncherAlreadyGoneGoesOnAsAfterItsDeletion) {
 // the original's image goes last, only once nothing else is left.
 struct CopyCase {
     const char* name;
-    Text image;            // the original's, inside the install folder
+    Text image;  // the original's, inside the install folder
     bool recorded;
     std::vector<Text> held;  // files another program holds open meanwhile
     bool finished;
@@ -823,15 +829,20 @@ INSTANTIATE_TEST_SUITE_P(
     Copy, CopyFinish,
     testing::Values(
         CopyCase{"everything recorded goes", kImage, true, {}, true},
-        CopyCase{"the image in a folder of its own", kInstall + u"\\bin\\x86\\TSUninstaller.exe",
-                 true, {}, true},
+        CopyCase{"the image in a folder of its own",
+                 kInstall + u"\\bin\\x86\\TSUninstaller.exe",
+                 true,
+                 {},
+                 true},
         CopyCase{"with no record the install folder alone", kImage, false, {}, true},
-        CopyCase{"a file in use in the game data", kImage, true, {kGameData + u"\\held.dat"},
-                 false},
-        CopyCase{"a file in use in the install folder", kImage, true, {kInstall + u"\\held.dat"},
-                 false},
+        CopyCase{
+            "a file in use in the game data", kImage, true, {kGameData + u"\\held.dat"}, false},
+        CopyCase{
+            "a file in use in the install folder", kImage, true, {kInstall + u"\\held.dat"}, false},
         CopyCase{"a file in use beside the image's folder",
-                 kInstall + u"\\bin\\TSUninstaller.exe", true, {kInstall + u"\\bin\\held.dat"},
+                 kInstall + u"\\bin\\TSUninstaller.exe",
+                 true,
+                 {kInstall + u"\\bin\\held.dat"},
                  false}),
     [](const testing::TestParamInfo<CopyCase>& test) { return CaseName(test.param.name); });
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
+#include "uninstall/Cleanup.h"
 #include "uninstall/Removal.h"
 
 namespace {
@@ -59,8 +60,11 @@ protected:
         const Volume before = files.nodes;
         log.clear();
         uninstall::RemovalActions run{files, shell, &afterExit};
-        run.FinalCleanup(location);
-        run.RemoveHeldFolders();
+        fakes::Hive hive;
+        uninstall::Cleanup cleanup{
+            run, [&] { return std::make_unique<fakes::FakeRegistry>(hive, log); }};
+        cleanup.Start(location);
+        cleanup.Finish();
         return Done(before);
     }
 

@@ -133,7 +133,7 @@ TEST_P(AsThePresses, SameCallsInTheSameOrderAndTheSameResult) {
         flow.Timer1Timer();
     }
     flow.Panel1Click();
-    flow.RemoveHeldFolders();
+    flow.Finish();
     ASSERT_TRUE(window.closed);
 
     EXPECT_EQ(quiet.RunUnattended(), uninstall::kExitRemoved);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Fakes.h"
+#include "uninstall/Cleanup.h"
 #include "uninstall/Removal.h"
 #include "uninstall/Tree.h"
 
@@ -357,8 +358,9 @@ TEST_F(UnixSideTest, ARemovedTreeKeepsPrefixesTheHomeAndOtherDisks) {
 
     for (const Text& root : {holder, library}) {
         uninstall::RemovalActions actions{files, shell};
-        actions.StartFolderRemoval(root);
-        actions.RemoveHeldFolders();
+        uninstall::Cleanup cleanup{actions, nullptr};
+        cleanup.Take(root);
+        cleanup.Finish();
     }
     EXPECT_FALSE(files.Has(holder + u"\\game.dll"));
     EXPECT_TRUE(files.Has(holder + u"\\pfx\\drive_c\\users\\root\\Saved Games\\save.dat"));
@@ -387,8 +389,9 @@ TEST_F(UnixSideTest, ADeletionWhoseFolderMovedMeanwhileIsTakenBackAndTheRemovalS
         files.Rename(install + u"\\mods", kHome + u"\\Games\\moved");
     };
     uninstall::RemovalActions actions{files, shell};
-    actions.StartFolderRemoval(install);
-    actions.RemoveHeldFolders();
+    uninstall::Cleanup cleanup{actions, nullptr};
+    cleanup.Take(install);
+    cleanup.Finish();
     EXPECT_TRUE(moved);
     EXPECT_EQ(files.Below(kHome + u"\\Games\\moved").size(), 40u);
     EXPECT_TRUE(files.Has(install));

@@ -14,6 +14,7 @@
 #include "adapters/Win32FileSystem.h"
 #include "adapters/Win32Shell.h"
 #include "adapters/WineSide.h"
+#include "uninstall/Cleanup.h"
 #include "uninstall/Removal.h"
 #include "uninstall/Resolution.h"
 
@@ -274,9 +275,12 @@ TEST_F(FilesTest, AFolderTreeIsRemovedThroughItsHandlesButWhatIsInUse) {
                                          OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
 
-    actions_.StartFolderRemoval(root);
-    ASSERT_TRUE(Exists(root)) << "removed before the window closed";
-    actions_.RemoveHeldFolders();
+    {
+        uninstall::Cleanup cleanup{actions_, nullptr};
+        cleanup.Take(root);
+        ASSERT_TRUE(Exists(root)) << "removed before the window closed";
+        cleanup.Finish();
+    }
 
     EXPECT_TRUE(Exists(inUse));
     EXPECT_FALSE(Exists(root + u"\\группа 7\\папка 701"));
@@ -295,8 +299,11 @@ TEST_F(FilesTest, AFolderTreeIsRemovedThroughItsHandlesButWhatIsInUse) {
     EXPECT_EQ(wintest::ReadTextFile(beside + u"\\save.dat"), "keep");
 
     holder.reset();
-    actions_.StartFolderRemoval(root);
-    actions_.RemoveHeldFolders();
+    {
+        uninstall::Cleanup cleanup{actions_, nullptr};
+        cleanup.Take(root);
+        cleanup.Finish();
+    }
     EXPECT_FALSE(Exists(root));
 }
 
@@ -384,15 +391,21 @@ TEST_F(FilesTest, AFolderInUseAsACurrentDirectoryIsEmptied) {
     win::UniqueKernelHandle thread(info.hThread);
     ASSERT_TRUE(wintest::WaitUntil([&] { return Exists(markers + u"\\ready"); }));
 
-    actions_.StartFolderRemoval(root);
-    actions_.RemoveHeldFolders();
+    {
+        uninstall::Cleanup cleanup{actions_, nullptr};
+        cleanup.Take(root);
+        cleanup.Finish();
+    }
     EXPECT_FALSE(Exists(root + u"\\launcher.cfg"));
     EXPECT_FALSE(Exists(root + u"\\runtime"));
 
     wintest::MakeFolders(markers + u"\\stop");
     ASSERT_EQ(wintest::WaitForExit(process.get()), DWORD{0});
-    actions_.StartFolderRemoval(root);
-    actions_.RemoveHeldFolders();
+    {
+        uninstall::Cleanup cleanup{actions_, nullptr};
+        cleanup.Take(root);
+        cleanup.Finish();
+    }
     EXPECT_FALSE(Exists(root));
 }
 

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "Support.h"
+#include "adapters/RegistryEntry.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
 #include "base/Error.h"
 #include "uninstall/Flow.h"
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
-#include "adapters/RegistryEntry.h"
-#include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ protected:
         ASSERT_TRUE(flow.CompletionShown());
         flow.Panel1Click();
         ASSERT_EQ(window_.log.back(), "close");
-        actions_.RemoveHeldFolders();
+        flow.Finish();
     }
 
     void ExpectSentinelsUntouched() {

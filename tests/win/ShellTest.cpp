@@ -7,11 +7,12 @@
 
 #include "Results.h"
 #include "Support.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/Win32Shell.h"
+#include "uninstall/Cleanup.h"
 #include "uninstall/Removal.h"
 #include "win/Folders.h"
 #include "win/Registry.h"
-#include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
 
 namespace {
 
@@ -183,9 +184,10 @@ TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) 
     for (const Text& folder : refusedHere) wintest::MakeFolders(folder + u"\\sub");
     RecordingShell shell(shell_);
     uninstall::RemovalActions actions(files_, shell);
-    for (const Text& folder : allowedHere) actions.StartFolderRemoval(folder);
-    for (const Text& folder : refusedHere) actions.StartFolderRemoval(folder);
-    actions.RemoveHeldFolders();
+    uninstall::Cleanup cleanup(actions, nullptr);
+    for (const Text& folder : allowedHere) cleanup.Take(folder);
+    for (const Text& folder : refusedHere) cleanup.Take(folder);
+    cleanup.Finish();
     EXPECT_TRUE(shell.started.empty()) << "a removal started a process";
     for (const Text& folder : allowedHere) EXPECT_FALSE(wintest::Exists(folder)) << Utf8(folder);
     for (const Text& folder : refusedHere) {
@@ -265,9 +267,10 @@ TEST_F(ShellTest, AFolderRemovalRemovesTheFolderWithEverythingInItAndNothingBesi
         wintest::MakeFolders(beside);
         wintest::WriteTextFile(beside + u"\\save.dat", "keep");
 
-        actions.StartFolderRemoval(folder + u"\\");
+        uninstall::Cleanup cleanup(actions, nullptr);
+        cleanup.Take(folder + u"\\");
         EXPECT_TRUE(wintest::Exists(folder)) << "removed before the window closed";
-        actions.RemoveHeldFolders();
+        cleanup.Finish();
 
         EXPECT_FALSE(wintest::Exists(folder)) << "the folder is still there";
         EXPECT_EQ(wintest::ReadTextFile(beside + u"\\save.dat"), "keep");

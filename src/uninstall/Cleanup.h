@@ -1,0 +1,44 @@
+#pragma once
+
+// The final clean-up of one run, from its start to its end, in one object
+// owned by the run's mode (the flow of the two presses, or the unattended
+// run): the install folder it stands for, the folders it holds for their
+// removal once the window has closed, and whether one went to the copy.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/Text.h"
+#include "uninstall/Registration.h"
+#include "uninstall/Removal.h"
+
+namespace uninstall {
+
+class Cleanup {
+public:
+    // registries is asked only by a clean-up that was started, for the record.
+    Cleanup(RemovalActions& actions, RegistryFactory registries)
+        : actions_(actions), registries_(std::move(registries)) {}
+
+    // Judges the game data folder and the install folder and holds each one
+    // that may go (one that holds the program's own image goes to the copy),
+    // then deletes the desktop shortcut. Nothing is reported.
+    void Start(const Text& installLocation);
+    bool Started() const { return location_.has_value(); }
+    // Judges one folder and holds it as Start does.
+    void Take(const Text& folder);
+    // Removes the folders it holds, through their handles: a large tree
+    // never holds the window open. Once started, when nothing it stands for
+    // is left nor went to the copy, the record of the clean-up goes too.
+    void Finish();
+
+private:
+    RemovalActions& actions_;
+    RegistryFactory registries_;
+    std::optional<Text> location_;  // once started
+    std::vector<std::unique_ptr<OpenedFile>> held_;
+    bool handedOver_ = false;
+};
+
+}  // namespace uninstall
