@@ -3,10 +3,13 @@
 uninstaller, side by side with a bare-window baseline and an NSIS peer, and
 the removal of a large game data tree against `rd /s /q`, in one run, each
 figure that has a budget beside it. Prints the table and writes it to
-BUILD/bench/results.md. Fails only on a broken run, never on a figure.
+BUILD/bench/results.md (removal.md for --removal-only) and, with the date and
+the commit measured at its top, to docs/benchmarks/ (full.md, startup-only.md,
+removal-only.md: the latest run of each kind). Fails only on a broken run,
+never on a figure.
 
     bench.py [--build DIR] [--startup-runs N] [--runs N] [--long-runs N]
-             [--tree-runs N] [--startup-only]
+             [--tree-runs N] [--startup-only | --removal-only]
 
 bench/run.sh builds what this needs and calls it.
 """
@@ -22,7 +25,7 @@ from pathlib import Path, PureWindowsPath
 import rig as rigging
 import sizes as sizing
 import tree
-from report import NO_LTO_FOLDER, STARTUP_RUNS, Report
+from report import NO_LTO_FOLDER, STARTUP_RUNS, Report, measured_commit, publish
 from rig import BENCH_DIR, BrokenRun, Poller, Program, Rig, centre, union
 
 from tsudrive import layout, staging  # noqa: E402  (rig puts scripts/ on the path)
@@ -403,10 +406,13 @@ def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
     }
 
 
-def removal_only_report(removal: dict, runs: int, seconds: float) -> str:
+def now() -> str:
+    return datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
+
+
+def removal_only_report(removal: dict, runs: int, seconds: float, date: str) -> str:
     """The removal's table and its two budgets, for `--removal-only`."""
-    report = Report(date=datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
-                    cores=rigging.env_cores(), programs={}, startup={}, startup_runs=0, runs=0,
+    report = Report(date=date, cores=rigging.env_cores(), programs={}, startup={}, startup_runs=0, runs=0,
                     long_runs=0, tree_runs=runs, ticks=TICKS, repaints=REPAINTS,
                     seconds=seconds, removal=removal)
     return (f"## Benchmarks: the removal alone\n\n{report.date}, {report.cores} cores; "
@@ -431,6 +437,9 @@ def main() -> int:
     parser.add_argument("--tree-runs", type=int, default=3,
                         help="runs with the large tree, each way (rd alone takes a minute or more)")
     args = parser.parse_args()
+    mode = "removal" if args.removal_only else "startup" if args.startup_only else "full"
+    # What was built, before anything may change it during the run.
+    commit = measured_commit(REPO)
     build = args.build.resolve()
     bench = build / "bench"
     bench.mkdir(parents=True, exist_ok=True)
@@ -450,9 +459,13 @@ def main() -> int:
                 timer = rig.prefix.install(bench / "bench-remove.exe",
                                            BENCH_DIR / "bench-remove.exe")
                 removal = measure_removal(rig, timer, args.tree_runs)
-                text = removal_only_report(removal, args.tree_runs, time.monotonic() - began)
+                date = now()
+                text = removal_only_report(removal, args.tree_runs, time.monotonic() - began,
+                                           date)
                 (bench / "removal.md").write_text(text)
                 print(text)
+                published = publish(text, mode, date, commit, options(parser, args), REPO)
+                say(f"written to {shown(bench / 'removal.md')} and {shown(published)}")
                 return 0
             for program in progs.values():
                 rig.install(program)
@@ -475,17 +488,32 @@ def main() -> int:
     if not args.startup_only:
         measured["size"] = measure_size(build, bench, peer_file)
 
+    date = now()
     report = Report(
-        date=datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
-        cores=rigging.env_cores(), programs=progs, startup_runs=args.startup_runs,
+        date=date, cores=rigging.env_cores(), programs=progs, startup_runs=args.startup_runs,
         runs=args.runs, long_runs=args.long_runs, tree_runs=args.tree_runs,
         ticks=TICKS, repaints=REPAINTS, seconds=time.monotonic() - began, **measured)
     text = report.markdown()
     results = bench / "results.md"
     results.write_text(text)
     print(text)
-    say(f"written to {results.relative_to(REPO) if results.is_relative_to(REPO) else results}")
+    published = publish(text, mode, date, commit, options(parser, args), REPO)
+    say(f"written to {shown(results)} and {shown(published)}")
     return 0
+
+
+def options(parser: argparse.ArgumentParser, args) -> str:
+    """The run's counts that differ from their defaults, as options."""
+    given = []
+    for name in ("startup_runs", "runs", "long_runs", "tree_runs"):
+        value = getattr(args, name)
+        if value != parser.get_default(name):
+            given.append(f"--{name.replace('_', '-')} {value}")
+    return " ".join(given)
+
+
+def shown(path: Path) -> Path:
+    return path.relative_to(REPO) if path.is_relative_to(REPO) else path
 
 
 if __name__ == "__main__":

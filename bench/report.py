@@ -3,6 +3,7 @@ ratios, each budget beside its figure, and a line under each table on how it
 was measured."""
 
 import statistics
+import subprocess
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -23,6 +24,12 @@ REMOVAL_BUDGET = 0.3
 CHECKS_BUDGET = 0.4
 # Where bench/run.sh builds the same sources without link-time optimisation.
 NO_LTO_FOLDER = "no-lto"
+# Where each kind of run leaves its report in the repository, the latest run's
+# alone: docs/BENCHMARKS.md links to these files.
+PUBLISHED_FOLDER = "docs/benchmarks"
+PUBLISHED = {"full": "full.md", "startup": "startup-only.md", "removal": "removal-only.md"}
+COMMANDS = {"full": "bench/run.sh", "startup": "bench/run.sh --startup-only",
+            "removal": "bench/run.sh --removal-only"}
 
 
 def ms(seconds: float) -> str:
@@ -79,6 +86,36 @@ def short(file: str) -> str:
         archive, member = file.split("(", 1)
         return Path(archive).name + "(" + member
     return Path(file).name
+
+
+def measured_commit(repo: Path) -> str:
+    """The commit a run measures, by its short hash, and "+ uncommitted
+    changes" when a tracked file differs from it (the published reports left
+    out: an earlier run's report changes nothing that is measured)."""
+    def git(*arguments: str) -> str:
+        return subprocess.run(["git", "-C", str(repo), *arguments], capture_output=True,
+                              text=True, check=True).stdout.strip()
+
+    try:
+        commit = git("rev-parse", "--short", "HEAD")
+        changed = git("status", "--porcelain", "--untracked-files=no", "--", ".",
+                      f":(exclude){PUBLISHED_FOLDER}")
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown (not a git checkout)"
+    return commit + (" + uncommitted changes" if changed else "")
+
+
+def publish(text: str, mode: str, date: str, commit: str, options: str, repo: Path) -> Path:
+    """Writes a run's report to the repository's docs, with what it measured
+    at the top, in place of the last one of that kind; gives its path."""
+    path = repo / PUBLISHED_FOLDER / PUBLISHED[mode]
+    path.parent.mkdir(parents=True, exist_ok=True)
+    command = COMMANDS[mode] + (f" {options}" if options else "")
+    path.write_text(f"# The latest `{COMMANDS[mode]}`\n\n"
+                    f"Written by the bench at the end of its run (bench/bench.py), never by "
+                    f"hand; [docs/BENCHMARKS.md](../BENCHMARKS.md) gives the method.\n\n"
+                    f"- date: {date}\n- commit: {commit}\n- command: `{command}`\n\n" + text)
+    return path
 
 
 @dataclass
