@@ -7,7 +7,8 @@
 #include "adapters/Process.h"
 #include "adapters/RegistryEntry.h"
 #include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
+#include "adapters/Win32System.h"
+#include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
 #include "uninstall/Resolution.h"
 #include "win/Folders.h"
@@ -83,7 +84,7 @@ uninstall::Resolved TemporaryFolder(bool elevated) {
     Win32FileSystem files;
     base::Result<Text> path = base::Error::Silent();
     if (elevated) {
-        const auto windows = Win32Shell().Folder(uninstall::KnownFolder::Windows);
+        const auto windows = Win32Folders().Folder(uninstall::KnownFolder::Windows);
         if (windows) path = *windows + kSystemTemp;
     } else {
         path = win::TempFolder();
@@ -294,10 +295,10 @@ int RunAfterExit(const uninstall::AfterExitRequest& request) {
     ScheduleOwnRemoval();
     // However the original ends, killed included, its handle is signalled.
     if (::WaitForSingleObject(original, INFINITE) != WAIT_OBJECT_0) return 0;
-    Win32Shell shell;
+    Win32System system;
     RegistryEntry registry;
     const bool recorded = uninstall::ReadRecord(registry).has_value();
-    const bool finished = uninstall::RemovalActions(files, shell)
+    const bool finished = uninstall::RemovalActions(system.Get())
                               .FinishAfterExit(std::move(judged), LongName(*image), recorded);
     if (finished && recorded) uninstall::DeleteRecord(registry);
     return 0;

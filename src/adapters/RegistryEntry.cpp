@@ -4,32 +4,46 @@ namespace adapters {
 
 static_assert(uninstall::kTextValue == REG_SZ);
 
-base::Status RegistryEntry::OpenKey(const Text& key, bool canCreate) {
-    return registry_.OpenKey(key, canCreate);
+namespace {
+
+// A key held open by a TRegistry of its own, taken from the root.
+class Key final : public uninstall::RegistryKey {
+public:
+    bool IsOpen() const override { return registry_.CurrentKey() != nullptr; }
+    base::Result<Text> ReadString(const Text& name) override { return registry_.ReadString(name); }
+    base::Status WriteString(const Text& name, const Text& text) override {
+        return registry_.WriteString(name, text);
+    }
+    base::Result<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override {
+        return registry_.SoleValue(maxBytes);
+    }
+
+    win::TRegistry& Registry() { return registry_; }
+
+private:
+    win::TRegistry registry_;
+};
+
+Text FromRoot(const Text& key) { return !key.empty() && key.front() == u'\\' ? key : u'\\' + key; }
+
+}  // namespace
+
+std::unique_ptr<uninstall::RegistryKey> RegistryEntry::OpenKey(const Text& key) {
+    auto opened = std::make_unique<Key>();
+    if (!opened->Registry().OpenKey(FromRoot(key), false)) {
+        return std::make_unique<uninstall::ClosedKey>();
+    }
+    return opened;
 }
 
-base::Result<Text> RegistryEntry::ReadString(const Text& name) {
-    return registry_.ReadString(name);
+base::Result<std::unique_ptr<uninstall::RegistryKey>> RegistryEntry::CreateKey(const Text& key) {
+    auto made = std::make_unique<Key>();
+    TSU_TRY(made->Registry().CreateKey(key));
+    return std::unique_ptr<uninstall::RegistryKey>(std::move(made));
 }
-
-void RegistryEntry::CloseKey() { registry_.CloseKey(); }
 
 base::Status RegistryEntry::DeleteKey(const Text& key) {
-    // Taken from the root even if a key were still open.
-    if (!key.empty() && key.front() == u'\\') return registry_.DeleteKey(key);
-    return registry_.DeleteKey(u'\\' + key);
-}
-
-base::Status RegistryEntry::CreateKey(const Text& key) { return registry_.CreateKey(key); }
-
-base::Status RegistryEntry::WriteString(const Text& name, const Text& text) {
-    return registry_.WriteString(name, text);
-}
-
-base::Result<uninstall::StoredValue> RegistryEntry::SoleValue(std::size_t maxBytes) {
-    TSU_ASSIGN(auto value, registry_.SoleValue(maxBytes));
-    return uninstall::StoredValue{std::move(value.name), value.type,
-                                  std::vector<std::uint8_t>(value.data.begin(), value.data.end())};
+    return win::TRegistry().DeleteKey(FromRoot(key));
 }
 
 uninstall::RegistryFactory MakeRegistryFactory() {

@@ -1,24 +1,17 @@
 #pragma once
 
-#include "uninstall/Registration.h"
+#include "uninstall/ports/Registry.h"
 #include "win/Registry.h"
 
 namespace adapters {
 
-// The registration entry's accessor: a TRegistry with its defaults
-// (HKEY_CURRENT_USER, full access). Releasing it closes any key it holds.
+// The current user's hive over TRegistry (HKEY_CURRENT_USER, full access):
+// each key opened is a TRegistry of its own, which releasing closes.
 class RegistryEntry : public uninstall::Registry {
 public:
-    base::Status OpenKey(const Text& key, bool canCreate) override;
-    base::Result<Text> ReadString(const Text& name) override;
-    void CloseKey() override;
+    std::unique_ptr<uninstall::RegistryKey> OpenKey(const Text& key) override;
+    base::Result<std::unique_ptr<uninstall::RegistryKey>> CreateKey(const Text& key) override;
     base::Status DeleteKey(const Text& key) override;
-    base::Status CreateKey(const Text& key) override;
-    base::Status WriteString(const Text& name, const Text& text) override;
-    base::Result<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override;
-
-private:
-    win::TRegistry registry_;
 };
 
 // Makes one RegistryEntry per removal attempt.

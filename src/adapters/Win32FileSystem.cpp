@@ -80,11 +80,33 @@ Text Extended(const Text& path) {
     return drive && path.size() >= MAX_PATH ? u"\\\\?\\" + path : path;
 }
 
+class Win32OpenedFile;
+
+// The files of this file system that are open: a file handed in is one of
+// them, and its handle may be taken, only when it is found here.
+std::vector<const Win32OpenedFile*>& OpenFiles() {
+    static std::vector<const Win32OpenedFile*> open;
+    return open;
+}
+
 class Win32OpenedFile final : public uninstall::OpenedFile {
 public:
-    explicit Win32OpenedFile(win::UniqueFile file) : file_(std::move(file)) {}
+    explicit Win32OpenedFile(win::UniqueFile file) : file_(std::move(file)) {
+        OpenFiles().push_back(this);
+    }
+    ~Win32OpenedFile() override {
+        auto& open = OpenFiles();
+        for (auto at = open.end(); at != open.begin();) {
+            if (*--at == this) {
+                open.erase(at);
+                break;
+            }
+        }
+    }
+    Win32OpenedFile(const Win32OpenedFile&) = delete;
+    Win32OpenedFile& operator=(const Win32OpenedFile&) = delete;
 
-    void* SystemHandle() override { return file_.get(); }
+    HANDLE Handle() const { return file_.get(); }
 
     base::Result<std::vector<Text>> List() override {
         std::vector<Text> names;
@@ -275,7 +297,12 @@ uninstall::Opened Win32FileSystem::OpenFollowingLinks(const Text& path) {
 
 bool Win32FileSystem::SameName(const Text& a, const Text& b) { return SameOrdinal(a, b); }
 
-HANDLE HandleOf(uninstall::OpenedFile& file) { return file.SystemHandle(); }
+HANDLE HandleOf(uninstall::OpenedFile& file) {
+    for (const Win32OpenedFile* open : OpenFiles()) {
+        if (open == &file) return open->Handle();
+    }
+    return nullptr;
+}
 
 uninstall::Opened Adopt(win::UniqueFile file) {
     if (!file) return win::LastError();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uninstall/Platform.h"
+#include "uninstall/ports/Files.h"
 #include "win/Handles.h"
 #include "win/Win.h"
 
@@ -24,8 +24,8 @@ public:
     bool SameName(const Text& a, const Text& b) override;
 };
 
-// The handle behind a file this file system opened (borrowed); null for any
-// other.
+// The handle behind a file this file system opened and holds open
+// (borrowed); null for any other.
 HANDLE HandleOf(uninstall::OpenedFile& file);
 
 // A file or folder handle as an opened file of this file system; an empty

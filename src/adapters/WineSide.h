@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "uninstall/Platform.h"
+#include "uninstall/ports/Wine.h"
 
 namespace adapters {
 

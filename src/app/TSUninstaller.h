@@ -7,8 +7,7 @@
 #include <string>
 
 #include "adapters/AfterExit.h"
-#include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
+#include "adapters/Win32System.h"
 #include "uninstall/Flow.h"
 #include "uninstall/Removal.h"
 #include "vcl/Form.h"
@@ -82,10 +81,9 @@ protected:
 private:
     // The flow and its actions over Win32, for the form's lifetime: the
     // flow's state lasts from one event to the next.
-    adapters::Win32FileSystem files_;
-    adapters::Win32Shell shell_;
+    adapters::Win32System system_;
     adapters::Win32AfterExit afterExit_;
-    uninstall::RemovalActions actions_{files_, shell_, &afterExit_};
+    uninstall::RemovalActions actions_{system_.Get(&afterExit_)};
     TTessarineWindow window_{*this};
     uninstall::UninstallFlow flow_;
 };

@@ -3,13 +3,13 @@
 
 #include "app/Unattended.h"
 
-#include "app/Failures.h"
-#include "uninstall/Unattended.h"
-#include "win/Win.h"
 #include "adapters/AfterExit.h"
 #include "adapters/RegistryEntry.h"
 #include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
+#include "adapters/Win32System.h"
+#include "app/Failures.h"
+#include "uninstall/Unattended.h"
+#include "win/Win.h"
 // After the Windows headers.
 #include <objbase.h>
 
@@ -59,10 +59,9 @@ int RunUnattendedStart(uninstall::StartMode mode) {
     if (mode != uninstall::StartMode::Unattended) return uninstall::kExitUnknownArgument;
 
     const ComScope com;
-    adapters::Win32FileSystem files;
-    adapters::Win32Shell shell;
+    adapters::Win32System system;
     adapters::Win32AfterExit afterExit;
-    uninstall::RemovalActions actions{files, shell, &afterExit};
+    uninstall::RemovalActions actions{system.Get(&afterExit)};
     SystemClock clock;
     return uninstall::RunUnattended(adapters::MakeRegistryFactory(), actions, clock);
 }

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/Text.h"
-#include "uninstall/Platform.h"
+#include "uninstall/ports/AfterExit.h"
 
 namespace uninstall {
 
@@ -40,18 +40,6 @@ std::optional<AfterExitRequest> ParseAfterExitCommandLine(const Text& commandLin
 // SYSTEM and the Administrators and, when userSid is not empty, that user;
 // what is made inside inherits it. Empty for a userSid that is no SID.
 Text PrivateFolderAccess(const Text& userSid);
-
-// The platform side of the hand-over.
-class AfterExit {
-public:
-    virtual ~AfterExit() = default;
-    // The resolved full path of the program's own image; nullopt when it
-    // cannot be read.
-    virtual std::optional<Text> OwnImage() = 0;
-    // Starts the copy with the folder's handle (resolved and judged already);
-    // fails when it could not be started, with the folder still held.
-    virtual base::Status HandOver(OpenedFile& folder) = 0;
-};
 
 // Whether path lies below folder (both full and resolved, without trailing
 // separators), on a component boundary; same compares names as the file

@@ -4,12 +4,6 @@
 
 namespace uninstall {
 
-// Defined once here rather than in the headers: each including file would
-// otherwise construct and destroy its own copy.
-const Text kEntryKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessarine";
-const Text kDisplayIcon = u"DisplayIcon";
-const Text kInstallLocation = u"InstallLocation";
-
 // The texts set at run time, from their list.
 #define TSU_TEXT(name, text) const Text name = text;
 #include "uninstall/Texts.inc"
@@ -17,8 +11,7 @@ const Text kInstallLocation = u"InstallLocation";
 
 std::optional<Text> CleanupLeftToDo(const RegistryFactory& registries) {
     auto registry = registries();
-    const bool registered = static_cast<bool>(registry->OpenKey(kEntryKey, false));
-    registry->CloseKey();
+    const bool registered = registry->OpenKey(kEntryKey)->IsOpen();
     auto record = ReadRecord(*registry);
     if (registered) return std::nullopt;
     return record;
@@ -57,11 +50,15 @@ void UninstallFlow::Timer1Timer() {
 
 base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalActions& actions) {
     auto registry = registries();  // released on every way out, failures included
-    const bool registered = static_cast<bool>(registry->OpenKey(kEntryKey, false));
     Attempt attempt;
-    TSU_ASSIGN(attempt.displayIcon, registry->ReadString(kDisplayIcon));
-    TSU_ASSIGN(attempt.installLocation, registry->ReadString(kInstallLocation));
-    registry->CloseKey();
+    bool registered = false;
+    {
+        // A key that cannot be opened reads both values as the empty text.
+        const auto entry = registry->OpenKey(kEntryKey);
+        registered = entry->IsOpen();
+        TSU_ASSIGN(attempt.displayIcon, entry->ReadString(kDisplayIcon));
+        TSU_ASSIGN(attempt.installLocation, entry->ReadString(kInstallLocation));
+    }
 
     attempt.deletion = actions.DeleteLauncher(attempt.displayIcon);
     if (Deleted(attempt.deletion)) {

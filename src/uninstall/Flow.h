@@ -7,7 +7,7 @@
 #include "uninstall/Cleanup.h"
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
-#include "uninstall/WindowOps.h"
+#include "uninstall/ports/Window.h"
 
 namespace uninstall {
 

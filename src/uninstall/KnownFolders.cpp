@@ -15,4 +15,14 @@ base::Result<std::vector<Text>> KnownFolderPaths(KnownFolderManager& manager) {
     return paths;
 }
 
+std::vector<Text> ProtectedFolders(Folders& folders) {
+    const auto manager = folders.KnownFolders();
+    auto paths =
+        manager ? KnownFolderPaths(**manager) : base::Result<std::vector<Text>>(manager.error());
+    if (!paths) return {};
+    for (Text& folder : folders.SixtyFourBitProgramFolders()) paths->push_back(std::move(folder));
+    if (auto temp = folders.TemporaryFolder()) paths->push_back(*std::move(temp));
+    return *std::move(paths);
+}
+
 }  // namespace uninstall

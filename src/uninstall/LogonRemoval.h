@@ -10,15 +10,9 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
+#include "uninstall/ports/LaterRemoval.h"
 
 namespace uninstall {
-
-struct RunOnceValue {
-    Text name;
-    Text command;
-
-    bool operator==(const RunOnceValue&) const = default;
-};
 
 // The value that removes folder: named after the folder, so that each
 // private folder has its own, and running
@@ -27,17 +21,6 @@ struct RunOnceValue {
 // root, or holds what cannot stand between double quotes on a command line
 // (a '"', or a '%' that the command processor would expand).
 std::optional<RunOnceValue> LogonRemoval(const Text& systemDirectory, const Text& folder);
-
-// The platform's ways to remove a file or folder after this process.
-class LaterRemoval {
-public:
-    virtual ~LaterRemoval() = default;
-    // Deletion at the next restart (a folder once it is empty); fails when
-    // the system refuses it.
-    virtual base::Status AtRestart(const Text& path) = 0;
-    // Writes the value under the user's own RunOnce key.
-    virtual base::Status AtLogon(const RunOnceValue& value) = 0;
-};
 
 // The copy's image and then its private folder at the next restart; when the
 // system refuses either, the folder at the user's next logon, unless this

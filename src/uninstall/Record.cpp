@@ -4,8 +4,6 @@
 
 namespace uninstall {
 
-const Text kRecordKey = u"Software\\Tessarine Uninstaller";
-
 namespace {
 
 // At most the longest text and its terminating null.
@@ -44,21 +42,22 @@ std::optional<Text> RecordText(const StoredValue& value) {
 base::Status WriteRecord(Registry& registry, const Text& installLocation) {
     // Made afresh: whatever an earlier record, or another program, left there goes.
     base::Ignore(registry.DeleteKey(kRecordKey));
-    base::Status written = registry.CreateKey(kRecordKey);
-    if (written) written = registry.WriteString(kInstallLocation, installLocation);
-    registry.CloseKey();
-    return written;
+    TSU_ASSIGN(const auto record, registry.CreateKey(kRecordKey));
+    return record->WriteString(kInstallLocation, installLocation);
 }
 
 std::optional<Text> ReadRecord(Registry& registry) {
-    if (!registry.OpenKey(kRecordKey, false)) {
-        // None, or a link, which is deleted itself.
-        DeleteRecord(registry);
-        return std::nullopt;
+    std::optional<base::Result<StoredValue>> value;
+    {
+        const auto record = registry.OpenKey(kRecordKey);
+        if (!record->IsOpen()) {
+            // None, or a link, which is deleted itself.
+            DeleteRecord(registry);
+            return std::nullopt;
+        }
+        value.emplace(record->SoleValue(kRecordMaxBytes));
     }
-    const auto value = registry.SoleValue(kRecordMaxBytes);
-    registry.CloseKey();
-    auto text = value ? RecordText(*value) : std::nullopt;
+    auto text = *value ? RecordText(**value) : std::nullopt;
     if (!text) DeleteRecord(registry);
     return text;
 }

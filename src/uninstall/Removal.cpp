@@ -6,10 +6,6 @@
 
 namespace uninstall {
 
-const Text kGameDataFolder = u"\\.minecraft";
-const Text kDesktopShortcut = u"\\Tessarine.lnk";
-const Text kCommunityAddress = u"https://vk.com/tessarine";
-
 namespace {
 
 bool IsFile(FileSystem& files, const Text& path, const Text& file) {
@@ -253,7 +249,7 @@ RemovalActions::Taken RemovalActions::TakeFolder(const Text& folder) {
     // The running image would keep its folder; a copy removes it after the
     // exit. A link holds nothing: it is deleted itself.
     if (!resolved->link && HoldsOwnImage(resolved->path) &&
-        afterExit_->HandOver(*resolved->handle)) {
+        system_.afterExit->HandOver(*resolved->handle)) {
         return {nullptr, true};
     }
     return {std::move(resolved->handle), false};
@@ -303,8 +299,8 @@ bool RemovalActions::HoldsOwnImage(const Text& folder) {
 
 const RemovalPolicy& RemovalActions::Policy() {
     if (!policy_) {
-        policy_.emplace(RemovalPolicy::Read(files_, shell_,
-                                            afterExit_ ? afterExit_->OwnImage() : std::nullopt));
+        const auto image = system_.afterExit ? system_.afterExit->OwnImage() : std::nullopt;
+        policy_.emplace(RemovalPolicy::Read(system_, image));
     }
     return *policy_;
 }
@@ -314,22 +310,22 @@ SameName RemovalActions::SameNames() {
 }
 
 void RemovalActions::OpenCommunityPage(WindowHandle owner) {
-    if (!shell_.Elevated()) {
-        shell_.Execute({owner, u"open", kCommunityAddress, Text(), Text(), kShowDefault});
+    if (!system_.processes.Elevated()) {
+        system_.desktop.Execute({owner, u"open", kCommunityAddress, Text(), Text(), kShowDefault});
         return;
     }
     // Never with our token: the browser would run as the administrator.
-    if (shell_.OpenOnDesktop(kCommunityAddress)) return;
+    if (system_.desktop.OpenOnDesktop(kCommunityAddress)) return;
     // The desktop shell's own program hands the address to the running desktop.
-    const auto windows = shell_.Folder(KnownFolder::Windows);
-    const auto system = shell_.SystemDirectory();
+    const auto windows = system_.folders.Folder(KnownFolder::Windows);
+    const auto system = system_.folders.SystemDirectory();
     if (!windows || !system || system->empty()) return;
-    shell_.Start(
+    system_.processes.Start(
         {*windows + u"\\explorer.exe", u'"' + kCommunityAddress + u'"', *system, kShowDefault});
 }
 
 std::optional<Text> RemovalActions::OwnFolder(KnownFolder id) {
-    const auto folder = shell_.Folder(id);
+    const auto folder = system_.folders.Folder(id);
     if (!folder) return std::nullopt;
     const Resolved resolved =
         ResolveFollowing(files_, *folder, Expect::Folder, OpenFor::Inspection);

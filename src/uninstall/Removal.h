@@ -7,17 +7,14 @@
 
 #include "base/Text.h"
 #include "uninstall/AfterExit.h"
+#include "uninstall/Launcher.h"
 #include "uninstall/PathGuard.h"
-#include "uninstall/Platform.h"
 #include "uninstall/RemovalPolicy.h"
 #include "uninstall/Resolution.h"
-#include "uninstall/WindowOps.h"
+#include "uninstall/ports/System.h"
+#include "uninstall/ports/Window.h"
 
 namespace uninstall {
-
-extern const Text kGameDataFolder;
-extern const Text kDesktopShortcut;
-extern const Text kCommunityAddress;
 
 // What came of a file's deletion.
 struct Deletion {
@@ -59,9 +56,9 @@ bool CannotPass(const Text& path, const Deletion& deletion);
 // The removal actions of the uninstall: files, folders and the shell.
 class RemovalActions {
 public:
-    // afterExit, when given, takes over a folder that holds the program's own image.
-    RemovalActions(FileSystem& files, Shell& shell, AfterExit* afterExit = nullptr)
-        : files_(files), shell_(shell), afterExit_(afterExit) {}
+    // The system's afterExit, when given, takes over a folder that holds the
+    // program's own image.
+    explicit RemovalActions(const System& system) : system_(system), files_(system.files) {}
 
     // Deletes a regular file through the handle its path was resolved and
     // judged by; a directory, a file the policy refuses and a link are
@@ -135,9 +132,8 @@ private:
     // The file system's comparison of names.
     SameName SameNames();
 
+    System system_;
     FileSystem& files_;
-    Shell& shell_;
-    AfterExit* afterExit_;
     std::optional<RemovalPolicy> policy_;
 };
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "uninstall/KnownFolders.h"
 #include "uninstall/Resolution.h"
 #include "uninstall/Tree.h"
 
@@ -35,20 +36,20 @@ void AddAreaPaths(FileSystem& files, std::vector<Text>& paths, const Text& folde
     if (target && !files.SameName(*target, paths.back())) paths.push_back(std::move(*target));
 }
 
-Text AreaPath(FileSystem& files, Shell& shell, KnownFolder id) {
-    const auto folder = shell.Folder(id);
+Text AreaPath(FileSystem& files, Folders& folders, KnownFolder id) {
+    const auto folder = folders.Folder(id);
     if (!folder) return Text();
     std::vector<Text> paths;
     AddAreaPaths(files, paths, *folder);
     return paths.empty() ? Text() : paths.front();
 }
 
-RefusedAreas ReadAreas(FileSystem& files, Shell& shell) {
+RefusedAreas ReadAreas(FileSystem& files, Folders& folders) {
     RefusedAreas areas;
-    areas.windows = AreaPath(files, shell, KnownFolder::Windows);
-    areas.programData = AreaPath(files, shell, KnownFolder::ProgramData);
-    areas.users = AreaPath(files, shell, KnownFolder::UserProfiles);
-    areas.profile = AreaPath(files, shell, KnownFolder::Profile);
+    areas.windows = AreaPath(files, folders, KnownFolder::Windows);
+    areas.programData = AreaPath(files, folders, KnownFolder::ProgramData);
+    areas.users = AreaPath(files, folders, KnownFolder::UserProfiles);
+    areas.profile = AreaPath(files, folders, KnownFolder::Profile);
     // Where the system keeps them, and where it first made them in the profile.
     std::vector<Text> holders;
     const auto hold = [&](Text folder) {
@@ -58,9 +59,9 @@ RefusedAreas ReadAreas(FileSystem& files, Shell& shell) {
         holders.push_back(std::move(folder));
     };
     for (KnownFolder id : {KnownFolder::RoamingAppData, KnownFolder::LocalAppData}) {
-        if (auto folder = shell.Folder(id)) hold(std::move(*folder));
+        if (auto folder = folders.Folder(id)) hold(std::move(*folder));
     }
-    if (const auto profile = shell.Folder(KnownFolder::Profile)) {
+    if (const auto profile = folders.Folder(KnownFolder::Profile)) {
         hold(*profile + kProfileRoaming);
         hold(*profile + kProfileLocal);
     }
@@ -74,21 +75,21 @@ SameName NamesOf(FileSystem& files) {
 
 }  // namespace
 
-RemovalPolicy RemovalPolicy::Read(FileSystem& files, Shell& shell, std::optional<Text> ownImage) {
+RemovalPolicy RemovalPolicy::Read(const System& system, std::optional<Text> ownImage) {
     std::optional<UnixSide> unixSide;
-    if (WineSide* wine = shell.Wine()) unixSide = UnixSide::Read(files, *wine);
-    return RemovalPolicy(files, &shell, ReadAreas(files, shell), std::move(unixSide),
-                         std::move(ownImage));
+    if (system.wine) unixSide = UnixSide::Read(system.files, *system.wine);
+    return RemovalPolicy(system.files, &system.folders, ReadAreas(system.files, system.folders),
+                         std::move(unixSide), std::move(ownImage));
 }
 
 RemovalPolicy::RemovalPolicy(FileSystem& files, RefusedAreas areas,
                              std::optional<UnixSide> unixSide, std::optional<Text> ownImage)
     : RemovalPolicy(files, nullptr, std::move(areas), std::move(unixSide), std::move(ownImage)) {}
 
-RemovalPolicy::RemovalPolicy(FileSystem& files, Shell* shell, RefusedAreas areas,
+RemovalPolicy::RemovalPolicy(FileSystem& files, Folders* folders, RefusedAreas areas,
                              std::optional<UnixSide> unixSide, std::optional<Text> ownImage)
     : files_(files),
-      shell_(shell),
+      folders_(folders),
       areas_(std::move(areas)),
       fileGuard_(areas_, NamesOf(files)),
       unix_(std::move(unixSide)),
@@ -97,8 +98,8 @@ RemovalPolicy::RemovalPolicy(FileSystem& files, Shell* shell, RefusedAreas areas
 const PathGuard& RemovalPolicy::FolderGuard() const {
     if (!folderGuard_) {
         RefusedAreas areas = areas_;
-        if (shell_) {
-            for (const Text& folder : shell_->ProtectedFolders()) {
+        if (folders_) {
+            for (const Text& folder : ProtectedFolders(*folders_)) {
                 AddAreaPaths(files_, areas.protectedFolders, folder);
             }
         }

@@ -13,8 +13,8 @@
 
 #include "base/Text.h"
 #include "uninstall/PathGuard.h"
-#include "uninstall/Platform.h"
 #include "uninstall/UnixSide.h"
+#include "uninstall/ports/System.h"
 
 namespace uninstall {
 
@@ -23,7 +23,7 @@ public:
     // Reads the system's folders (Windows, ProgramData, the profiles, the
     // user's folders of the system's data), the protected folders and, under
     // Wine, the Unix side.
-    static RemovalPolicy Read(FileSystem& files, Shell& shell, std::optional<Text> ownImage);
+    static RemovalPolicy Read(const System& system, std::optional<Text> ownImage);
     // From what is known already: the protected folders those of areas.
     RemovalPolicy(FileSystem& files, RefusedAreas areas, std::optional<UnixSide> unixSide,
                   std::optional<Text> ownImage);
@@ -49,13 +49,13 @@ public:
     void RemoveTree(std::unique_ptr<OpenedFile> folder) const;
 
 private:
-    RemovalPolicy(FileSystem& files, Shell* shell, RefusedAreas areas,
+    RemovalPolicy(FileSystem& files, Folders* folders, RefusedAreas areas,
                   std::optional<UnixSide> unixSide, std::optional<Text> ownImage);
     // The guard with the protected folders, read the first time.
     const PathGuard& FolderGuard() const;
 
     FileSystem& files_;
-    Shell* shell_;  // where the protected folders are read; null: areas_ has them
+    Folders* folders_;  // where the protected folders are read; null: areas_ has them
     RefusedAreas areas_;
     PathGuard fileGuard_;
     mutable std::optional<PathGuard> folderGuard_;

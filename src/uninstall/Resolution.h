@@ -11,7 +11,7 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
-#include "uninstall/Platform.h"
+#include "uninstall/ports/Files.h"
 
 namespace uninstall {
 

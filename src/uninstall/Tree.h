@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "uninstall/Platform.h"
 #include "uninstall/UnixSide.h"
+#include "uninstall/ports/Files.h"
 
 namespace uninstall {
 

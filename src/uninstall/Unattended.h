@@ -7,17 +7,9 @@
 
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
+#include "uninstall/ports/Clock.h"
 
 namespace uninstall {
-
-// The time of the retries while the launcher is in use.
-class Clock {
-public:
-    virtual ~Clock() = default;
-    // Milliseconds from any fixed point, never going back.
-    virtual std::uint64_t Milliseconds() = 0;
-    virtual void Sleep(std::uint32_t milliseconds) = 0;
-};
 
 inline constexpr std::uint32_t kRetryIntervalMs = 1000;
 inline constexpr std::uint32_t kRetryForMs = 30000;

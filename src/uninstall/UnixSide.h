@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "base/Text.h"
-#include "uninstall/Platform.h"
+#include "uninstall/ports/Files.h"
+#include "uninstall/ports/Wine.h"
 
 namespace uninstall {
 

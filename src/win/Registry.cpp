@@ -290,10 +290,12 @@ base::Result<StoredValue> TRegistry::SoleValue(std::size_t maxBytes) {
     StoredValue value;
     value.data.resize(maxBytes);
     DWORD size = static_cast<DWORD>(maxBytes);
+    DWORD type = REG_NONE;
     // More data than maxBytes gives ERROR_MORE_DATA.
-    const LONG read = ::RegEnumValueW(current_.get(), 0, name.data(), &nameLength, nullptr,
-                                      &value.type, value.data.data(), &size);
+    const LONG read = ::RegEnumValueW(current_.get(), 0, name.data(), &nameLength, nullptr, &type,
+                                      value.data.data(), &size);
     if (read != ERROR_SUCCESS) return base::Error::System(read);
+    value.type = type;
     value.name = FromW(name.data(), nameLength);
     value.data.resize(size);
     return value;

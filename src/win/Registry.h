@@ -7,18 +7,14 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "base/StoredValue.h"
 #include "base/Text.h"
 #include "win/Handles.h"
 #include "win/Win.h"
 
 namespace win {
 
-// A value as the registry stores it.
-struct StoredValue {
-    Text name;
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-};
+using StoredValue = base::StoredValue;
 
 // A text value (REG_SZ, taken as stored) of a key of the machine's hive,
 // read through the registry view given (KEY_WOW64_64KEY, KEY_WOW64_32KEY or

@@ -1,5 +1,6 @@
-// The registry port (uninstall::Registry): one table for each behaviour, run
-// against the fake over its hive and against the Win32 accessor.
+// The registry port (uninstall::Registry and its keys): one table for each
+// behaviour, run against the fake over its hive and against the Win32
+// accessor.
 
 #include <gtest/gtest.h>
 
@@ -52,33 +53,39 @@ protected:
     std::unique_ptr<uninstall::Registry> registry = world->Accessor();
 };
 
-TEST_F(RegistryContract, OpenKeyWithoutCreationOpensOnlyAKeyThatIsThere) {
-    ExpectSilentFailure(registry->OpenKey(Key(u"Missing"), false), "a missing key");
-    EXPECT_FALSE(world->KeyExists(Key(u"Missing")));
-    // No current key: nothing reads, nothing is written.
-    EXPECT_EQ(testkit::ValueOf(registry->ReadString(u"Value")), u"");
-    ExpectSilentFailure(registry->WriteString(u"Value", u"x"), "writing with no key");
-    ExpectSilentFailure(registry->SoleValue(1024), "the sole value of no key");
-
+// A key that is not there is no open key: nothing reads, nothing is written.
+TEST_F(RegistryContract, OpenKeyOpensOnlyAKeyThatIsThere) {
+    {
+        const auto missing = registry->OpenKey(Key(u"Missing"));
+        EXPECT_FALSE(missing->IsOpen());
+        EXPECT_FALSE(world->KeyExists(Key(u"Missing")));
+        EXPECT_EQ(testkit::ValueOf(missing->ReadString(u"Value")), u"");
+        ExpectSilentFailure(missing->WriteString(u"Value", u"x"), "writing into no key");
+        ExpectSilentFailure(missing->SoleValue(1024), "the sole value of no key");
+        EXPECT_FALSE(world->KeyExists(Key(u"Missing")));
+    }
     world->SetValue(Key(u"There"), Sz(u"Value", u"kept"));
-    ASSERT_TRUE(registry->OpenKey(Key(u"There"), false));
-    EXPECT_EQ(testkit::ValueOf(registry->ReadString(u"Value")), u"kept");
+    const auto there = registry->OpenKey(Key(u"There"));
+    ASSERT_TRUE(there->IsOpen());
+    EXPECT_EQ(testkit::ValueOf(there->ReadString(u"Value")), u"kept");
 }
 
-TEST_F(RegistryContract, OpenKeyWithCreationMakesTheKeyAndTheKeysAboveIt) {
+TEST_F(RegistryContract, CreateKeyMakesTheKeyAndTheKeysAboveIt) {
     const Text leaf = Key(u"New\\Deeper\\Leaf");
-    ASSERT_TRUE(registry->OpenKey(leaf, true));
-    for (const Text& key : {Key(u"New"), Key(u"New\\Deeper"), leaf}) {
-        EXPECT_TRUE(world->KeyExists(key)) << Utf8(key);
+    {
+        auto made = registry->CreateKey(leaf);
+        ASSERT_TRUE(made);
+        for (const Text& key : {Key(u"New"), Key(u"New\\Deeper"), leaf}) {
+            EXPECT_TRUE(world->KeyExists(key)) << Utf8(key);
+        }
+        EXPECT_EQ(testkit::ValueOf((*made)->ReadString(u"Value")), u"");
+        ASSERT_TRUE((*made)->WriteString(u"Value", u"written"));
+        EXPECT_EQ(world->ValueOf(leaf, u"Value"), Sz(u"Value", u"written"));
     }
-    EXPECT_EQ(testkit::ValueOf(registry->ReadString(u"Value")), u"");
-    ASSERT_TRUE(registry->WriteString(u"Value", u"written"));
-    EXPECT_EQ(world->ValueOf(leaf, u"Value"), Sz(u"Value", u"written"));
-    registry->CloseKey();
-
     // A key that is there is opened as it is.
-    ASSERT_TRUE(registry->OpenKey(leaf, true));
-    EXPECT_EQ(testkit::ValueOf(registry->ReadString(u"Value")), u"written");
+    auto again = registry->CreateKey(leaf);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(testkit::ValueOf((*again)->ReadString(u"Value")), u"written");
 }
 
 TEST_F(RegistryContract, ReadStringGivesTheTextAsStoredUpToItsFirstNull) {
@@ -97,13 +104,14 @@ TEST_F(RegistryContract, ReadStringGivesTheTextAsStoredUpToItsFirstNull) {
         {{u"OddLength", kSz, {'a', 0, 'b', 0, 'c'}}, u"ab"},
     };
     for (const auto& row : rows) world->SetValue(Key(u"Seeded"), row.value);
-    ASSERT_TRUE(registry->OpenKey(Key(u"Seeded"), false));
+    const auto seeded = registry->OpenKey(Key(u"Seeded"));
+    ASSERT_TRUE(seeded->IsOpen());
     for (const auto& row : rows) {
         SCOPED_TRACE(Utf8(row.value.name));
         ASSERT_EQ(world->ValueOf(Key(u"Seeded"), row.value.name), row.value) << "not seeded";
-        EXPECT_EQ(testkit::ValueOf(registry->ReadString(row.value.name)), row.expected);
+        EXPECT_EQ(testkit::ValueOf(seeded->ReadString(row.value.name)), row.expected);
     }
-    EXPECT_EQ(testkit::ValueOf(registry->ReadString(u"Missing")), u"");
+    EXPECT_EQ(testkit::ValueOf(seeded->ReadString(u"Missing")), u"");
 }
 
 TEST_F(RegistryContract, ReadStringOfDataThatIsNotTextFailsWithTheReport) {
@@ -113,42 +121,34 @@ TEST_F(RegistryContract, ReadStringOfDataThatIsNotTextFailsWithTheReport) {
         {u"Several", kMultiSz, Data(Text(u"C:\\Games") + u'\0' + u'\0')},
     };
     for (const auto& row : rows) world->SetValue(Key(u"Seeded"), row);
-    ASSERT_TRUE(registry->OpenKey(Key(u"Seeded"), false));
+    const auto seeded = registry->OpenKey(Key(u"Seeded"));
+    ASSERT_TRUE(seeded->IsOpen());
     for (const auto& row : rows) {
         SCOPED_TRACE(Utf8(row.name));
-        const auto read = registry->ReadString(row.name);
+        const auto read = seeded->ReadString(row.name);
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error().Message(), base::reports::InvalidDataType(row.name).Message());
         EXPECT_FALSE(read.error().IsSilent());
     }
 }
 
-TEST_F(RegistryContract, CloseKeyLeavesNoCurrentKey) {
-    world->SetValue(Key(u"There"), Sz(u"Value", u"kept"));
-    ASSERT_TRUE(registry->OpenKey(Key(u"There"), false));
-    registry->CloseKey();
-    EXPECT_EQ(testkit::ValueOf(registry->ReadString(u"Value")), u"");
-    ExpectSilentFailure(registry->WriteString(u"Other", u"x"), "writing");
-    ExpectSilentFailure(registry->SoleValue(1024), "the sole value");
-    EXPECT_EQ(world->ValueOf(Key(u"There"), u"Other"), std::nullopt);
-    registry->CloseKey();  // twice is harmless
-}
-
 TEST_F(RegistryContract, CreateKeyWritesAValueThatSoleValueReadsAsStored) {
     const Text key = Key(u"Made\\Record");
-    ASSERT_TRUE(registry->CreateKey(key));
-    EXPECT_TRUE(world->KeyExists(Key(u"Made")));
-    ASSERT_TRUE(registry->WriteString(u"InstallLocation", u"C:\\Игры"));
     const StoredValue stored = Sz(u"InstallLocation", u"C:\\Игры");
-    EXPECT_EQ(world->ValueOf(key, u"InstallLocation"), stored) << "REG_SZ with its null";
-    EXPECT_EQ(testkit::OptionalOf(registry->SoleValue(1024)), stored);
-    EXPECT_EQ(testkit::OptionalOf(registry->SoleValue(stored.data.size())), stored);
-    ExpectSilentFailure(registry->SoleValue(stored.data.size() - 1), "more data than asked for");
-    registry->CloseKey();
-
+    {
+        auto made = registry->CreateKey(key);
+        ASSERT_TRUE(made);
+        EXPECT_TRUE(world->KeyExists(Key(u"Made")));
+        ASSERT_TRUE((*made)->WriteString(u"InstallLocation", u"C:\\Игры"));
+        EXPECT_EQ(world->ValueOf(key, u"InstallLocation"), stored) << "REG_SZ with its null";
+        EXPECT_EQ(testkit::OptionalOf((*made)->SoleValue(1024)), stored);
+        EXPECT_EQ(testkit::OptionalOf((*made)->SoleValue(stored.data.size())), stored);
+        ExpectSilentFailure((*made)->SoleValue(stored.data.size() - 1), "more data than asked for");
+    }
     // Made again: the key that is there, as it is.
-    ASSERT_TRUE(registry->CreateKey(key));
-    EXPECT_EQ(testkit::OptionalOf(registry->SoleValue(1024)), stored);
+    auto again = registry->CreateKey(key);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(testkit::OptionalOf((*again)->SoleValue(1024)), stored);
 }
 
 TEST_F(RegistryContract, SoleValueFailsForAnyOtherKey) {
@@ -166,9 +166,9 @@ TEST_F(RegistryContract, SoleValueFailsForAnyOtherKey) {
     world->SetValue(Key(u"Parent"), Sz(u"InstallLocation", u"C:\\Games"));
     world->MakeKey(Key(u"Parent\\Sub"));
     for (const auto& row : rows) {
-        ASSERT_TRUE(registry->OpenKey(row.key, false)) << row.what;
-        ExpectSilentFailure(registry->SoleValue(1024), row.what);
-        registry->CloseKey();
+        const auto key = registry->OpenKey(row.key);
+        ASSERT_TRUE(key->IsOpen()) << row.what;
+        ExpectSilentFailure(key->SoleValue(1024), row.what);
     }
 }
 
@@ -224,10 +224,11 @@ TEST_F(RegistryLinkContract, ALinkIsNoKeyToOpenOrToMakeThrough) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        ExpectSilentFailure(registry->OpenKey(row.key, false), "opened");
-        EXPECT_EQ(testkit::ValueOf(registry->ReadString(u"Value")), u"");
+        const auto opened = registry->OpenKey(row.key);
+        EXPECT_FALSE(opened->IsOpen());
+        EXPECT_EQ(testkit::ValueOf(opened->ReadString(u"Value")), u"");
+        ExpectSilentFailure(opened->WriteString(u"Value", u"x"), "written");
         ExpectSilentFailure(registry->CreateKey(row.key), "made");
-        ExpectSilentFailure(registry->WriteString(u"Value", u"x"), "written");
     }
     ExpectSilentFailure(registry->CreateKey(kLink + u"\\New"), "made below it");
     ExpectTargetIntact();

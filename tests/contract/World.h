@@ -13,8 +13,9 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
-#include "uninstall/Platform.h"
 #include "uninstall/Registration.h"
+#include "uninstall/ports/Files.h"
+#include "uninstall/ports/Wine.h"
 
 namespace contract {
 

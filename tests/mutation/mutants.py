@@ -26,7 +26,7 @@ MUTANTS = [
     Mutant("the home passes as itself", "src/uninstall/UnixSide.cpp",
            "return (home_ && identity == *home_) || Contains(aboveHome_, identity) ||",
            "return Contains(aboveHome_, identity) ||"),
-    Mutant("identities compared without their volume", "src/uninstall/Platform.h",
+    Mutant("identities compared without their volume", "src/uninstall/ports/Files.h",
            "bool operator==(const FileIdentity&) const = default;",
            "bool operator==(const FileIdentity& other) const { return file == other.file; }"),
     Mutant("a dot entry of the home passes by another name", "src/uninstall/UnixSide.cpp",

@@ -43,7 +43,7 @@ protected:
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
     fakes::FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{files, shell, &afterExit};
+    uninstall::RemovalActions actions{shell.Of(files, &afterExit)};
 };
 
 // Failed: waiting cannot change it; InUse: it may pass once the launcher ends.

@@ -137,42 +137,79 @@ void Hive::Make(const Text& key) {
     keys[key];
 }
 
-base::Status FakeRegistry::OpenKey(const Text& key, bool canCreate) {
-    log_.push_back("open " + Utf8(key) + (canCreate ? " (create)" : ""));
-    if (!canCreate && ThroughLink(key)) return base::Error::Silent();
-    if (!hive_.Has(key)) {
-        if (!canCreate) return base::Error::System(uninstall::kErrorFileNotFound);
-        hive_.Make(key);
+namespace {
+
+// A key of the hive as the accessor holds it open, or one it could not open.
+class FakeKey final : public uninstall::RegistryKey {
+public:
+    FakeKey(Hive& hive, Log& log, std::optional<Text> key)
+        : hive_(hive), log_(log), key_(std::move(key)) {}
+    ~FakeKey() override { log_.push_back("close key"); }
+
+    bool IsOpen() const override { return key_.has_value(); }
+
+    base::Result<Text> ReadString(const Text& name) override {
+        log_.push_back("read " + Utf8(name));
+        if (!key_) return Text();
+        const auto& values = hive_.keys[*key_];
+        const auto found = values.find(name);
+        if (found == values.end()) return Text();
+        if (found->second.failure) return base::Error(*found->second.failure);
+        if (!found->second.stored) return found->second.text;
+        // As stored: text (unexpanded) up to its first null, in whole characters.
+        const auto& stored = *found->second.stored;
+        if (stored.type != uninstall::kTextValue && stored.type != kExpandableTextValue) {
+            return base::reports::InvalidDataType(name);
+        }
+        Text text;
+        for (std::size_t at = 0; at + 1 < stored.data.size(); at += 2) {
+            const auto c = static_cast<char16_t>(stored.data[at] | (stored.data[at + 1] << 8));
+            if (c == u'\0') break;
+            text += c;
+        }
+        return text;
     }
-    current_ = key;
-    return {};
+
+    base::Status WriteString(const Text& name, const Text& text) override {
+        log_.push_back("write " + Utf8(name));
+        if (!key_ || hive_.unwritable.count(*key_)) return base::Error::Silent();
+        hive_.keys[*key_][name] = {text};
+        return {};
+    }
+
+    base::Result<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override {
+        log_.push_back("sole value");
+        if (!key_) return base::Error::Silent();
+        const auto& values = hive_.keys[*key_];
+        const Text below = *key_ + u"\\";
+        for (const auto& [key, unused] : hive_.keys) {
+            if (key.rfind(below, 0) == 0) return base::Error::Silent();
+        }
+        if (values.size() != 1) return base::Error::Silent();
+        auto value = Stored(values.begin()->first, values.begin()->second);
+        if (value.data.size() > maxBytes) return base::Error::Silent();
+        return value;
+    }
+
+private:
+    Hive& hive_;
+    Log& log_;
+    std::optional<Text> key_;  // none: not open
+};
+
+}  // namespace
+
+std::unique_ptr<uninstall::RegistryKey> FakeRegistry::OpenKey(const Text& key) {
+    log_.push_back("open " + Utf8(key));
+    const bool opens = !ThroughLink(key) && hive_.Has(key);
+    return std::make_unique<FakeKey>(hive_, log_, opens ? std::optional<Text>(key) : std::nullopt);
 }
 
-base::Result<Text> FakeRegistry::ReadString(const Text& name) {
-    log_.push_back("read " + Utf8(name));
-    if (!current_) return Text();
-    const auto& values = hive_.keys[*current_];
-    const auto found = values.find(name);
-    if (found == values.end()) return Text();
-    if (found->second.failure) return base::Error(*found->second.failure);
-    if (!found->second.stored) return found->second.text;
-    // As stored: text (unexpanded) up to its first null, in whole characters.
-    const auto& stored = *found->second.stored;
-    if (stored.type != uninstall::kTextValue && stored.type != kExpandableTextValue) {
-        return base::reports::InvalidDataType(name);
-    }
-    Text text;
-    for (std::size_t at = 0; at + 1 < stored.data.size(); at += 2) {
-        const auto c = static_cast<char16_t>(stored.data[at] | (stored.data[at + 1] << 8));
-        if (c == u'\0') break;
-        text += c;
-    }
-    return text;
-}
-
-void FakeRegistry::CloseKey() {
-    log_.push_back("close key");
-    current_.reset();
+base::Result<std::unique_ptr<uninstall::RegistryKey>> FakeRegistry::CreateKey(const Text& key) {
+    log_.push_back("create " + Utf8(key));
+    if (ThroughLink(key)) return base::Error::Silent();
+    hive_.Make(key);
+    return std::unique_ptr<uninstall::RegistryKey>(std::make_unique<FakeKey>(hive_, log_, key));
 }
 
 base::Status FakeRegistry::DeleteKey(const Text& key) {
@@ -812,14 +849,6 @@ std::vector<FakeKnownFolderManager::Folder> HundredKnownFolders() {
     return folders;
 }
 
-std::vector<Text> FakeShell::ProtectedFolders() {
-    ++protectedAsked;
-    auto paths = uninstall::KnownFolderPaths(knownFolders);
-    if (!paths) return {};
-    if (!temporaryFolder.empty()) paths->push_back(temporaryFolder);
-    return *paths;
-}
-
 base::Result<Text> FakeShell::Folder(uninstall::KnownFolder folder) {
     const auto found = folders.find(folder);
     if (found == folders.end()) return base::Error::System(uninstall::kErrorFileNotFound);
@@ -841,35 +870,6 @@ void FakeShell::Execute(const uninstall::ShellRequest& request) {
     log_.push_back("shell " + Utf8(request.verb) + " " + Utf8(request.program) +
                    (request.parameters.empty() ? "" : " " + Utf8(request.parameters)));
     requests.push_back(request);
-}
-
-base::Status FakeRegistry::CreateKey(const Text& key) {
-    log_.push_back("create " + Utf8(key));
-    if (ThroughLink(key)) return base::Error::Silent();
-    hive_.Make(key);
-    current_ = key;
-    return {};
-}
-
-base::Status FakeRegistry::WriteString(const Text& name, const Text& text) {
-    log_.push_back("write " + Utf8(name));
-    if (!current_ || hive_.unwritable.count(*current_)) return base::Error::Silent();
-    hive_.keys[*current_][name] = {text};
-    return {};
-}
-
-base::Result<uninstall::StoredValue> FakeRegistry::SoleValue(std::size_t maxBytes) {
-    log_.push_back("sole value");
-    if (!current_) return base::Error::Silent();
-    const auto& values = hive_.keys[*current_];
-    const Text below = *current_ + u"\\";
-    for (const auto& [key, unused] : hive_.keys) {
-        if (key.rfind(below, 0) == 0) return base::Error::Silent();
-    }
-    if (values.size() != 1) return base::Error::Silent();
-    auto value = Stored(values.begin()->first, values.begin()->second);
-    if (value.data.size() > maxBytes) return base::Error::Silent();
-    return value;
 }
 
 Text WineMachine::Unix(const Text& unixPath) const {

@@ -17,9 +17,9 @@
 #include "base/Error.h"
 #include "base/Text.h"
 #include "uninstall/AfterExit.h"
-#include "uninstall/Platform.h"
 #include "uninstall/Registration.h"
-#include "uninstall/WindowOps.h"
+#include "uninstall/ports/System.h"
+#include "uninstall/ports/Window.h"
 
 namespace uninstall {
 
@@ -103,25 +103,22 @@ struct Hive {
     void Make(const Text& key);
 };
 
+// The hive's accessor: each key it opens logs its reads and writes and, when
+// it is released, "close key".
 class FakeRegistry : public uninstall::Registry {
 public:
     FakeRegistry(Hive& hive, Log& log) : hive_(hive), log_(log) {}
     ~FakeRegistry() override;
 
-    base::Status OpenKey(const Text& key, bool canCreate) override;
-    base::Result<Text> ReadString(const Text& name) override;
-    void CloseKey() override;
+    std::unique_ptr<uninstall::RegistryKey> OpenKey(const Text& key) override;
+    base::Result<std::unique_ptr<uninstall::RegistryKey>> CreateKey(const Text& key) override;
     base::Status DeleteKey(const Text& key) override;
-    base::Status CreateKey(const Text& key) override;
-    base::Status WriteString(const Text& name, const Text& text) override;
-    base::Result<uninstall::StoredValue> SoleValue(std::size_t maxBytes) override;
 
 private:
     bool ThroughLink(const Text& key) const;
 
     Hive& hive_;
     Log& log_;
-    std::optional<Text> current_;
 };
 
 // Reparse tags as Windows documents them (winnt.h, IO_REPARSE_TAG_*).
@@ -361,17 +358,29 @@ struct WineMachine {
     void SetHome(const Text& unixPath);
 };
 
-class FakeShell : public uninstall::Shell {
+// The shell's folders, processes and desktop, and Wine's side when it is set.
+class FakeShell : public uninstall::Folders,
+                  public uninstall::Processes,
+                  public uninstall::DesktopShell {
 public:
     explicit FakeShell(Log& log) : log_(log) { knownFolders.folders = MachineKnownFolders(); }
 
-    uninstall::WineSide* Wine() override { return wine ? &*wine : nullptr; }
+    // The system of a run over files and this shell.
+    uninstall::System Of(FakeFileSystem& files, uninstall::AfterExit* afterExit = nullptr) {
+        return {files, *this, *this, *this, wine ? &*wine : nullptr, afterExit};
+    }
     std::optional<FakeWineSide> wine;  // none: Windows
 
     base::Result<Text> Folder(uninstall::KnownFolder folder) override;
-    // The manager's folders, then the temporary folder; empty when the
-    // manager's list cannot be read.
-    std::vector<Text> ProtectedFolders() override;
+    base::Result<uninstall::KnownFolderManager*> KnownFolders() override {
+        ++protectedAsked;
+        return &knownFolders;
+    }
+    std::vector<Text> SixtyFourBitProgramFolders() override { return {}; }
+    base::Result<Text> TemporaryFolder() override {
+        if (temporaryFolder.empty()) return base::Error::System(uninstall::kErrorFileNotFound);
+        return temporaryFolder;
+    }
     base::Result<Text> SystemDirectory() override { return Text(u"C:\\windows\\system32"); }
     void Start(const uninstall::ProcessRequest& request) override;
     bool Elevated() override { return elevated; }
@@ -389,7 +398,7 @@ public:
     };
     FakeKnownFolderManager knownFolders;
     Text temporaryFolder = u"C:\\users\\root\\AppData\\Local\\Temp";
-    int protectedAsked = 0;  // how many times ProtectedFolders was called
+    int protectedAsked = 0;  // how many times the known folders' list was asked for
     bool elevated = true;
     bool desktopAnswers = false;
     std::vector<uninstall::ProcessRequest> started;

@@ -139,7 +139,7 @@ protected:
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
     fakes::FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{files, shell, &afterExit};
+    uninstall::RemovalActions actions{shell.Of(files, &afterExit)};
     uninstall::UninstallFlow flow{window, Registries(), actions};
 };
 
@@ -794,7 +794,7 @@ TEST_P(CopyFinish, RemovesWhatIsLeftAndTheImageLast) {
         open.deletionError = uninstall::kErrorSharingViolation;
         files.Add(path, open);
     }
-    uninstall::RemovalActions copy{files, shell};
+    uninstall::RemovalActions copy{shell.Of(files)};
     EXPECT_EQ(copy.FinishAfterExit(files.Open(kInstall, uninstall::OpenFor::Removal), c.image,
                                    c.recorded),
               c.finished);
@@ -848,7 +848,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Handed a folder that the guard refuses, the copy removes nothing at all.
 TEST_F(FlowTest, TheCopyHandedARefusedFolderRemovesNothing) {
-    uninstall::RemovalActions copy{files, shell};
+    uninstall::RemovalActions copy{shell.Of(files)};
     const auto before = Paths();
     for (const Text& folder : {Text(u"C:\\windows\\system32"), Text(u"C:\\users\\root")}) {
         files.Add(folder + u"\\starter.exe");
@@ -868,7 +868,7 @@ TEST_F(FlowTest, TheCopyRemovesNothingOfAFolderRenamedToANameTheSystemChanges) {
                                 Text(u"C:\\Games\\Tessarine "), Text(u"C:\\Games\\nul.txt")}) {
         SCOPED_TRACE(fakes::Utf8(renamed));
         files.Add(kInstall + u"\\TSUninstaller.exe");
-        uninstall::RemovalActions copy{files, shell};
+        uninstall::RemovalActions copy{shell.Of(files)};
         auto held = files.Open(kInstall, uninstall::OpenFor::Removal);
         files.Rename(kInstall, renamed);
         const auto staged = Paths();

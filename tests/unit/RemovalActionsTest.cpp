@@ -59,7 +59,7 @@ protected:
     std::vector<std::string> CleanUpAsIs(const Text& location) {
         const Volume before = files.nodes;
         log.clear();
-        uninstall::RemovalActions run{files, shell, &afterExit};
+        uninstall::RemovalActions run{shell.Of(files, &afterExit)};
         fakes::Hive hive;
         uninstall::Cleanup cleanup{
             run, [&] { return std::make_unique<fakes::FakeRegistry>(hive, log); }};
@@ -88,7 +88,7 @@ protected:
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
     fakes::FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{files, shell, &afterExit};
+    uninstall::RemovalActions actions{shell.Of(files, &afterExit)};
     Volume machine;
 };
 

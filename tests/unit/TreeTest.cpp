@@ -136,7 +136,7 @@ TEST_F(TreeTest, SwapsDuringTheRemovalCostNothingOutsideTheJudgedTree) {
 // the registration: it judges the handle's path again.
 TEST_F(TreeTest, TheCopyJudgesTheHandedOverFolderAgain) {
     fakes::FakeShell shell{log};
-    uninstall::RemovalActions actions{files, shell};
+    uninstall::RemovalActions actions{shell.Of(files)};
     const struct {
         Text folder;
         OpenFor purpose;

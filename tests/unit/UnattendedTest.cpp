@@ -103,7 +103,7 @@ struct Machine {
     fakes::FakeFileSystem files{log};
     fakes::FakeShell shell{log};
     fakes::FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{files, shell, &afterExit};
+    uninstall::RemovalActions actions{shell.Of(files, &afterExit)};
     FakeClock clock;
 };
 

@@ -61,7 +61,7 @@ protected:
     };
 
     void ExpectRows(std::initializer_list<Row> rows) {
-        uninstall::RemovalActions fresh{files, shell};
+        uninstall::RemovalActions fresh{shell.Of(files)};
         for (const Row& row : rows) {
             EXPECT_EQ(static_cast<bool>(fresh.JudgeFolder(row.folder)), row.passes)
                 << fakes::Utf8(row.folder);
@@ -110,7 +110,7 @@ TEST_F(UnixSideTest, OnTheUnixRootOnlyTheHomesOwnFoldersPass) {
         {kPrefix + u"\\drive_c\\Games\\Tessarine", true},
     });
     // A file too: a launcher in the Unix system folders is never deleted.
-    uninstall::RemovalActions actions{files, shell};
+    uninstall::RemovalActions actions{shell.Of(files)};
     EXPECT_TRUE(uninstall::Refused(actions.DeleteLauncher(u"Z:\\usr\\lib\\libc.so.6")));
     EXPECT_TRUE(files.Has(u"Z:\\usr\\lib\\libc.so.6"));
     EXPECT_TRUE(
@@ -131,7 +131,7 @@ TEST_F(UnixSideTest, ADriveAtTheHomeKeepsWhatTheHomeKeeps) {
         {u"Z:\\home", false},
         {u"Z:\\home\\other", false},
     });
-    uninstall::RemovalActions actions{files, shell};
+    uninstall::RemovalActions actions{shell.Of(files)};
     const auto key = actions.DeleteLauncher(kHome + u"\\.ssh\\id_ed25519");
     EXPECT_TRUE(uninstall::Refused(key));
     EXPECT_TRUE(files.Has(kHome + u"\\.ssh\\id_ed25519"));
@@ -249,7 +249,7 @@ TEST_F(UnixSideTest, WithoutZTheDrivesOfTheirOwnAreJudgedAsBefore) {
         {u"E:\\Tessarine", true},
         {u"E:\\.cache", false},
     });
-    uninstall::RemovalActions actions{files, shell};
+    uninstall::RemovalActions actions{shell.Of(files)};
     EXPECT_FALSE(actions.JudgeFolder(u"Z:\\home\\player\\Games\\Tessarine"));
 }
 
@@ -318,7 +318,7 @@ TEST_F(UnixSideTest, ALauncherRemovedAlreadyIsTakenSoOnlyWhereItCouldGo) {
         {u"Z:\\Gone.exe", false},
         {u"Z:\\home\\other\\Gone.exe", false},
     };
-    uninstall::RemovalActions actions{files, shell};
+    uninstall::RemovalActions actions{shell.Of(files)};
     for (const auto& row : rows) {
         SCOPED_TRACE(fakes::Utf8(row.path));
         const auto result = actions.DeleteLauncher(row.path);
@@ -357,7 +357,7 @@ TEST_F(UnixSideTest, ARemovedTreeKeepsPrefixesTheHomeAndOtherDisks) {
     files.Add(holder + u"\\card\\photo.jpg");
 
     for (const Text& root : {holder, library}) {
-        uninstall::RemovalActions actions{files, shell};
+        uninstall::RemovalActions actions{shell.Of(files)};
         uninstall::Cleanup cleanup{actions, nullptr};
         cleanup.Take(root);
         cleanup.Finish();
@@ -388,7 +388,7 @@ TEST_F(UnixSideTest, ADeletionWhoseFolderMovedMeanwhileIsTakenBackAndTheRemovalS
         moved = true;
         files.Rename(install + u"\\mods", kHome + u"\\Games\\moved");
     };
-    uninstall::RemovalActions actions{files, shell};
+    uninstall::RemovalActions actions{shell.Of(files)};
     uninstall::Cleanup cleanup{actions, nullptr};
     cleanup.Take(install);
     cleanup.Finish();
@@ -405,7 +405,7 @@ TEST_F(UnixSideTest, TheCopyFinishesOnlyWhatTheUnixSidePasses) {
     const Text inPrefix = kHome + u"\\Games\\pfx\\drive_c\\Games\\Tessarine";
     files.Add(inPrefix + u"\\TSUninstaller.exe");
     auto before = files.Below(kHome + u"\\Games\\pfx");
-    uninstall::RemovalActions actions{files, shell};
+    uninstall::RemovalActions actions{shell.Of(files)};
     EXPECT_FALSE(actions.FinishAfterExit(files.Open(inPrefix, uninstall::OpenFor::Removal),
                                          inPrefix + u"\\TSUninstaller.exe", false));
     EXPECT_EQ(files.Below(kHome + u"\\Games\\pfx"), before);

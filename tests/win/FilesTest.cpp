@@ -12,7 +12,7 @@
 #include "adapters/AfterExit.h"
 #include "adapters/OwnImage.h"
 #include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
+#include "adapters/Win32System.h"
 #include "adapters/WineSide.h"
 #include "uninstall/Cleanup.h"
 #include "uninstall/Removal.h"
@@ -41,9 +41,9 @@ protected:
 
     uninstall::Deletion Delete(const Text& path) { return actions_.DeleteLauncher(path); }
 
-    adapters::Win32FileSystem files_;
-    adapters::Win32Shell shell_;
-    uninstall::RemovalActions actions_{files_, shell_};
+    adapters::Win32System system_;
+    adapters::Win32FileSystem& files_ = system_.files;
+    uninstall::RemovalActions actions_{system_.Get()};
     ScratchFolder scratch_{u"files"};
 };
 
@@ -156,7 +156,7 @@ TEST_F(FilesTest, AFileHeldOpenWithoutDeleteSharingIsInUseUntilItIsClosed) {
 TEST_F(FilesTest, TheProgramsOwnImageIsRefused) {
     adapters::HoldOwnImage();  // as the program's start does
     adapters::Win32AfterExit afterExit;
-    uninstall::RemovalActions actions(files_, shell_, &afterExit);
+    uninstall::RemovalActions actions(system_.Get(&afterExit));
     const Text image = wintest::ModulePath();
     const Text folder = image.substr(0, image.rfind(u'\\'));
     const Text spellings[] = {image, Lower(image), ShortPath(folder) + image.substr(folder.size())};

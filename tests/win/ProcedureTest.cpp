@@ -11,7 +11,7 @@
 #include "Support.h"
 #include "adapters/RegistryEntry.h"
 #include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
+#include "adapters/Win32System.h"
 #include "base/Error.h"
 #include "uninstall/Flow.h"
 #include "uninstall/Registration.h"
@@ -99,8 +99,8 @@ protected:
     }
 
     void StageInstallation(const Text& installLocation) {
-        const auto roaming = shell_.Folder(uninstall::KnownFolder::RoamingAppData);
-        const auto desktop = shell_.Folder(uninstall::KnownFolder::Desktop);
+        const auto roaming = system_.folders.Folder(uninstall::KnownFolder::RoamingAppData);
+        const auto desktop = system_.folders.Folder(uninstall::KnownFolder::Desktop);
         ASSERT_TRUE(roaming && desktop);
         stage_.gameData = *roaming + uninstall::kGameDataFolder;
         stage_.shortcut = *desktop + uninstall::kDesktopShortcut;
@@ -195,9 +195,9 @@ protected:
     }
 
     ScriptedWindow window_;
-    adapters::Win32FileSystem files_;
-    adapters::Win32Shell shell_;
-    uninstall::RemovalActions actions_{files_, shell_};
+    adapters::Win32System system_;
+    adapters::Win32FileSystem& files_ = system_.files;
+    uninstall::RemovalActions actions_{system_.Get()};
     Stage stage_;
 };
 

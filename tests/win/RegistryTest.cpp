@@ -12,10 +12,10 @@
 
 #include "Results.h"
 #include "Support.h"
+#include "adapters/RegistryEntry.h"
 #include "base/ScopeExit.h"
 #include "uninstall/Registration.h"
 #include "win/Registry.h"
-#include "adapters/RegistryEntry.h"
 
 namespace {
 
@@ -303,13 +303,14 @@ TEST_F(RegistryTest, TheEntryDeletedByItsFullPathLeavesTheUninstallKey) {
     const auto registries = adapters::MakeRegistryFactory();
     {
         auto registry = registries();
-        ASSERT_TRUE(registry->OpenKey(uninstall::kEntryKey, false));
-        EXPECT_EQ(testkit::ValueOf(registry->ReadString(uninstall::kInstallLocation)), kCyrillic);
-        registry->CloseKey();
+        const auto entry = registry->OpenKey(uninstall::kEntryKey);
+        ASSERT_TRUE(entry->IsOpen());
+        EXPECT_EQ(testkit::ValueOf(entry->ReadString(uninstall::kInstallLocation)), kCyrillic);
     }
     {
         auto registry = registries();
-        ASSERT_TRUE(registry->OpenKey(kUninstallKey, false));  // a key open elsewhere
+        const auto open = registry->OpenKey(kUninstallKey);  // a key open elsewhere
+        ASSERT_TRUE(open->IsOpen());
         EXPECT_TRUE(registry->DeleteKey(uninstall::kEntryKey));
     }
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, uninstall::kEntryKey));
@@ -325,10 +326,12 @@ TEST_F(RegistryTest, NoRegistrationCreatesNeitherTheEntryNorAMissingKeyAboveIt) 
     const auto before = InfoOf(currentVersion);
     {
         auto registry = adapters::MakeRegistryFactory()();
-        EXPECT_FALSE(registry->OpenKey(uninstall::kEntryKey, false));
-        EXPECT_EQ(testkit::ValueOf(registry->ReadString(uninstall::kDisplayIcon)), u"");
-        EXPECT_EQ(testkit::ValueOf(registry->ReadString(uninstall::kInstallLocation)), u"");
-        registry->CloseKey();
+        {
+            const auto entry = registry->OpenKey(uninstall::kEntryKey);
+            EXPECT_FALSE(entry->IsOpen());
+            EXPECT_EQ(testkit::ValueOf(entry->ReadString(uninstall::kDisplayIcon)), u"");
+            EXPECT_EQ(testkit::ValueOf(entry->ReadString(uninstall::kInstallLocation)), u"");
+        }
         EXPECT_FALSE(registry->DeleteKey(uninstall::kEntryKey));
     }
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey));

@@ -8,8 +8,9 @@
 #include "Results.h"
 #include "Support.h"
 #include "adapters/Win32FileSystem.h"
-#include "adapters/Win32Shell.h"
+#include "adapters/Win32System.h"
 #include "uninstall/Cleanup.h"
+#include "uninstall/KnownFolders.h"
 #include "uninstall/Removal.h"
 #include "win/Folders.h"
 #include "win/Registry.h"
@@ -32,8 +33,8 @@ class ShellTest : public testing::Test {
 protected:
     void SetUp() override { wintest::RequireSealedPrefix(); }
 
-    adapters::Win32FileSystem files_;
-    adapters::Win32Shell shell_;
+    adapters::Win32System system_;
+    adapters::Win32FileSystem& files_ = system_.files;
 };
 
 TEST_F(ShellTest, KnownFoldersAreTheUsersOwnInsideThePrefix) {
@@ -52,7 +53,7 @@ TEST_F(ShellTest, KnownFoldersAreTheUsersOwnInsideThePrefix) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.expected));
-        const auto path = shell_.Folder(c.folder);
+        const auto path = system_.folders.Folder(c.folder);
         ASSERT_TRUE(path);
         EXPECT_EQ(Lower(*path), Lower(c.expected));
         EXPECT_NE(path->back(), u'\\');
@@ -65,7 +66,7 @@ TEST_F(ShellTest, KnownFoldersAreTheUsersOwnInsideThePrefix) {
 bool SixtyFourBitWindows() { return !EnvironmentVariable(u"ProgramW6432").empty(); }
 
 TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
-    const auto folders = shell_.ProtectedFolders();
+    const auto folders = uninstall::ProtectedFolders(system_.folders);
     std::vector<Text> lowered;
     for (const Text& folder : folders) {
         SCOPED_TRACE(Utf8(folder));
@@ -131,23 +132,16 @@ TEST_F(ShellTest, MachineTextsAreReadThroughTheViewAsked) {
     EXPECT_EQ(win::ReadMachineText(u"SOFTWARE\\NoSuchKey", u"ProgramFilesDir", 0), std::nullopt);
 }
 
-// The real shell's folders, with a shell that records what would be started.
-class RecordingShell : public uninstall::Shell {
+// The real folders, with processes and a desktop that record what would be
+// started.
+class Recording : public uninstall::Processes, public uninstall::DesktopShell {
 public:
-    explicit RecordingShell(uninstall::Shell& real) : real_(real) {}
-    base::Result<Text> Folder(KnownFolder folder) override { return real_.Folder(folder); }
-    std::vector<Text> ProtectedFolders() override { return real_.ProtectedFolders(); }
-    uninstall::WineSide* Wine() override { return real_.Wine(); }
-    base::Result<Text> SystemDirectory() override { return real_.SystemDirectory(); }
     void Start(const uninstall::ProcessRequest& request) override { started.push_back(request); }
-    bool Elevated() override { return real_.Elevated(); }
+    bool Elevated() override { return win::TokenElevated(); }
     base::Status OpenOnDesktop(const Text&) override { return base::Error::Silent(); }
     void Execute(const uninstall::ShellRequest&) override { ADD_FAILURE() << "through the shell"; }
 
     std::vector<uninstall::ProcessRequest> started;
-
-private:
-    uninstall::Shell& real_;
 };
 
 TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) {
@@ -182,8 +176,8 @@ TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) 
     }
     for (const Text& folder : allowedHere) wintest::MakeFolders(folder + u"\\sub");
     for (const Text& folder : refusedHere) wintest::MakeFolders(folder + u"\\sub");
-    RecordingShell shell(shell_);
-    uninstall::RemovalActions actions(files_, shell);
+    Recording shell;
+    uninstall::RemovalActions actions({files_, system_.folders, shell, shell, system_.wine.get()});
     uninstall::Cleanup cleanup(actions, nullptr);
     for (const Text& folder : allowedHere) cleanup.Take(folder);
     for (const Text& folder : refusedHere) cleanup.Take(folder);
@@ -207,7 +201,7 @@ TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) 
 
 TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
     const ScratchFolder scratch(u"shell");
-    const Text system = testkit::ValueOf(shell_.SystemDirectory());
+    const Text system = testkit::ValueOf(system_.folders.SystemDirectory());
     ASSERT_EQ(Lower(system), Lower(EnvironmentVariable(u"SystemRoot") + u"\\system32"));
     // ASCII: the command processor writes the directory in the console's code page.
     const Text own = scratch / u"own folder & (1)";
@@ -217,9 +211,9 @@ TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
         SCOPED_TRACE(Utf8(directory));
         const Text out = scratch / (u"cwd" + Text(1, char16_t(u'0' + n++)) + u".txt");
         const Text done = out + u".done";
-        shell_.Start({system + u"\\cmd.exe",
-                      u"/d /c cd > \"" + out + u"\" && echo.> \"" + done + u"\"", directory,
-                      uninstall::kShowMinNoActive});
+        system_.processes.Start({system + u"\\cmd.exe",
+                                 u"/d /c cd > \"" + out + u"\" && echo.> \"" + done + u"\"",
+                                 directory, uninstall::kShowMinNoActive});
         ASSERT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(done); }))
             << "the command processor did not run";
         std::string cwd = wintest::ReadTextFile(out).value_or("");
@@ -233,8 +227,9 @@ TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
 TEST_F(ShellTest, ExecuteRunsWhatItIsGivenThroughTheShell) {
     const ScratchFolder scratch(u"execute");
     const Text done = scratch / u"done.txt";
-    shell_.Execute({0, u"open", testkit::ValueOf(shell_.SystemDirectory()) + u"\\cmd.exe",
-                    u"/d /c echo.> \"" + done + u"\"", Text(), uninstall::kShowMinNoActive});
+    system_.desktop.Execute(
+        {0, u"open", testkit::ValueOf(system_.folders.SystemDirectory()) + u"\\cmd.exe",
+         u"/d /c echo.> \"" + done + u"\"", Text(), uninstall::kShowMinNoActive});
     EXPECT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(done); }))
         << "the shell did not run the command processor";
 }
@@ -248,14 +243,14 @@ TEST_F(ShellTest, TheDesktopShellOpensWhatItIsGivenInItsOwnProcess) {
     const Text marker = scratch / u"opened.txt";
     const Text script = scratch / u"open me.cmd";
     wintest::WriteTextFile(script, "@echo opened> \"" + Utf8(marker) + "\"\r\n");
-    ASSERT_TRUE(shell_.OpenOnDesktop(script));
+    ASSERT_TRUE(system_.desktop.OpenOnDesktop(script));
     EXPECT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(marker); }))
         << "the desktop shell did not open the file";
 }
 
 TEST_F(ShellTest, AFolderRemovalRemovesTheFolderWithEverythingInItAndNothingBeside) {
     const ScratchFolder scratch(u"removal");
-    uninstall::RemovalActions actions(files_, shell_);
+    uninstall::RemovalActions actions(system_.Get());
     for (const Text& name : {Text(u"Tessarine"), Text(u"Игры Tessarine & co!")}) {
         SCOPED_TRACE(Utf8(name));
         const Text folder = scratch / name;

@@ -1,14 +1,13 @@
-#include "adapters/Win32Shell.h"
+#include "adapters/Win32System.h"
 
-#include "uninstall/KnownFolders.h"
-#include "win/Folders.h"
-#include "win/Registry.h"
-#include "win/Shell.h"
-#include "win/Win.h"
 #include "adapters/DesktopShell.h"
 #include "adapters/KnownFolderManager.h"
 #include "adapters/Process.h"
 #include "adapters/WineSide.h"
+#include "win/Folders.h"
+#include "win/Registry.h"
+#include "win/Shell.h"
+#include "win/Win.h"
 // After the Windows headers.
 #include <shlobj.h>
 
@@ -29,7 +28,7 @@ const wchar_t* OrNull(const Text& text) { return text.empty() ? nullptr : win::W
 
 }  // namespace
 
-base::Result<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
+base::Result<Text> Win32Folders::Folder(uninstall::KnownFolder folder) {
     switch (folder) {
         case uninstall::KnownFolder::RoamingAppData:
             return win::KnownFolderPath(FOLDERID_RoamingAppData);
@@ -49,45 +48,50 @@ base::Result<Text> Win32Shell::Folder(uninstall::KnownFolder folder) {
     return base::Error::System(ERROR_INVALID_PARAMETER);
 }
 
-std::vector<Text> Win32Shell::ProtectedFolders() {
-    auto folders = uninstall::KnownFolderPaths(*OpenKnownFolderManager());
-    if (!folders) return {};
-    // A 32-bit process on 64-bit Windows has neither as a known folder.
-    if (win::RunsUnderWow64()) {
-        for (const char16_t* name : kSixtyFourBitFolders) {
-            if (auto folder = win::ReadMachineText(kCurrentVersion, name, KEY_WOW64_64KEY)) {
-                folders->push_back(std::move(*folder));
-            }
-        }
-    }
-    if (auto temp = win::TempFolder()) folders->push_back(std::move(*temp));
-    return std::move(*folders);
+base::Result<uninstall::KnownFolderManager*> Win32Folders::KnownFolders() {
+    manager_ = OpenKnownFolderManager();
+    if (!manager_) return base::Error::Silent();
+    return manager_.get();
 }
 
-base::Result<Text> Win32Shell::SystemDirectory() { return win::SystemDirectory(); }
+std::vector<Text> Win32Folders::SixtyFourBitProgramFolders() {
+    std::vector<Text> folders;
+    // A 32-bit process on 64-bit Windows has neither as a known folder.
+    if (!win::RunsUnderWow64()) return folders;
+    for (const char16_t* name : kSixtyFourBitFolders) {
+        if (auto folder = win::ReadMachineText(kCurrentVersion, name, KEY_WOW64_64KEY)) {
+            folders.push_back(std::move(*folder));
+        }
+    }
+    return folders;
+}
 
-void Win32Shell::Start(const uninstall::ProcessRequest& request) {
+base::Result<Text> Win32Folders::TemporaryFolder() { return win::TempFolder(); }
+
+base::Result<Text> Win32Folders::SystemDirectory() { return win::SystemDirectory(); }
+
+void Win32Processes::Start(const uninstall::ProcessRequest& request) {
     StartProcess({request.application, request.arguments, request.directory, request.show, {}});
 }
 
-bool Win32Shell::Elevated() { return win::TokenElevated(); }
+bool Win32Processes::Elevated() { return win::TokenElevated(); }
 
-base::Status Win32Shell::OpenOnDesktop(const Text& address) {
+base::Status Win32Desktop::OpenOnDesktop(const Text& address) {
     return OpenThroughDesktopShell(address);
 }
 
-void Win32Shell::Execute(const uninstall::ShellRequest& request) {
+void Win32Desktop::Execute(const uninstall::ShellRequest& request) {
     win::ExecuteThroughShell(reinterpret_cast<HWND>(request.owner), OrNull(request.verb),
                              win::W(request.program), OrNull(request.parameters),
                              OrNull(request.directory), request.show);
 }
 
-uninstall::WineSide* Win32Shell::Wine() {
-    if (!wineAsked_) {
-        wine_ = OpenWineSide();
-        wineAsked_ = true;
-    }
-    return wine_.get();
+Win32System::Win32System() : wine(OpenWineSide()) {}
+
+Win32System::~Win32System() = default;
+
+uninstall::System Win32System::Get(uninstall::AfterExit* afterExit) {
+    return {files, folders, processes, desktop, wine.get(), afterExit};
 }
 
 }  // namespace adapters
