@@ -14,7 +14,6 @@
 namespace adapters {
 
 // The values the removal actions restate from Windows.
-static_assert(uninstall::kAttributeReadOnly == FILE_ATTRIBUTE_READONLY);
 static_assert(uninstall::kAttributeHidden == FILE_ATTRIBUTE_HIDDEN);
 static_assert(uninstall::kAttributeSystem == FILE_ATTRIBUTE_SYSTEM);
 static_assert(uninstall::kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
@@ -27,8 +26,6 @@ static_assert(uninstall::kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
 static_assert(uninstall::kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
 static_assert(uninstall::kErrorAccessDenied == ERROR_ACCESS_DENIED);
 static_assert(uninstall::kErrorSharingViolation == ERROR_SHARING_VIOLATION);
-static_assert(uninstall::kErrorInvalidName == ERROR_INVALID_NAME);
-static_assert(uninstall::kErrorDirNotEmpty == ERROR_DIR_NOT_EMPTY);
 
 namespace {
 

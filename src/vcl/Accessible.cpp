@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "vcl/Controls.h"
-#include "vcl/Form.h"
 #include "win/SystemLibrary.h"
 // After the Windows headers.
 #include <oleacc.h>
@@ -67,7 +66,7 @@ bool Pressable(TAccessibleRole role) {
 // window's own message loop, as COM does for a single-threaded apartment.
 class TAccessibleClient::Object final : public IAccessible {
 public:
-    explicit Object(TForm& form) : form_(&form) {}
+    explicit Object(TAccessibleSource& form) : form_(&form) {}
 
     void Detach() { form_ = nullptr; }
 
@@ -100,8 +99,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
         return E_NOTIMPL;
     }
 
@@ -110,8 +109,7 @@ public:
         if (!parent) return E_POINTER;
         *parent = nullptr;
         if (!form_) return RPC_E_DISCONNECTED;
-        const auto create =
-            Oleacc().Find<CreateStdAccessibleObjectFn>("CreateStdAccessibleObject");
+        const auto create = Oleacc().Find<CreateStdAccessibleObjectFn>("CreateStdAccessibleObject");
         if (!create) return S_FALSE;
         return create(form_->Handle(), OBJID_WINDOW, __uuidof(IDispatch),
                       reinterpret_cast<void**>(parent));
@@ -360,12 +358,12 @@ private:
         return FAILED(found) ? found : S_FALSE;
     }
 
-    TForm* form_;
+    TAccessibleSource* form_;
     std::vector<TAccessibleItem> shown_;
     ULONG references_ = 1;
 };
 
-LRESULT TAccessibleClient::Answer(TForm& form, WPARAM wParam, LPARAM lParam) {
+LRESULT TAccessibleClient::Answer(TAccessibleSource& form, WPARAM wParam, LPARAM lParam) {
     if (static_cast<LONG>(lParam) != OBJID_CLIENT) return 0;
     const auto answer = Oleacc().Find<LresultFromObjectFn>("LresultFromObject");
     if (!answer) return 0;
@@ -374,7 +372,7 @@ LRESULT TAccessibleClient::Answer(TForm& form, WPARAM wParam, LPARAM lParam) {
     return result > 0 ? result : 0;
 }
 
-void TAccessibleClient::ScreenChanged(TForm& form) {
+void TAccessibleClient::ScreenChanged(TAccessibleSource& form) {
     const HWND window = form.Handle();
     NotifyWinEvent(EVENT_OBJECT_REORDER, window, OBJID_CLIENT, CHILDID_SELF);
     // The first text shown is the screen's heading: a reader speaks its name.
@@ -387,7 +385,7 @@ void TAccessibleClient::ScreenChanged(TForm& form) {
     FocusChanged(form);
 }
 
-void TAccessibleClient::FocusChanged(TForm& form) {
+void TAccessibleClient::FocusChanged(TAccessibleSource& form) {
     const HWND window = form.Handle();
     if (GetFocus() != window) return;
     LONG id = CHILDID_SELF;

@@ -21,12 +21,12 @@ inline constexpr wchar_t kFormClass[] = L"TSU.Form";
 // controls to its members (BindField) and their events to its methods
 // (MethodAddress) by name; the window itself is made at the end of
 // construction (AfterConstruction).
-class TForm : public TControlHost {
+class TForm : public TControlHost, public TAccessibleSource {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
-    HWND Handle() const { return handle_.get(); }
+    HWND Handle() const override { return handle_.get(); }
 
     // What the application tells a form before its window is made.
     struct ApplicationLink {
@@ -55,10 +55,10 @@ public:
     // The screen reader's view: the items shown, the focused one (null when
     // none or the window has no keyboard focus), and the press of one, made
     // once the message being handled is done.
-    std::vector<TAccessibleItem> ShownItems() const;
-    TControl* FocusedItem() const;
-    void FocusItem(TControl* item);
-    void PressLater(TControl* item);
+    std::vector<TAccessibleItem> ShownItems() const override;
+    TControl* FocusedItem() const override;
+    void FocusItem(TControl* item) override;
+    void PressLater(TControl* item) override;
 
     // The construction's failing part, run once the form object exists:
     // reading the description and whatever the derived class adds.

@@ -15,7 +15,6 @@ namespace {
 using testkit::Utf8;
 using uninstall::FileIdentity;
 using uninstall::kAttributeDirectory;
-using uninstall::kAttributeReadOnly;
 using uninstall::kAttributeReparsePoint;
 using uninstall::OpenFor;
 
@@ -23,8 +22,8 @@ constexpr std::uint32_t kDone = 0;
 constexpr std::uint32_t kNotFound = uninstall::kErrorFileNotFound;
 constexpr std::uint32_t kPathNotFound = uninstall::kErrorPathNotFound;
 constexpr std::uint32_t kDenied = uninstall::kErrorAccessDenied;
-constexpr std::uint32_t kInvalidName = uninstall::kErrorInvalidName;
-constexpr std::uint32_t kNotEmpty = uninstall::kErrorDirNotEmpty;
+constexpr std::uint32_t kInvalidName = kErrorInvalidName;
+constexpr std::uint32_t kNotEmpty = kErrorDirNotEmpty;
 // IO_REPARSE_TAG_SYMLINK
 constexpr std::uint32_t kSymbolicLinkTag = 0xA000000C;
 

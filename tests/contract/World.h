@@ -19,6 +19,11 @@
 
 namespace contract {
 
+// Values of Windows that only the tests ask for, restated (winnt.h, winerror.h).
+inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
+inline constexpr std::uint32_t kErrorInvalidName = 123;
+inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
+
 // Which system a world stands for. The fakes model Windows, as Microsoft
 // documents it; the Win32 implementation runs under Wine.
 enum class System { Windows, Wine };

@@ -211,7 +211,7 @@ TEST(CannotPass, OnlyAFileInUseMayPass) {
         {"not ready", u"C:\\x", Open(fakes::kErrorNotReady), true},
         {"not found", u"C:\\x", Open(uninstall::kErrorFileNotFound), true},
         {"no such folder", u"C:\\x", Open(uninstall::kErrorPathNotFound), true},
-        {"a bad name", u"C:\\x", Open(uninstall::kErrorInvalidName), true},
+        {"a bad name", u"C:\\x", Open(fakes::kErrorInvalidName), true},
         {"a failure that reports no code", u"C:\\x", Open(0), true},
         {"refused", u"C:\\x", {Way::Refused}, true},
         {"empty", u"", Open(32), true},

@@ -248,7 +248,7 @@ base::Status FakeRegistry::DeleteKey(const Text& key) {
 }
 
 base::Result<Text> FakeFileSystem::FullPath(const Text& path) {
-    if (path.empty()) return base::Error::System(uninstall::kErrorInvalidName);
+    if (path.empty()) return base::Error::System(fakes::kErrorInvalidName);
     if (path.rfind(u"\\\\?\\", 0) == 0 || path.rfind(u"\\\\.\\", 0) == 0) return path;
     Text absolute = path;
     std::replace(absolute.begin(), absolute.end(), u'/', u'\\');
@@ -336,7 +336,7 @@ public:
         const auto key = Key();
         if (!key) return Gone();
         // Nothing walks up, or stays, by a relative name.
-        if (name == u"." || name == u"..") return base::Error::System(uninstall::kErrorInvalidName);
+        if (name == u"." || name == u"..") return base::Error::System(fakes::kErrorInvalidName);
         if (files_.onOpen) files_.onOpen(*key + u"\\" + name);
         const auto again = Key();  // the hook may have moved this folder
         if (!again) return Gone();
@@ -409,7 +409,7 @@ public:
                                                  : node.deletionError);
         }
         if (folder && !node.target && !files_.Below(*key).empty()) {
-            return base::Error::System(uninstall::kErrorDirNotEmpty);
+            return base::Error::System(fakes::kErrorDirNotEmpty);
         }
         // A read-only attribute stays: the system deletes past it.
         deleting_ = true;
@@ -611,7 +611,7 @@ std::optional<Text> FakeFileSystem::Find(const Text& path, int depth, bool follo
     std::vector<Text> parts;
     for (const Text& part : Split(path.substr(3))) {
         if (part.size() > uninstall::kMaxNameChars) {
-            lastError = uninstall::kErrorInvalidName;
+            lastError = fakes::kErrorInvalidName;
             return std::nullopt;
         }
         if (!part.empty()) parts.push_back(part);

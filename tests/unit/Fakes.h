@@ -36,6 +36,10 @@ using Log = std::vector<std::string>;
 
 // What an open on a drive without its medium fails with (ERROR_NOT_READY).
 inline constexpr std::uint32_t kErrorNotReady = 21;
+// Values of Windows that only the fakes need, restated (winnt.h, winerror.h).
+inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
+inline constexpr std::uint32_t kErrorInvalidName = 123;
+inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 
 const char* ScreenName(uninstall::Screen screen);
 
