@@ -85,20 +85,11 @@ bool Refused(const base::Result<T>& result) {
     return !result && result.error().IsRefused();
 }
 
-// Resolves path: a local drive path, normalised (one that no file system
-// could hold fails as missing, with no system call). The folder that holds its
-// last component is opened following links, and the final path of that
-// handle is resolved again one component at a time without following links:
-// a name surrogate there is refused (the path changed in between), each
-// component's final path must be the child of the one before by its own
-// name (else it is a link the system does not report), and no component may
-// be one of the system's own folders (hidden and system). The last
-// component is opened as itself, for the purpose asked, and must be of the
-// expected kind (a file: no directory); when it is a name surrogate the
-// result is the link itself. Reparse points of other tags are files and
-// folders like any other. The final path must keep its names as the system
-// normalises them (no component ending in a dot or a space). The handle
-// stays open in the result.
+// Resolves path, a local drive path, through handles: its folder as the
+// system reaches it, then each component opened as itself, the child of the
+// one before by its own name, no link on the way; the last of the kind
+// expected, held open for the purpose asked (a link there is the link
+// itself). The rules: docs/SAFETY.md, "Paths: resolved before judged".
 Resolved Resolve(FileSystem& files, const Text& path, Expect expect, OpenFor purpose);
 
 // The same with a link as the last component followed too: where the path

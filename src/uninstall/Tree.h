@@ -12,22 +12,11 @@
 namespace uninstall {
 
 // Removes the folder held by root, opened for removal, with everything in
-// it. Links (name surrogates: junctions, symbolic links, mount points) are
-// deleted, never followed, the root too when it is one; other reparse points,
-// such as cloud placeholders, are files and folders like any other. An entry
-// whose handle has not its own final path (a link the system does not
-// report, which opens as its target) is neither entered nor deleted. Read-only
-// entries go too; what cannot be deleted (a file in use) stays with the
-// folders above it, and the rest goes. Nothing is reported.
-//
-// Under Wine (unixSide given) the tree also keeps whole, with the folders
-// above them, the folders the Unix side keeps (the home, what holds it, its
-// dot entries, this prefix), any Wine prefix, and a folder on another file
-// system than its parent's (another disk mounted there). Relative opens and
-// deletions go by name there, so at every eighth deletion, right before it
-// takes effect, the entry's folder must still open by its path as the folder
-// held; when it does not, the deletion is taken back and nothing more is
-// removed.
+// it, each entry opened relative to its folder's handle: a link is deleted
+// itself, never entered; what cannot go stays with the folders above it.
+// Under Wine (unixSide given) it also keeps whole what the Unix side keeps,
+// any prefix and another disk, and stops at a folder swapped meanwhile. The
+// rules: docs/SAFETY.md, "Folders" and "Under Wine and Proton".
 void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root,
                 const UnixSide* unixSide = nullptr);
 

@@ -6,7 +6,7 @@
 // this one too, lie there. Wine names a file on the deepest drive that
 // reaches it, so the letter says little: a folder is judged here by where it
 // really lies, the identities of the folders that lead to it, its drive's
-// link in the prefix included. The rules are in the README's part on Wine.
+// link in the prefix included. The rules: docs/SAFETY.md, under Wine and Proton.
 
 #include <array>
 #include <optional>
