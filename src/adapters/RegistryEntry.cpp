@@ -29,10 +29,9 @@ Text FromRoot(const Text& key) { return !key.empty() && key.front() == u'\\' ? k
 }  // namespace
 
 std::unique_ptr<uninstall::RegistryKey> RegistryEntry::OpenKey(const Text& key) {
+    // One that cannot be opened holds no key: every value reads as the empty text.
     auto opened = std::make_unique<Key>();
-    if (!opened->Registry().OpenKey(FromRoot(key), false)) {
-        return std::make_unique<uninstall::ClosedKey>();
-    }
+    base::Ignore(opened->Registry().OpenKey(FromRoot(key), false));
     return opened;
 }
 

@@ -77,33 +77,29 @@ Text Extended(const Text& path) {
     return drive && path.size() >= MAX_PATH ? u"\\\\?\\" + path : path;
 }
 
-class Win32OpenedFile;
-
-// The files of this file system that are open: a file handed in is one of
-// them, and its handle may be taken, only when it is found here.
-std::vector<const Win32OpenedFile*>& OpenFiles() {
-    static std::vector<const Win32OpenedFile*> open;
-    return open;
-}
-
+// The files of this file system that are open are listed, newest first: a
+// file handed in is one of them, and its handle may be taken, only when it is
+// found there.
 class Win32OpenedFile final : public uninstall::OpenedFile {
 public:
-    explicit Win32OpenedFile(win::UniqueFile file) : file_(std::move(file)) {
-        OpenFiles().push_back(this);
+    explicit Win32OpenedFile(win::UniqueFile file) : file_(std::move(file)), next_(first_) {
+        if (next_) next_->previous_ = this;
+        first_ = this;
     }
     ~Win32OpenedFile() override {
-        auto& open = OpenFiles();
-        for (auto at = open.end(); at != open.begin();) {
-            if (*--at == this) {
-                open.erase(at);
-                break;
-            }
-        }
+        (previous_ ? previous_->next_ : first_) = next_;
+        if (next_) next_->previous_ = previous_;
     }
     Win32OpenedFile(const Win32OpenedFile&) = delete;
     Win32OpenedFile& operator=(const Win32OpenedFile&) = delete;
 
-    HANDLE Handle() const { return file_.get(); }
+    // The handle of file when it is one of these; null otherwise.
+    static HANDLE HandleOf(const uninstall::OpenedFile& file) {
+        for (const Win32OpenedFile* open = first_; open; open = open->next_) {
+            if (open == &file) return open->file_.get();
+        }
+        return nullptr;
+    }
 
     base::Result<std::vector<Text>> List() override {
         std::vector<Text> names;
@@ -258,6 +254,9 @@ private:
     }
 
     win::UniqueFile file_;
+    inline static Win32OpenedFile* first_ = nullptr;
+    Win32OpenedFile* previous_ = nullptr;
+    Win32OpenedFile* next_;
 };
 
 }  // namespace
@@ -294,12 +293,7 @@ uninstall::Opened Win32FileSystem::OpenFollowingLinks(const Text& path) {
 
 bool Win32FileSystem::SameName(const Text& a, const Text& b) { return SameOrdinal(a, b); }
 
-HANDLE HandleOf(uninstall::OpenedFile& file) {
-    for (const Win32OpenedFile* open : OpenFiles()) {
-        if (open == &file) return open->Handle();
-    }
-    return nullptr;
-}
+HANDLE HandleOf(uninstall::OpenedFile& file) { return Win32OpenedFile::HandleOf(file); }
 
 uninstall::Opened Adopt(win::UniqueFile file) {
     if (!file) return win::LastError();

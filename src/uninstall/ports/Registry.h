@@ -40,15 +40,6 @@ public:
     virtual base::Result<StoredValue> SoleValue(std::size_t maxBytes) = 0;
 };
 
-// A key that could not be opened.
-class ClosedKey final : public RegistryKey {
-public:
-    bool IsOpen() const override { return false; }
-    base::Result<Text> ReadString(const Text&) override { return Text(); }
-    base::Status WriteString(const Text&, const Text&) override { return base::Error::Silent(); }
-    base::Result<StoredValue> SoleValue(std::size_t) override { return base::Error::Silent(); }
-};
-
 class Registry {
 public:
     virtual ~Registry() = default;
