@@ -517,8 +517,10 @@ class SwappedDuringRemoval(WineSideStage):
         self.note(summary)
         print(summary, flush=True)
         self.assertEqual([r for r in rounds if r["lost"] > CHECK_EVERY], [], summary)
-        # Stopped at the swap: most of the swapped folder is left, wherever it lies.
-        self.assertEqual([r for r in rounds if r["removed from the swapped folder"] > SWAP_FILES / 2],
+        # Stopped soon after the swapping began: most of the swapped folder is
+        # left, wherever it lies. (Half of a check sees the folder swapped; a
+        # removal that went on would take about a third of it.)
+        self.assertEqual([r for r in rounds if r["removed from the swapped folder"] > SWAP_FILES / 10],
                          [], summary)
         self.assertEqual([r for r in rounds if r["exit"] != REMOVED or r["damage"]], [], summary)
 

@@ -5,6 +5,7 @@ tests under Wine, a ctest regex) and, where no test here can kill it, why."""
 
 from dataclasses import dataclass
 
+HOST_ERRORS = "Error*:Result*:ResultDeathTest*:ErrorDisplay*:Format*"
 HOST_REMOVAL = ("UnixSide*:Flow*:Removal*:Tree*:Resolution*:DeleteLauncher*:Unattended*:"
                 "Setups/*:PathGuard*:KnownFolders*:Contract*:*Record*")
 WIN_FILES = "win_files_tests|win_contract|win64_contract"
@@ -82,12 +83,15 @@ MUTANTS = [
     # The error model, the deletion's outcome, the clean-up.
     Mutant("a refusal told by a code of 0", "src/base/Error.h",
            "bool IsRefused() const { return kind_ == Kind::Refused; }",
-           "bool IsRefused() const { return kind_ != Kind::Shown && code_ == 0; }"),
+           "bool IsRefused() const { return kind_ != Kind::Shown && code_ == 0; }",
+           tests=HOST_ERRORS + ":" + HOST_REMOVAL),
     Mutant("a system failure shown", "src/base/Error.h",
            "bool IsSilent() const { return kind_ != Kind::Shown; }",
-           "bool IsSilent() const { return kind_ == Kind::Silent || kind_ == Kind::Refused; }"),
+           "bool IsSilent() const { return kind_ == Kind::Silent || kind_ == Kind::Refused; }",
+           tests=HOST_ERRORS + ":" + HOST_REMOVAL),
     Mutant("a result's value read unchecked", "src/base/Error.h",
-           'void Value() const { detail::Expect(ok_, "the value"); }', "void Value() const {}"),
+           'void Value() const { detail::Expect(ok_, "the value"); }', "void Value() const {}",
+           tests=HOST_ERRORS + ":" + HOST_REMOVAL),
     Mutant("a refused launcher taken for a failed open", "src/uninstall/Removal.cpp",
            "if (Refused(file)) return {Outcome::Refused};", ""),
     Mutant("a failed deletion taken for a failed open", "src/uninstall/Removal.cpp",
@@ -97,7 +101,9 @@ MUTANTS = [
            "deletion.outcome == Deletion::Outcome::DeleteFailed && deletion.code == kErrorAccessDenied;",
            "deletion.code == kErrorAccessDenied;"),
     Mutant("the last folder taken decides the hand-over", "src/uninstall/Cleanup.cpp",
-           "handedOver_ = handedOver_ || taken.handedOver;", "handedOver_ = taken.handedOver;"),
+           "handedOver_ = handedOver_ || taken.handedOver;", "handedOver_ = taken.handedOver;",
+           note="the copy waits for this process to end: a folder handed over is still there "
+                "when the record is judged, and keeps it"),
     Mutant("a clean-up never started deletes the record", "src/uninstall/Cleanup.cpp",
            "if (!location_ || handedOver_ || actions_.AnythingLeft(*location_)) return;",
            "if (handedOver_ || (location_ && actions_.AnythingLeft(*location_))) return;"),

@@ -51,7 +51,8 @@ def tests_pass(mutant, jobs: int) -> bool:
     if mutant.tree == "host":
         binary = TREE / "build" / "host" / "tests" / "unit" / "unit_tests"
         return run([str(binary), f"--gtest_filter={mutant.tests}"], TREE)
-    return run(["ctest", "--test-dir", "build/mingw", "-R", mutant.tests, "-j", str(jobs)], TREE)
+    return run(["ctest", "--test-dir", "build/mingw", "--no-tests=error", "-R", mutant.tests,
+                "-j", str(jobs)], TREE)
 
 
 def main() -> int:

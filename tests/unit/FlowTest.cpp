@@ -517,17 +517,27 @@ TEST_F(FlowTest, WhatIsHeldDuringTheCleanupKeepsTheRecordAndGoesAtTheNextRun) {
     EXPECT_THAT(InstallLeft(), IsEmpty());
 }
 
-// A folder handed to the copy is the copy's to finish: the original keeps the record.
-TEST_F(FlowTest, AFolderHandedToTheCopyKeepsTheRecord) {
-    afterExit.image = kInstall + u"\\TSUninstaller.exe";
+// A folder handed to the copy is the copy's to finish: the original keeps the
+// record, whichever of the two folders went and whether the other was removed.
+class HandOverTest : public FlowTest, public testing::WithParamInterface<const Text*> {};
+
+TEST_P(HandOverTest, AFolderHandedToTheCopyKeepsTheRecord) {
+    const Text& holder = *GetParam();
+    afterExit.image = holder + u"\\TSUninstaller.exe";
     files.Add(*afterExit.image);
     flow.Panel1Click();
     flow.Timer1Timer();
     Close();
-    EXPECT_TRUE(InOrder(log, {"hand over " + fakes::Utf8(kInstall)}));
-    EXPECT_FALSE(files.Has(kGameData));
+    EXPECT_TRUE(InOrder(log, {"hand over " + fakes::Utf8(holder)}));
+    EXPECT_NE(files.Has(kGameData), &holder == &kInstall);
+    EXPECT_NE(files.Has(kInstall), &holder == &kGameData);
     EXPECT_EQ(RecordText(), kInstall);
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherFolder, HandOverTest, testing::Values(&kInstall, &kGameData),
+                         [](const auto& held) {
+                             return std::string(held.param == &kInstall ? "install" : "game_data");
+                         });
 
 // Where the record cannot be written, the registration stays, so that one of
 // the two always knows the install folder; the user sees the same run.
