@@ -26,12 +26,14 @@ public:
     // then deletes the desktop shortcut. Nothing is reported.
     void Start(const Text& installLocation);
     bool Started() const { return location_.has_value(); }
-    // Judges one folder and holds it as Start does.
-    void Take(const Text& folder);
+    // Judges one folder and holds it as Start does; gives whether it went to the copy.
+    bool Take(const Text& folder);
     // Removes the folders it holds, through their handles: a large tree
     // never holds the window open. Once started, when nothing it stands for
     // is left nor went to the copy, the record of the clean-up goes too.
-    void Finish();
+    // Gives whether it is done: nothing it stands for is left but what the
+    // checks refuse and what went to the copy, which finishes it.
+    [[nodiscard]] bool Finish();
 
 private:
     RemovalActions& actions_;
@@ -39,6 +41,7 @@ private:
     std::optional<Text> location_;  // once started
     std::vector<std::unique_ptr<OpenedFile>> held_;
     bool handedOver_ = false;
+    RemovalActions::HandedOver handed_;  // which of Start's folders went to the copy
 };
 
 }  // namespace uninstall

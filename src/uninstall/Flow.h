@@ -62,7 +62,8 @@ public:
     void Panel1Click();
     void Timer1Timer();
     // Once the window has closed, the end of the final clean-up (Cleanup::Finish).
-    void Finish() { cleanup_.Finish(); }
+    // What is left waits for the next start, on the completion screen.
+    void Finish() { (void)cleanup_.Finish(); }
 
     bool CompletionShown() const { return completionShown_; }
     const Text& InstallLocation() const { return installLocation_; }

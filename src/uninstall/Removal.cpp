@@ -203,10 +203,11 @@ base::Result<Text> RemovalActions::ReachedFolder(const Text& folder) {
     return *std::move(root);
 }
 
-bool RemovalActions::AnythingLeft(const Text& installFolder) {
+bool RemovalActions::AnythingLeft(const Text& installFolder, HandedOver handedOver) {
     const auto gameData = GameDataFolder();
     const auto shortcut = DesktopShortcut();
-    return Left(installFolder, Expect::Folder) || (gameData && Left(*gameData, Expect::Folder)) ||
+    return (!handedOver.installFolder && Left(installFolder, Expect::Folder)) ||
+           (!handedOver.gameData && gameData && Left(*gameData, Expect::Folder)) ||
            (shortcut && Left(*shortcut, Expect::File));
 }
 

@@ -73,11 +73,17 @@ public:
     // as CannotPass tells.
     bool LauncherGone(const Text& path, const Deletion& deletion);
 
+    // Which of the clean-up's two folders went to the copy.
+    struct HandedOver {
+        bool gameData = false;
+        bool installFolder = false;
+    };
     // Whether anything the final clean-up removes is still there: the game
     // data folder, the install folder or the shortcut, found and passed by
     // the guard, or one that cannot be told from a missing one (a drive that
-    // is not ready, no right to read). What the guard refuses counts as gone.
-    bool AnythingLeft(const Text& installFolder);
+    // is not ready, no right to read). What the guard refuses counts as
+    // gone, and so does a folder handed to the copy.
+    bool AnythingLeft(const Text& installFolder, HandedOver handedOver);
 
     // What judging a folder for its removal came to: held open, to be
     // removed through that handle (a link is deleted itself); handed to the

@@ -47,12 +47,11 @@ int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Cl
                                                                    : kExitFailed;
         }
     }
-    // What a refused folder or a file in use leaves is reported by
-    // nothing, as after the second press.
+    // A file in use or a folder that could not go keeps the record, for a
+    // later run to finish; what the checks refuse counts as done.
     Cleanup cleanup(actions, registries);
     cleanup.Start(*folder);
-    cleanup.Finish();
-    return kExitRemoved;
+    return cleanup.Finish() ? kExitRemoved : kExitFailed;
 }
 
 }  // namespace uninstall

@@ -19,11 +19,15 @@ inline constexpr std::uint32_t kRetryForMs = 30000;
 // then the game data and install folders and the shortcut, and the copy for
 // a folder that holds the uninstaller; with no registration but a record of a
 // clean-up left to do, that clean-up. While the launcher is in use the attempt
-// is made again every second for up to 30 seconds. Gives kExitRemoved,
-// kExitNotRegistered when there is neither, or kExitFailed for a launcher
-// that stays (in use to the end, or one that waiting cannot remove) and a
-// report of the registry; nothing is removed after a failed attempt. (Running
-// out of memory ends the process with kExitFailed before this returns.)
+// is made again every second for up to 30 seconds. Gives kExitRemoved once
+// nothing of the launcher's is left (what the checks refuse and a folder
+// handed to the copy count as done), kExitNotRegistered when there is
+// neither a registration nor a record, or kExitFailed for a launcher that
+// stays (in use to the end, or one that waiting cannot remove), a report of
+// the registry, and anything the clean-up leaves (a file in use, a folder
+// that could not go), whose record then stays for a later run; nothing is
+// removed after a failed attempt. (Running out of memory ends the process
+// with kExitFailed before this returns.)
 int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Clock& clock);
 
 }  // namespace uninstall

@@ -21,6 +21,9 @@ from tsudrive.xdisplay import Xvfb  # noqa: E402
 LAUNCHER_RUNNING = texts.read()["kLauncherRunningMessage"]
 # The stand-in launcher's folder of markers: "ready" once it runs, "stop" to end it.
 LAUNCHER_MARKERS = "C:\\e2e\\launcher"
+# A game of its own that holds a file of the install (hold_file).
+GAME_MARKERS = "C:\\e2e\\game"
+GAME_EXE = "C:\\e2e\\game.exe"
 
 
 def _setting(name: str) -> Path:
@@ -171,6 +174,23 @@ class E2ETest(unittest.TestCase):
         (self.prefix.unix(LAUNCHER_MARKERS) / "stop").mkdir()
         self.assertEqual(launcher.wait(timeout=60), 0, "launcher exit code")
         self.note("launcher ended")
+
+    def hold_file(self, held) -> subprocess.Popen:
+        """A game of its own, no part of the install, holding the file held
+        open (without delete sharing) until release_file."""
+        markers = self.prefix.unix(GAME_MARKERS)
+        markers.mkdir(parents=True)
+        game_exe = self.prefix.install(self.config.launcher, GAME_EXE)
+        game = self.prefix.start(game_exe, "--hold", GAME_MARKERS, held, log=self.wine_log)
+        self.processes.append(game)
+        poll(lambda: (markers / "ready").is_dir(), 60, what="the game to start")
+        self.note(f"the game holds {held}")
+        return game
+
+    def release_file(self, game: subprocess.Popen) -> None:
+        (self.prefix.unix(GAME_MARKERS) / "stop").mkdir()
+        self.assertEqual(game.wait(timeout=60), 0, "the game's exit code")
+        self.note("the game ended")
 
     def start(self, exe: Path | None = None, name="TSUninstaller.exe", show=None, **where):
         """where: the session's folder and cwd."""

@@ -13,7 +13,6 @@ import ctypes
 import os
 import signal
 import time
-from pathlib import PureWindowsPath
 
 from e2ecase import BrowserLog, poll
 from test_hostile import HostileStage
@@ -224,13 +223,7 @@ class Interrupted(InterruptedStage):
     def test_a_held_file_released_after_the_removal(self):
         staged = self.stage()
         held = staged.minecraft / "saves" / "Мир 1" / "level.dat"
-        markers = PureWindowsPath("C:/e2e/game")
-        self.prefix.unix(markers).mkdir(parents=True)
-        # A game of its own, no part of the install, holds the file.
-        game_exe = self.prefix.install(self.config.launcher, "C:/e2e/game.exe")
-        game = self.prefix.start(game_exe, "--hold", markers, held, log=self.wine_log)
-        self.processes.append(game)
-        poll(lambda: self.prefix.unix(markers / "ready").is_dir(), 60, what="the game to start")
+        game = self.hold_file(held)
         before = self.everything()
         self.first_press(staged)
         self.click_bar()
@@ -242,9 +235,7 @@ class Interrupted(InterruptedStage):
         self.assert_record_kept(staged)
         self.assert_only_the_install_touched(staged, before)
 
-        self.prefix.unix(markers / "stop").mkdir()
-        self.assertEqual(game.wait(timeout=60), 0, "the game's exit code")
-        self.note("the game ended")
+        self.release_file(game)
         self.run_again(staged, before)
 
     def test_copy_killed_then_restart(self):

@@ -205,6 +205,23 @@ class Unattended(UnattendedTest):
         self.assert_removed(staged)
         self.assert_no_window()
 
+    def test_a_held_file_fails_until_a_later_run_removes_it(self):
+        """A file in use at the end keeps the record and gives 1603; once it
+        is free, the same command line finishes with 0."""
+        staged = self.stage()
+        held = staged.minecraft / "saves" / "Мир 1" / "level.dat"
+        game = self.hold_file(held)
+        self.assertEqual(self.run_quietly("/S"), FAILED)
+        self.assertTrue(staged.exists(held), "the held file went")
+        self.assertFalse(staged.exists(staged.install_dir))
+        self.assertIsNone(staged.key_values(), "the registration is still there")
+        self.assertIsNotNone(staged.record_values(), "the record went with a file left")
+        self.release_file(game)
+        self.assertEqual(self.run_quietly("/S"), REMOVED)
+        self.prefix.wait_idle()
+        self.assert_removed(staged)
+        self.assert_no_window()
+
     def test_uninstaller_inside_its_folder(self):
         """The folder goes soon after the exit, through the copy, which the exit
         does not wait for."""

@@ -64,7 +64,7 @@ protected:
         uninstall::Cleanup cleanup{
             run, [&] { return std::make_unique<fakes::FakeRegistry>(hive, log); }};
         cleanup.Start(location);
-        cleanup.Finish();
+        (void)cleanup.Finish();
         return Done(before);
     }
 

@@ -113,6 +113,7 @@ struct Machine {
 struct Setup {
     const char* name;
     std::function<void(Machine&)> apply;
+    int exit = uninstall::kExitRemoved;  // a leftover gives kExitFailed
 };
 
 void PrintTo(const Setup& setup, std::ostream* out) { *out << setup.name; }
@@ -136,7 +137,7 @@ TEST_P(AsThePresses, SameCallsInTheSameOrderAndTheSameResult) {
     flow.Finish();
     ASSERT_TRUE(window.closed);
 
-    EXPECT_EQ(quiet.RunUnattended(), uninstall::kExitRemoved);
+    EXPECT_EQ(quiet.RunUnattended(), GetParam().exit);
     EXPECT_EQ(quiet.Actions(), pressed.Actions());
     EXPECT_EQ(quiet.Paths(), pressed.Paths());
     EXPECT_EQ(quiet.Keys(), pressed.Keys());
@@ -197,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                   fakes::Node held;
                   held.deletionError = uninstall::kErrorSharingViolation;
                   m.files.Add(kInstall + u"\\logs\\latest.log", held);
-              }}),
+              },
+              uninstall::kExitFailed}),
     [](const testing::TestParamInfo<Setup>& test) { return test.param.name; });
 
 // While the launcher is in use: an attempt every second, for up to 30 s from
@@ -307,12 +309,67 @@ TEST(Unattended, ARecordAloneIsFinished) {
         m.Record(kInstall);
         const Text save = u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\options.txt";
         if (held) m.files.nodes[save].deletionError = uninstall::kErrorSharingViolation;
-        EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
+        EXPECT_EQ(m.RunUnattended(), held ? uninstall::kExitFailed : uninstall::kExitRemoved);
         EXPECT_FALSE(m.files.Has(kInstall));
         EXPECT_FALSE(m.files.Has(u"C:\\users\\root\\Desktop\\Tessarine.lnk"));
         EXPECT_EQ(m.files.Has(save), held);
         EXPECT_EQ(m.hive.Has(uninstall::kRecordKey), held);
         EXPECT_FALSE(m.hive.Has(kEntryKey));
+    }
+}
+
+// What the clean-up leaves (a file in use, a folder that cannot go) keeps
+// the record and gives 1603; once it is free, the next run finishes and
+// gives 0. A folder handed to the copy counts as done: the exit never waits
+// for the copy, which finishes the record.
+TEST(Unattended, LeftoversGiveFailureUntilARunFinishesThem) {
+    const Text save = u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\saves\\level.dat";
+    const Text subfolder = kInstall + u"\\runtime";
+    const struct {
+        const char* what;
+        std::function<void(Machine&)> hold;
+        std::function<void(Machine&)> free;
+    } rows[] = {
+        {"a file in use",
+         [&](Machine& m) {
+             fakes::Node held;
+             held.deletionError = uninstall::kErrorSharingViolation;
+             m.files.Add(save, held);
+         },
+         [&](Machine& m) { m.files.nodes[save].deletionError = 0; }},
+        {"a folder that cannot go",
+         [&](Machine& m) {
+             fakes::Node folder = fakes::FolderNode();
+             folder.deletionError = uninstall::kErrorAccessDenied;
+             m.files.Add(subfolder, folder);
+         },
+         [&](Machine& m) { m.files.nodes[subfolder].deletionError = 0; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Machine m;
+        row.hold(m);
+        EXPECT_EQ(m.RunUnattended(), uninstall::kExitFailed);
+        EXPECT_FALSE(m.files.Has(kExe));
+        EXPECT_FALSE(m.hive.Has(kEntryKey));
+        EXPECT_TRUE(m.hive.Has(uninstall::kRecordKey));
+        row.free(m);
+        EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
+        EXPECT_FALSE(m.files.Has(kInstall));
+        EXPECT_FALSE(m.files.Has(save));
+        EXPECT_FALSE(m.hive.Has(uninstall::kRecordKey));
+    }
+}
+
+TEST(Unattended, AFolderHandedToTheCopyCountsAsDone) {
+    for (const Text& holder : {kInstall, Text(u"C:\\users\\root\\AppData\\Roaming\\.minecraft")}) {
+        SCOPED_TRACE(fakes::Utf8(holder));
+        Machine m;
+        m.afterExit.image = holder + u"\\TSUninstaller.exe";
+        m.files.Add(*m.afterExit.image);
+        EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
+        EXPECT_TRUE(m.files.Has(holder));
+        EXPECT_TRUE(m.hive.Has(uninstall::kRecordKey));  // the copy's to delete
     }
 }
 

@@ -360,7 +360,7 @@ TEST_F(UnixSideTest, ARemovedTreeKeepsPrefixesTheHomeAndOtherDisks) {
         uninstall::RemovalActions actions{shell.Of(files)};
         uninstall::Cleanup cleanup{actions, nullptr};
         cleanup.Take(root);
-        cleanup.Finish();
+        (void)cleanup.Finish();
     }
     EXPECT_FALSE(files.Has(holder + u"\\game.dll"));
     EXPECT_TRUE(files.Has(holder + u"\\pfx\\drive_c\\users\\root\\Saved Games\\save.dat"));
@@ -391,7 +391,7 @@ TEST_F(UnixSideTest, ADeletionWhoseFolderMovedMeanwhileIsTakenBackAndTheRemovalS
     uninstall::RemovalActions actions{shell.Of(files)};
     uninstall::Cleanup cleanup{actions, nullptr};
     cleanup.Take(install);
-    cleanup.Finish();
+    (void)cleanup.Finish();
     EXPECT_TRUE(moved);
     EXPECT_EQ(files.Below(kHome + u"\\Games\\moved").size(), 40u);
     EXPECT_TRUE(files.Has(install));

@@ -279,7 +279,7 @@ TEST_F(FilesTest, AFolderTreeIsRemovedThroughItsHandlesButWhatIsInUse) {
         uninstall::Cleanup cleanup{actions_, nullptr};
         cleanup.Take(root);
         ASSERT_TRUE(Exists(root)) << "removed before the window closed";
-        cleanup.Finish();
+        (void)cleanup.Finish();
     }
 
     EXPECT_TRUE(Exists(inUse));
@@ -302,7 +302,7 @@ TEST_F(FilesTest, AFolderTreeIsRemovedThroughItsHandlesButWhatIsInUse) {
     {
         uninstall::Cleanup cleanup{actions_, nullptr};
         cleanup.Take(root);
-        cleanup.Finish();
+        (void)cleanup.Finish();
     }
     EXPECT_FALSE(Exists(root));
 }
@@ -394,7 +394,7 @@ TEST_F(FilesTest, AFolderInUseAsACurrentDirectoryIsEmptied) {
     {
         uninstall::Cleanup cleanup{actions_, nullptr};
         cleanup.Take(root);
-        cleanup.Finish();
+        (void)cleanup.Finish();
     }
     EXPECT_FALSE(Exists(root + u"\\launcher.cfg"));
     EXPECT_FALSE(Exists(root + u"\\runtime"));
@@ -404,7 +404,7 @@ TEST_F(FilesTest, AFolderInUseAsACurrentDirectoryIsEmptied) {
     {
         uninstall::Cleanup cleanup{actions_, nullptr};
         cleanup.Take(root);
-        cleanup.Finish();
+        (void)cleanup.Finish();
     }
     EXPECT_FALSE(Exists(root));
 }

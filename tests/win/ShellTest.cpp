@@ -181,7 +181,7 @@ TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) 
     uninstall::Cleanup cleanup(actions, nullptr);
     for (const Text& folder : allowedHere) cleanup.Take(folder);
     for (const Text& folder : refusedHere) cleanup.Take(folder);
-    cleanup.Finish();
+    (void)cleanup.Finish();
     EXPECT_TRUE(shell.started.empty()) << "a removal started a process";
     for (const Text& folder : allowedHere) EXPECT_FALSE(wintest::Exists(folder)) << Utf8(folder);
     for (const Text& folder : refusedHere) {
@@ -265,7 +265,7 @@ TEST_F(ShellTest, AFolderRemovalRemovesTheFolderWithEverythingInItAndNothingBesi
         uninstall::Cleanup cleanup(actions, nullptr);
         cleanup.Take(folder + u"\\");
         EXPECT_TRUE(wintest::Exists(folder)) << "removed before the window closed";
-        cleanup.Finish();
+        (void)cleanup.Finish();
 
         EXPECT_FALSE(wintest::Exists(folder)) << "the folder is still there";
         EXPECT_EQ(wintest::ReadTextFile(beside + u"\\save.dat"), "keep");
