@@ -56,8 +56,10 @@ base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalA
         // A key that cannot be opened reads both values as the empty text.
         const auto entry = registry->OpenKey(kEntryKey);
         registered = entry->IsOpen();
-        TSU_ASSIGN(attempt.displayIcon, entry->ReadString(kDisplayIcon));
-        TSU_ASSIGN(attempt.installLocation, entry->ReadString(kInstallLocation));
+        TSU_ASSIGN(Text displayIcon, entry->ReadString(kDisplayIcon));
+        TSU_ASSIGN(Text installLocation, entry->ReadString(kInstallLocation));
+        attempt.displayIcon = RegisteredPath(std::move(displayIcon));
+        attempt.installLocation = RegisteredPath(std::move(installLocation));
     }
 
     attempt.deletion = actions.DeleteLauncher(attempt.displayIcon);

@@ -10,4 +10,13 @@ const Text kGameDataFolder = u"\\.minecraft";
 const Text kDesktopShortcut = u"\\Tessarine.lnk";
 const Text kCommunityAddress = u"https://vk.com/tessarine";
 
+Text RegisteredPath(Text value) {
+    const auto quote = u'"';
+    if (value.size() >= 2 && value.front() == quote && value.back() == quote &&
+        value.find(quote, 1) == value.size() - 1) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 }  // namespace uninstall

@@ -13,6 +13,12 @@ extern const Text kEntryKey;
 extern const Text kDisplayIcon;
 extern const Text kInstallLocation;
 
+// A registration's path as its installer meant it: one that is wholly one
+// pair of double quotes around a path is that path (no file name holds a
+// double quote); every other text as it stands, an icon index, a variable
+// or a lone quote included, for the checks to refuse.
+Text RegisteredPath(Text value);
+
 // The record of the clean-up still to do, a key of the program's own under
 // HKEY_CURRENT_USER, holding one value named kInstallLocation.
 extern const Text kRecordKey;

@@ -102,6 +102,19 @@ class Unattended(UnattendedTest):
                 self.assert_removed(staged)
         self.assert_no_window()
 
+    def test_quoted_registration(self):
+        """DisplayIcon and InstallLocation each between double quotes, as
+        several installers write them: the paths inside go."""
+        install_dir = self.prefix.profile / "AppData" / "Local" / "Programs" / "Tessarine"
+        staged = self.stage(DisplayIcon=("REG_SZ", f'"{install_dir / "Tessarine.exe"}"'),
+                            InstallLocation=("REG_SZ", f'"{install_dir}"'))
+        self.assertEqual((staged.install_dir, staged.exe),
+                         (install_dir, install_dir / "Tessarine.exe"))
+        self.assertEqual(self.run_quietly("/S"), REMOVED)
+        self.prefix.wait_idle()
+        self.assert_removed(staged)
+        self.assert_no_window()
+
     def test_launcher_removed_by_hand(self):
         """Its file deleted by hand, the launcher counts as removed: 0, and the rest goes."""
         staged = self.stage()

@@ -106,6 +106,10 @@ MUTANTS = [
            "if (!location_) return true;",
            "if (!location_) {\n        if (!handedOver_) DeleteRecord(*registries_());\n"
            "        return true;\n    }"),
+    Mutant("a quoted value kept with its quotes", "src/uninstall/Launcher.cpp",
+           "return value.substr(1, value.size() - 2);", "return value;"),
+    Mutant("quotes inside a quoted value taken off too", "src/uninstall/Launcher.cpp",
+           "value.find(quote, 1) == value.size() - 1", "value.size() > 2"),
     Mutant("/S ends with 0 whatever the clean-up leaves", "src/uninstall/Unattended.cpp",
            "return cleanup.Finish() ? kExitRemoved : kExitFailed;",
            "(void)cleanup.Finish();\n    return kExitRemoved;"),

@@ -282,7 +282,14 @@ TEST_F(FlowTest, WhatWaitingCannotChangeAsksOnceThenOffersTheWelcomeScreen) {
         {"a missing file with a negative icon index", kInstall + u"\\Gone.exe,-101"},
         {"a relative path to a missing file", u"Games\\Tessarine\\Gone.exe"},
         {"a missing file under a variable kept literally", u"C:\\Games\\%APPDATA%\\Gone.exe"},
-        {"a missing file between quotes", u'"' + kInstall + u"\\Gone.exe\""},
+        // One pair of quotes around a path is that path; any other quote stays.
+        {"a missing file between quotes with an icon index", u'"' + kInstall + u"\\Gone.exe\",0"},
+        {"a missing file after a quote", u'"' + kInstall + u"\\Gone.exe"},
+        {"a missing file before a quote", kInstall + u"\\Gone.exe\""},
+        {"a missing file with a quote inside", u"\"C:\\Games\\\"Tessarine\\Gone.exe\""},
+        {"a missing file between two pairs of quotes", u"\"\"" + kInstall + u"\\Gone.exe\"\""},
+        {"a missing file under a variable between quotes", u"\"%APPDATA%\\Gone.exe\""},
+        {"a pair of quotes around nothing", u"\"\""},
         {"a missing file on a drive that is not ready", u"E:\\Gone\\Gone.exe"},
         {"a missing file on a drive that is not there", u"Q:\\Tessarine\\Gone.exe"},
         {"a missing file in a folder it has no right to read", u"C:\\Games\\Sealed\\Gone.exe"},
@@ -320,6 +327,41 @@ TEST_F(FlowTest, WhatWaitingCannotChangeAsksOnceThenOffersTheWelcomeScreen) {
         EXPECT_TRUE(hive.Has(kEntryKey));
         EXPECT_TRUE(NoAccessorWhileShowing(log));
         EXPECT_FALSE(flow.CompletionShown());
+    }
+}
+
+// Values wholly between one pair of double quotes, as several installers
+// write them, are the paths inside: the launcher and its folder go, and the
+// record holds the folder without the quotes.
+TEST_F(FlowTest, QuotedValuesAreThePathsBetweenTheQuotes) {
+    const auto quoted = [](const Text& path) { return u'"' + path + u'"'; };
+    const struct {
+        const char* what;
+        Text displayIcon;
+        Text location;
+        bool launcherThere;
+    } rows[] = {
+        {"the launcher quoted", quoted(kExe), kInstall, true},
+        {"the folder quoted", kExe, quoted(kInstall), true},
+        {"both quoted", quoted(kExe), quoted(kInstall), true},
+        {"a launcher removed already, quoted", quoted(kExe), quoted(kInstall), false},
+    };
+    const auto installed = files.nodes;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        files.nodes = installed;
+        if (!row.launcherThere) files.nodes.erase(kExe);
+        Register(row.displayIcon, row.location);
+        NextRun run{*this};
+        run.flow.Panel1Click();
+        EXPECT_EQ(run.window.screen, Screen::Removed);
+        EXPECT_FALSE(files.Has(kExe));
+        EXPECT_FALSE(hive.Has(kEntryKey));
+        EXPECT_EQ(RecordText(), kInstall);
+        run.flow.Timer1Timer();
+        run.flow.Panel1Click();
+        run.flow.Finish();
+        EXPECT_THAT(InstallLeft(), IsEmpty());
     }
 }
 
