@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "Probe.h"
+#include "adapters/Win32FileSystem.h"
+#include "adapters/WineSide.h"
 #include "uninstall/RemovalPolicy.h"
 #include "uninstall/Resolution.h"
 #include "win/Handles.h"
 #include "win/Win.h"
-#include "adapters/Win32FileSystem.h"
-#include "adapters/WineSide.h"
 
 namespace {
 
@@ -75,6 +75,9 @@ public:
     base::Result<Text> FinalPath() override { return u"\\\\?\\" + path_; }
     base::Status Delete() override { return file_->Delete(); }
     base::Status Undelete() override { return file_->Undelete(); }
+    uninstall::Opened OpenToAppend(const Text& name) override { return file_->OpenToAppend(name); }
+    base::Result<std::uint32_t> Names() override { return file_->Names(); }
+    base::Status Append(std::string_view bytes) override { return file_->Append(bytes); }
 
 private:
     std::unique_ptr<uninstall::OpenedFile> file_;

@@ -60,6 +60,8 @@ DWORD AccessFor(uninstall::OpenFor purpose) {
             return kDeletionAccess;
         case uninstall::OpenFor::Removal:
             return kRemovalAccess;
+        case uninstall::OpenFor::Writing:
+            return FILE_READ_ATTRIBUTES | FILE_ADD_FILE;
     }
     return FILE_READ_ATTRIBUTES;
 }
@@ -192,6 +194,36 @@ public:
             return {};
         }
         return win::LastError();
+    }
+
+    uninstall::Opened OpenToAppend(const Text& name) override {
+        constexpr ACCESS_MASK kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+        auto file = win::OpenRelative(file_.get(), name, kAppend, FILE_SHARE_READ);
+        // Made only where no name is: never through a link put there meanwhile.
+        if (!file && file.error().Code() == ERROR_FILE_NOT_FOUND) {
+            file =
+                win::CreateRelative(file_.get(), name, win::Kind::File, kAppend, FILE_SHARE_READ);
+        }
+        if (!file) return std::move(file).error();
+        return Adopt(*std::move(file));
+    }
+
+    base::Result<std::uint32_t> Names() override {
+        FILE_STANDARD_INFO info{};
+        if (!::GetFileInformationByHandleEx(file_.get(), FileStandardInfo, &info, sizeof info)) {
+            return win::LastError();
+        }
+        return std::uint32_t{info.NumberOfLinks};
+    }
+
+    base::Status Append(std::string_view bytes) override {
+        DWORD written = 0;
+        if (!::WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                         nullptr)) {
+            return win::LastError();
+        }
+        if (written != bytes.size()) return base::Error::System(ERROR_WRITE_FAULT);
+        return {};
     }
 
 private:

@@ -53,15 +53,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (const auto request = uninstall::ParseAfterExitCommandLine(commandLine)) {
         return adapters::RunAfterExit(*request);
     }
-    if (const auto mode = uninstall::ReadStartMode(commandLine);
-        mode != uninstall::StartMode::Window) {
+    if (const auto request = uninstall::ReadStart(commandLine);
+        request.mode != uninstall::StartMode::Window) {
         ReportFailuresByExitCode();
         FailAllocationForTests();
 #ifdef TSU_UNATTENDED_CRASH
         // Tests only: a crash once the unattended start has begun.
         ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
 #endif
-        return RunUnattendedStart(mode);
+        return RunUnattendedStart(request);
     }
     // One window per user: a second start brings the first one's to the front.
     const app::SingleInstance instance;

@@ -55,13 +55,21 @@ void ReportFailuresByExitCode() {
     app::EndFailuresWith(uninstall::kExitFailed, nullptr);
 }
 
-int RunUnattendedStart(uninstall::StartMode mode) {
-    if (mode != uninstall::StartMode::Unattended) return uninstall::kExitUnknownArgument;
+int RunUnattendedStart(const uninstall::StartRequest& request) {
+    if (request.mode != uninstall::StartMode::Unattended) return uninstall::kExitUnknownArgument;
 
     const ComScope com;
     adapters::Win32System system;
+    // A log that cannot be had as safely as the removal reads: nothing is done.
+    std::optional<uninstall::RunLog> log;
+    if (request.log) {
+        auto opened = uninstall::RunLog::Open(system.files, *request.log);
+        if (!opened) return uninstall::kExitFailed;
+        log.emplace(*std::move(opened));
+    }
     adapters::Win32AfterExit afterExit;
     uninstall::RemovalActions actions{system.Get(&afterExit)};
     SystemClock clock;
-    return uninstall::RunUnattended(adapters::MakeRegistryFactory(), actions, clock);
+    return uninstall::RunUnattended(adapters::MakeRegistryFactory(), actions, clock,
+                                    log ? &*log : nullptr);
 }

@@ -8,6 +8,7 @@
 // the process with kExitFailed.
 void ReportFailuresByExitCode();
 
-// The run of an unattended start (ReadStartMode other than Window), after
-// ReportFailuresByExitCode: no window and no message box; gives the exit code.
-int RunUnattendedStart(uninstall::StartMode mode);
+// The run of an unattended start (ReadStart's mode other than Window), after
+// ReportFailuresByExitCode: no window and no message box, the log when one
+// is asked for; gives the exit code.
+int RunUnattendedStart(const uninstall::StartRequest& request);

@@ -47,7 +47,12 @@ public:
         return error;
     }
     // Refused by the program's own checks: no call of the system failed.
-    static Error Refused() { return Error(Kind::Refused); }
+    // why, the check's own number for the rule that refused, is told back by Why.
+    static Error Refused(std::uint32_t why = 0) {
+        Error error(Kind::Refused);
+        error.code_ = why;
+        return error;
+    }
 
     Kind GetKind() const { return kind_; }
     const Text& Message() const { return message_ ? *message_ : None(); }
@@ -55,7 +60,9 @@ public:
     bool IsSilent() const { return kind_ != Kind::Shown; }
     bool IsRefused() const { return kind_ == Kind::Refused; }
     // The system's error code of a failed call; 0 for every other kind.
-    std::uint32_t Code() const { return code_; }
+    std::uint32_t Code() const { return kind_ == Kind::System ? code_ : 0; }
+    // The rule of a refusal; 0 for every other kind.
+    std::uint32_t Why() const { return kind_ == Kind::Refused ? code_ : 0; }
 
 private:
     explicit Error(Kind kind) : kind_(kind) {}
@@ -67,7 +74,7 @@ private:
     // Held apart: an error without a message, as the system's are, moves as a pointer.
     std::unique_ptr<Text> message_;
     Kind kind_;
-    std::uint32_t code_ = 0;
+    std::uint32_t code_ = 0;  // the system's error code, or the rule of a refusal
 };
 
 namespace detail {

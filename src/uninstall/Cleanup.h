@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/Text.h"
@@ -17,17 +18,19 @@ namespace uninstall {
 
 class Cleanup {
 public:
-    // registries is asked only by a clean-up that was started, for the record.
-    Cleanup(RemovalActions& actions, RegistryFactory registries)
-        : actions_(actions), registries_(std::move(registries)) {}
+    // registries is asked only by a clean-up that was started, for the
+    // record; a log, when given, is told every step.
+    Cleanup(RemovalActions& actions, RegistryFactory registries, RunLog* log = nullptr)
+        : actions_(actions), registries_(std::move(registries)), log_(log) {}
 
     // Judges the game data folder and the install folder and holds each one
     // that may go (one that holds the program's own image goes to the copy),
     // then deletes the desktop shortcut. Nothing is reported.
     void Start(const Text& installLocation);
     bool Started() const { return location_.has_value(); }
-    // Judges one folder and holds it as Start does; gives whether it went to the copy.
-    bool Take(const Text& folder);
+    // Judges one folder and holds it as Start does; gives whether it went to
+    // the copy. what names it in the log.
+    bool Take(const Text& folder, std::string_view what = "folder");
     // Removes the folders it holds, through their handles: a large tree
     // never holds the window open. Once started, when nothing it stands for
     // is left nor went to the copy, the record of the clean-up goes too.
@@ -38,8 +41,14 @@ public:
 private:
     RemovalActions& actions_;
     RegistryFactory registries_;
+    RunLog* log_;
     std::optional<Text> location_;  // once started
-    std::vector<std::unique_ptr<OpenedFile>> held_;
+    struct Held {
+        std::unique_ptr<OpenedFile> folder;
+        std::string_view what;
+        Text path;
+    };
+    std::vector<Held> held_;
     bool handedOver_ = false;
     RemovalActions::HandedOver handed_;  // which of Start's folders went to the copy
 };

@@ -42,6 +42,24 @@ std::optional<Switch> Known(const Text& argument) {
     return std::nullopt;
 }
 
+// The file of a /LOG=<file> argument; nullopt for any other argument.
+std::optional<Text> LogFile(const Text& argument) {
+    constexpr std::size_t kPrefix = 5;  // "/LOG="
+    if (argument.size() < kPrefix || argument[kPrefix - 1] != u'=' ||
+        !SameSwitch(argument.substr(0, kPrefix - 1), u"/LOG")) {
+        return std::nullopt;
+    }
+    return argument.substr(kPrefix);
+}
+
+// A drive's full path ("C:\...", "C:/...") or a UNC one.
+bool IsFullPath(const Text& path) {
+    const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    const bool letter = path.size() >= 3 && Fold(path[0]) >= u'A' && Fold(path[0]) <= u'Z' &&
+                        path[1] == u':' && separator(path[2]);
+    return letter || (path.size() >= 3 && separator(path[0]) && separator(path[1]));
+}
+
 }  // namespace
 
 std::vector<Text> SplitArguments(const Text& line) {
@@ -89,16 +107,24 @@ std::vector<Text> SplitArguments(const Text& line) {
     return arguments;
 }
 
-StartMode ReadStartMode(const Text& commandLine) {
+StartRequest ReadStart(const Text& commandLine) {
     bool unattended = false;
     bool unknown = false;
+    std::optional<Text> log;
     for (const Text& argument : SplitArguments(commandLine)) {
+        if (auto file = LogFile(argument)) {
+            // Once, with a full path: a relative one would depend on where it started.
+            if (log || !IsFullPath(*file)) unknown = true;
+            log = std::move(file);
+            continue;
+        }
         const auto known = Known(argument);
         if (!known) unknown = true;
         if (known == Switch::Unattended) unattended = true;
     }
-    if (!unattended) return StartMode::Window;
-    return unknown ? StartMode::UnknownArgument : StartMode::Unattended;
+    if (!unattended) return {};
+    if (unknown) return {StartMode::UnknownArgument, std::nullopt};
+    return {StartMode::Unattended, std::move(log)};
 }
 
 }  // namespace uninstall

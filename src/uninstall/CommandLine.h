@@ -4,6 +4,7 @@
 // and package managers run. The copy's hand-over is read before these
 // (AfterExit.h).
 
+#include <optional>
 #include <vector>
 
 #include "base/Text.h"
@@ -24,11 +25,18 @@ enum class StartMode {
     UnknownArgument  // an unattended switch beside one that is not known: nothing done
 };
 
-// The mode of a whole command line. /S, /SILENT and /VERYSILENT ask for the
+struct StartRequest {
+    StartMode mode = StartMode::Window;
+    std::optional<Text> log;  // the file of /LOG=<file>, with the unattended mode
+};
+
+// What a whole command line asks for. /S, /SILENT and /VERYSILENT ask for the
 // unattended uninstall; /SUPPRESSMSGBOXES and /NORESTART are accepted beside
-// them and change nothing; case is ignored. Without an unattended switch any
-// argument is ignored.
-StartMode ReadStartMode(const Text& commandLine);
+// them and change nothing; /LOG=<file>, once, with a full path (a drive's or
+// a UNC one), names the run's log; case is ignored. A bare /LOG, a relative
+// path and a second /LOG are unknown arguments. Without an unattended switch
+// any argument is ignored.
+StartRequest ReadStart(const Text& commandLine);
 
 // The unattended uninstall's exit codes, as MSI and package managers read them.
 inline constexpr int kExitRemoved = 0;             // ERROR_SUCCESS

@@ -64,7 +64,7 @@ base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalA
 
     attempt.deletion = actions.DeleteLauncher(attempt.displayIcon);
     if (Deleted(attempt.deletion)) {
-        ForgetRegistration(*registry, attempt.installLocation);
+        attempt.forgotten = ForgetRegistration(*registry, attempt.installLocation);
         attempt.result = AttemptResult::Removed;
     } else if (!registered) {
         attempt.result = AttemptResult::NotRegistered;
@@ -77,8 +77,8 @@ base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalA
     return attempt;
 }
 
-void ForgetRegistration(Registry& registry, const Text& installLocation) {
-    if (WriteRecord(registry, installLocation)) base::Ignore(registry.DeleteKey(kEntryKey));
+bool ForgetRegistration(Registry& registry, const Text& installLocation) {
+    return WriteRecord(registry, installLocation) && registry.DeleteKey(kEntryKey);
 }
 
 base::Result<UninstallFlow::Outcome> UninstallFlow::RemovalAttempt() {
@@ -93,7 +93,7 @@ base::Result<UninstallFlow::Outcome> UninstallFlow::RemovalAttempt() {
     // A launcher whose file is no longer there is removed already: the
     // uninstall goes on, so that the registration never stays for ever.
     if (attempt.result == AttemptResult::Gone) {
-        ForgetRegistration(*registries_(), attempt.installLocation);
+        (void)ForgetRegistration(*registries_(), attempt.installLocation);
         TSU_TRY(ShowRemoved());
         return Outcome::Removed;
     }

@@ -24,7 +24,8 @@ struct Attempt {
     AttemptResult result = AttemptResult::Stays;
     Text displayIcon;  // as the attempt read them
     Text installLocation;
-    Deletion deletion;  // of the file displayIcon names
+    Deletion deletion;       // of the file displayIcon names
+    bool forgotten = false;  // the registration went (ForgetRegistration)
 };
 
 // One removal attempt without the window: reads the registration afresh,
@@ -38,8 +39,9 @@ base::Result<Attempt> RemoveLauncher(const RegistryFactory& registries, RemovalA
 // What follows the launcher's removal: the record of the clean-up still to
 // do, then the registration, which goes only once the record knows the
 // install folder. A key that stays (DeleteKey failing) changes nothing: the
-// launcher is gone, and the rest of the uninstall goes on.
-void ForgetRegistration(Registry& registry, const Text& installLocation);
+// launcher is gone, and the rest of the uninstall goes on. Gives whether the
+// registration went.
+bool ForgetRegistration(Registry& registry, const Text& installLocation);
 
 // What a start finds: with a record of a clean-up still to do and no
 // registration, the install folder the record names; nullopt otherwise. A

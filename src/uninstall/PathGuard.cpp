@@ -14,24 +14,29 @@ PathGuard::PathGuard(RefusedAreas areas, SameName same)
     if (areas_.windows.size() >= 3) configMsi_ = areas_.windows.substr(0, 3) + u"Config.Msi";
 }
 
-bool PathGuard::MayRemoveFolder(const Text& path) const {
-    if (!Known() || areas_.protectedFolders.empty() || path.size() <= 3 || InRefusedArea(path)) {
-        return false;
+Verdict PathGuard::FolderVerdict(const Text& path) const {
+    if (!Known() || areas_.protectedFolders.empty()) return Rule::Unjudged;
+    if (path.size() <= 3) return Rule::DriveRoot;
+    if (const auto area = InRefusedArea(path)) return area;
+    for (const Text* folder : {&areas_.windows, &areas_.programData, &configMsi_}) {
+        if (!folder->empty() && Within(*folder, path)) return Rule::SystemArea;
     }
-    for (const Text* folder :
-         {&areas_.windows, &areas_.programData, &areas_.users, &areas_.profile, &configMsi_}) {
-        if (!folder->empty() && Within(*folder, path)) return false;
+    for (const Text* folder : {&areas_.users, &areas_.profile}) {
+        if (!folder->empty() && Within(*folder, path)) return Rule::OtherProfile;
     }
-    for (const auto* folders : {&areas_.systemData, &areas_.protectedFolders}) {
-        for (const Text& folder : *folders) {
-            if (Within(folder, path)) return false;
-        }
+    for (const Text& folder : areas_.systemData) {
+        if (Within(folder, path)) return Rule::SystemData;
     }
-    return true;
+    for (const Text& folder : areas_.protectedFolders) {
+        if (Within(folder, path)) return Rule::KnownFolder;
+    }
+    return std::nullopt;
 }
 
-bool PathGuard::MayDeleteFile(const Text& path) const {
-    return Known() && path.size() > 3 && !InRefusedArea(path);
+Verdict PathGuard::FileVerdict(const Text& path) const {
+    if (!Known()) return Rule::Unjudged;
+    if (path.size() <= 3) return Rule::DriveRoot;
+    return InRefusedArea(path);
 }
 
 bool PathGuard::MayUseFolder(const Text& path) const {
@@ -60,15 +65,18 @@ bool PathGuard::AtSystemRoot(const Text& path) const {
     return first.starts_with(u'$') || same_(first, u"PerfLogs") || same_(first, u"Windows.old");
 }
 
-bool PathGuard::InRefusedArea(const Text& path) const {
+Verdict PathGuard::InRefusedArea(const Text& path) const {
     if (Within(path, areas_.windows) || Within(path, areas_.programData) ||
         Within(path, configMsi_) || AtSystemRoot(path)) {
-        return true;
+        return Rule::SystemArea;
     }
     for (const Text& folder : areas_.systemData) {
-        if (Within(path, folder)) return true;
+        if (Within(path, folder)) return Rule::SystemData;
     }
-    return Within(path, areas_.users) && (areas_.profile.empty() || !Within(path, areas_.profile));
+    if (Within(path, areas_.users) && (areas_.profile.empty() || !Within(path, areas_.profile))) {
+        return Rule::OtherProfile;
+    }
+    return std::nullopt;
 }
 
 // Without the system's folders nothing can be judged: everything is refused.

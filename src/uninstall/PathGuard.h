@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "uninstall/Rules.h"
 
 namespace uninstall {
 
@@ -39,16 +40,19 @@ public:
     // any profile of the Users folder but the user's own, the user's folders
     // of the system's data), or is or holds a protected folder. Without the
     // protected folders no folder may be removed.
-    bool MayRemoveFolder(const Text& path) const;
+    // FolderVerdict says the rule that refuses it.
+    Verdict FolderVerdict(const Text& path) const;
+    bool MayRemoveFolder(const Text& path) const { return !FolderVerdict(path); }
     // A file may be deleted unless it lies inside a refused area.
-    bool MayDeleteFile(const Text& path) const;
+    Verdict FileVerdict(const Text& path) const;
+    bool MayDeleteFile(const Text& path) const { return !FileVerdict(path); }
     // Whether a folder of the user's (the desktop, the roaming folder) may be
     // used where it is: outside every refused area, on any local drive.
     bool MayUseFolder(const Text& path) const;
 
 private:
     bool Within(const Text& inner, const Text& folder) const;
-    bool InRefusedArea(const Text& path) const;
+    Verdict InRefusedArea(const Text& path) const;
     bool AtSystemRoot(const Text& path) const;
     bool Known() const;
 

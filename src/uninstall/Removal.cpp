@@ -124,18 +124,18 @@ Deletion RemovalActions::DeleteFile(const Text& path, FileLink link) {
     const RemovalPolicy& policy = Policy();
     const Resolved file = Resolve(files_, path, Expect::File, OpenFor::Deletion);
     if (!file) {
-        if (Refused(file)) return {Outcome::Refused};
+        if (Refused(file)) return {Outcome::Refused, 0, RuleOf(file.error())};
         // The program holds its own image without delete sharing, so that is
         // never opened for deletion: it is told by its path as resolved.
         const auto& image = policy.OwnImage();
         if (image && file.error().Code() == kErrorSharingViolation &&
             IsFile(files_, path, *image)) {
-            return {Outcome::Refused};
+            return {Outcome::Refused, 0, Rule::OwnImage};
         }
         return {Outcome::OpenFailed, file.error().Code()};
     }
-    if (file->link && link == FileLink::Refused) return {Outcome::Refused};
-    if (!policy.MayDeleteFile(file->path)) return {Outcome::Refused};
+    if (file->link && link == FileLink::Refused) return {Outcome::Refused, 0, Rule::Link};
+    if (const auto rule = policy.FileVerdict(file->path)) return {Outcome::Refused, 0, *rule};
     const auto deleted = file->handle->Delete();
     if (!deleted) return {Outcome::DeleteFailed, deleted.error().Code()};
     return {Outcome::Deleted};
@@ -199,7 +199,7 @@ base::Result<Text> RemovalActions::ReachedFolder(const Text& folder) {
     // Refused as a drive's root, which no removal takes: it is there all the same.
     TSU_ASSIGN(const auto opened, files_.OpenFollowingLinks(path));
     auto root = DriveLetterPath(*opened);
-    if (!root || root->size() != 3) return Refusal();
+    if (!root || root->size() != 3) return Refusal(Rule::NotALocalPath);
     return *std::move(root);
 }
 
@@ -231,33 +231,36 @@ std::optional<Text> RemovalActions::DesktopShortcut() {
     return *desktop + kDesktopShortcut;
 }
 
-void RemovalActions::DeleteShortcut() {
-    if (const auto shortcut = DesktopShortcut()) DeleteFile(*shortcut, FileLink::Itself);
+std::optional<RemovalActions::ShortcutDeletion> RemovalActions::DeleteShortcut() {
+    auto shortcut = DesktopShortcut();
+    if (!shortcut) return std::nullopt;
+    const Deletion deletion = DeleteFile(*shortcut, FileLink::Itself);
+    return ShortcutDeletion{*std::move(shortcut), deletion};
 }
 
 Resolved RemovalActions::JudgeFolder(const Text& folder) {
-    if (!IsUsableFolderPath(folder)) return Refusal();
+    if (!IsUsableFolderPath(folder)) return Refusal(Rule::UnusableText);
     Resolved resolved = Resolve(files_, folder, Expect::Folder, OpenFor::Removal);
     if (!resolved) return resolved;
     // A link is judged where it lies, as a folder there would be.
-    if (!Policy().MayRemoveFolder(resolved->path)) return Refusal();
+    if (const auto rule = Policy().FolderVerdict(resolved->path)) return Refusal(*rule);
     return resolved;
 }
 
 RemovalActions::Taken RemovalActions::TakeFolder(const Text& folder) {
     Resolved resolved = JudgeFolder(folder);
-    if (!resolved) return {};
+    if (!resolved) return {nullptr, false, Text(), std::move(resolved).error()};
     // The running image would keep its folder; a copy removes it after the
     // exit. A link holds nothing: it is deleted itself.
     if (!resolved->link && HoldsOwnImage(resolved->path) &&
         system_.afterExit->HandOver(*resolved->handle)) {
-        return {nullptr, true};
+        return {nullptr, true, std::move(resolved->path), std::nullopt};
     }
-    return {std::move(resolved->handle), false};
+    return {std::move(resolved->handle), false, std::move(resolved->path), std::nullopt};
 }
 
-void RemovalActions::RemoveFolder(std::unique_ptr<OpenedFile> folder) {
-    Policy().RemoveTree(std::move(folder));
+RemovedTree RemovalActions::RemoveFolder(std::unique_ptr<OpenedFile> folder, RunLog* log) {
+    return Policy().RemoveTree(std::move(folder), log);
 }
 
 std::optional<Text> RemovalActions::HandedOverPath(OpenedFile& folder) {

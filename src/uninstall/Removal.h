@@ -11,6 +11,8 @@
 #include "uninstall/PathGuard.h"
 #include "uninstall/RemovalPolicy.h"
 #include "uninstall/Resolution.h"
+#include "uninstall/RunLog.h"
+#include "uninstall/Tree.h"
 #include "uninstall/ports/System.h"
 #include "uninstall/ports/Window.h"
 
@@ -29,6 +31,7 @@ struct Deletion {
 
     Outcome outcome = Outcome::Refused;
     std::uint32_t code = 0;  // the system's error of a failed open or deletion
+    Rule rule = Rule::None;  // of a refusal
 
     bool operator==(const Deletion&) const = default;
 };
@@ -90,18 +93,27 @@ public:
     // copy, because it holds the program's own image; or neither, when it is
     // unusable, not there, or a removal of it could reach beyond the
     // launcher's own files.
+    // Judged, it has its final path; not taken, why (a refusal's rule, or
+    // the system's failure: not there, no right).
     struct Taken {
         std::unique_ptr<OpenedFile> held;
         bool handedOver = false;
+        Text path;
+        std::optional<base::Error> why;
     };
     Taken TakeFolder(const Text& folder);
     // Removes a folder that TakeFolder held, with everything in it but what
-    // the policy keeps.
-    void RemoveFolder(std::unique_ptr<OpenedFile> folder);
+    // the policy keeps; with a log, each entry kept is told.
+    RemovedTree RemoveFolder(std::unique_ptr<OpenedFile> folder, RunLog* log = nullptr);
     // The game data folder, where the user's roaming folder resolves.
     std::optional<Text> GameDataFolder();
-    // Deletes the desktop shortcut; what it comes to changes nothing.
-    void DeleteShortcut();
+    // Deletes the desktop shortcut; gives its path and what came of it, or
+    // nullopt when the user's desktop is not known. Nothing waits on it.
+    struct ShortcutDeletion {
+        Text path;
+        Deletion deletion;
+    };
+    std::optional<ShortcutDeletion> DeleteShortcut();
 
     // The folder as a removal of it would take it: resolved (a link as the
     // last component as itself), opened for removal and passed by the
@@ -119,6 +131,9 @@ public:
 
     void OpenCommunityPage(WindowHandle owner);
 
+    // The file system's comparison of names.
+    SameName SameNames();
+
 private:
     // What may go, read the first time it is asked, once for the run.
     const RemovalPolicy& Policy();
@@ -135,9 +150,6 @@ private:
     std::optional<Text> DesktopShortcut();
     // The handed-over folder's path when the policy passes it again.
     std::optional<Text> HandedOverPath(OpenedFile& folder);
-    // The file system's comparison of names.
-    SameName SameNames();
-
     System system_;
     FileSystem& files_;
     std::optional<RemovalPolicy> policy_;

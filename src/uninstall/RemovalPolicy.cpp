@@ -108,20 +108,23 @@ const PathGuard& RemovalPolicy::FolderGuard() const {
     return *folderGuard_;
 }
 
-bool RemovalPolicy::MayRemoveFolder(const Text& path) const {
-    return IsUsableFolderPath(path) && KeptAsNamed(files_, path) &&
-           FolderGuard().MayRemoveFolder(path) && (!unix_ || unix_->MayRemoveFolder(files_, path));
+Verdict RemovalPolicy::FolderVerdict(const Text& path) const {
+    if (!IsUsableFolderPath(path)) return Rule::UnusableText;
+    if (!KeptAsNamed(files_, path)) return Rule::NameChanged;
+    if (const auto rule = FolderGuard().FolderVerdict(path)) return rule;
+    return unix_ ? unix_->FolderVerdict(files_, path) : std::nullopt;
 }
 
-bool RemovalPolicy::MayDeleteFile(const Text& path) const {
+Verdict RemovalPolicy::FileVerdict(const Text& path) const {
     const auto split = path.rfind(u'\\');
-    if (split == Text::npos || split < 2) return false;
-    return MayDeleteFileIn(split == 2 ? path.substr(0, 3) : path.substr(0, split), path);
+    if (split == Text::npos || split < 2) return Rule::NotALocalPath;
+    return FileVerdictIn(split == 2 ? path.substr(0, 3) : path.substr(0, split), path);
 }
 
-bool RemovalPolicy::MayDeleteFileIn(const Text& folder, const Text& path) const {
-    return !IsOwnImage(path) && fileGuard_.MayDeleteFile(path) &&
-           (!unix_ || unix_->MayDeleteFile(files_, folder, path));
+Verdict RemovalPolicy::FileVerdictIn(const Text& folder, const Text& path) const {
+    if (IsOwnImage(path)) return Rule::OwnImage;
+    if (const auto rule = fileGuard_.FileVerdict(path)) return rule;
+    return unix_ ? unix_->FileVerdict(files_, folder, path) : std::nullopt;
 }
 
 bool RemovalPolicy::MayUseFolder(const Text& path) const { return fileGuard_.MayUseFolder(path); }
@@ -130,8 +133,8 @@ bool RemovalPolicy::IsOwnImage(const Text& path) const {
     return ownImage_ && files_.SameName(path, *ownImage_);
 }
 
-void RemovalPolicy::RemoveTree(std::unique_ptr<OpenedFile> folder) const {
-    uninstall::RemoveTree(files_, std::move(folder), unix_ ? &*unix_ : nullptr);
+RemovedTree RemovalPolicy::RemoveTree(std::unique_ptr<OpenedFile> folder, RunLog* log) const {
+    return uninstall::RemoveTree(files_, std::move(folder), unix_ ? &*unix_ : nullptr, log);
 }
 
 }  // namespace uninstall

@@ -13,6 +13,7 @@
 
 #include "base/Text.h"
 #include "uninstall/PathGuard.h"
+#include "uninstall/Tree.h"
 #include "uninstall/UnixSide.h"
 #include "uninstall/ports/System.h"
 
@@ -31,13 +32,19 @@ public:
     // A folder may go with everything in it: it can stand between double
     // quotes, keeps its names as the system normalises them, and the guard
     // and the Unix side pass it.
-    bool MayRemoveFolder(const Text& path) const;
+    // FolderVerdict says the rule that refuses it.
+    Verdict FolderVerdict(const Text& path) const;
+    bool MayRemoveFolder(const Text& path) const { return !FolderVerdict(path); }
     // A file may be deleted: it is not the program's own image, lies outside
     // the refused areas and, under Wine, in a folder that could be removed.
-    bool MayDeleteFile(const Text& path) const;
+    Verdict FileVerdict(const Text& path) const;
+    bool MayDeleteFile(const Text& path) const { return !FileVerdict(path); }
     // The same for a file that is not there, judged under Wine by folder,
     // the nearest one above it that is.
-    bool MayDeleteFileIn(const Text& folder, const Text& path) const;
+    Verdict FileVerdictIn(const Text& folder, const Text& path) const;
+    bool MayDeleteFileIn(const Text& folder, const Text& path) const {
+        return !FileVerdictIn(folder, path);
+    }
     // A folder of the user's (the desktop, the roaming folder) may be used
     // where it is.
     bool MayUseFolder(const Text& path) const;
@@ -46,7 +53,7 @@ public:
 
     // Removes a judged folder (or link) through its handle with everything in
     // it but what the Unix side keeps.
-    void RemoveTree(std::unique_ptr<OpenedFile> folder) const;
+    RemovedTree RemoveTree(std::unique_ptr<OpenedFile> folder, RunLog* log = nullptr) const;
 
 private:
     RemovalPolicy(FileSystem& files, Folders* folders, RefusedAreas areas,

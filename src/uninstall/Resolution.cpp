@@ -107,12 +107,12 @@ namespace {
 // root; refused for any other, and failed as missing for one that no file
 // system could hold, which names nothing there.
 base::Result<Text> Normalised(FileSystem& files, const Text& path) {
-    if (!HasLocalDriveForm(path)) return Refusal();
+    if (!HasLocalDriveForm(path)) return Refusal(Rule::NotALocalPath);
     if (!IsHoldable(path)) return base::Error::System(kErrorFilenameTooLong);
     auto normalised = files.FullPath(path);
     if (!normalised || !IsLocalDrivePath(*normalised) || (*normalised)[2] != u'\\' ||
         Components(*normalised).empty()) {
-        return Refusal();
+        return Refusal(Rule::NotALocalPath);
     }
     return *std::move(normalised);
 }
@@ -122,7 +122,7 @@ base::Result<Text> Normalised(FileSystem& files, const Text& path) {
 base::Result<Text> Reached(FileSystem& files, const Text& path) {
     TSU_ASSIGN(const auto handle, files.OpenFollowingLinks(path));
     auto reached = DriveLetterPath(*handle);
-    if (!reached) return Refusal();
+    if (!reached) return Refusal(Rule::NotALocalPath);
     return *std::move(reached);
 }
 
@@ -133,14 +133,15 @@ base::Result<Text> Reached(FileSystem& files, const Text& path) {
 Resolved Walk(FileSystem& files, const Text& path, Expect expect, OpenFor purpose,
               bool lastMayBeLink) {
     const std::vector<Text> parts = Components(path);
-    if (parts.empty()) return Refusal();  // a drive's root is neither file nor removable folder
+    if (parts.empty())
+        return Refusal(Rule::DriveRoot);  // a drive's root is neither file nor removable folder
 
     Text opened = path.substr(0, 3);
     auto root = files.Open(opened, OpenFor::Inspection);
     if (!root) return root.error();
     std::unique_ptr<OpenedFile> handle = *std::move(root);
     auto parent = DriveLetterPath(*handle);
-    if (!parent) return Refusal();
+    if (!parent) return Refusal(Rule::NotALocalPath);
 
     bool link = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -150,22 +151,24 @@ Resolved Walk(FileSystem& files, const Text& path, Expect expect, OpenFor purpos
         if (!next) return next.error();
         handle = *std::move(next);
         const auto attributes = handle->Attributes();
-        if (!attributes) return Refusal();
+        if (!attributes) return Refusal(Rule::Unreadable);
         link = IsLink(*handle, *attributes);
-        if (link && !(last && lastMayBeLink)) return Refusal();
+        if (link && !(last && lastMayBeLink)) {
+            return Refusal(last ? Rule::Link : Rule::LinkOnTheWay);
+        }
         const bool directory = (*attributes & kAttributeDirectory) != 0;
-        if (directory != (!last || expect == Expect::Folder)) return Refusal();
+        if (directory != (!last || expect == Expect::Folder)) return Refusal(Rule::WrongKind);
         // The system's own folders at a root ($Recycle.Bin, System Volume
         // Information) and all inside them.
-        if (IsSystemOwned(*attributes)) return Refusal();
+        if (IsSystemOwned(*attributes)) return Refusal(Rule::SystemOwned);
         // Each component must be the child of the one checked before it, by
         // its own name: a link the system does not report (Wine's Unix
         // links) opens as its target, under the target's name.
         auto final = OwnFinalPath(files, *handle, ChildPath(*parent, parts[i]));
-        if (!final) return Refusal();
+        if (!final) return Refusal(Rule::UnreportedLink);
         parent = std::move(final);
     }
-    if (!KeptAsNamed(files, *parent)) return Refusal();
+    if (!KeptAsNamed(files, *parent)) return Refusal(Rule::NameChanged);
     return ResolvedPath{std::move(*parent), std::move(handle), link};
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
+#include "uninstall/Rules.h"
 #include "uninstall/ports/Files.h"
 
 namespace uninstall {
@@ -76,8 +77,12 @@ struct ResolvedPath {
 // error of the component that could not be opened.
 using Resolved = base::Result<ResolvedPath>;
 
-// The failure of a path or a file that the program's own checks refuse.
-inline base::Error Refusal() { return base::Error::Refused(); }
+// The failure of a path or a file that the program's own checks refuse, by rule.
+inline base::Error Refusal(Rule rule) {
+    return base::Error::Refused(static_cast<std::uint32_t>(rule));
+}
+// The rule of a refusal; Rule::None for any other failure.
+inline Rule RuleOf(const base::Error& error) { return static_cast<Rule>(error.Why()); }
 
 // Refused by the program's own checks, not failed in a call of the system.
 template <typename T>

@@ -45,30 +45,35 @@ constexpr std::size_t kCheckEvery = 8;
 
 class Removal {
 public:
-    Removal(FileSystem& files, const UnixSide* unixSide) : files_(files), unix_(unixSide) {}
+    Removal(FileSystem& files, const UnixSide* unixSide, RunLog* log)
+        : files_(files), unix_(unixSide), log_(log) {}
 
-    void Run(std::unique_ptr<OpenedFile> root) {
+    RemovedTree Run(std::unique_ptr<OpenedFile> root) {
         auto path = DriveLetterPath(*root);
-        if (!path) return;
+        if (!path) return done_;
         FileIdentity identity;
         if (unix_) {
             const auto read = root->Identity();
             const auto holder = IdentityAt(ParentOf(*path));
-            if (!read || !holder) return;
+            if (!read || !holder) return done_;
             identity = *read;
             rootHolder_.path = ParentOf(*path);
             rootHolder_.identity = *holder;
         }
         Enter(std::move(root), std::move(*path), identity);
         while (!levels_.empty() && !moved_) Step();
+        return done_;
     }
 
 private:
     void Enter(std::unique_ptr<OpenedFile> folder, Text path, const FileIdentity& identity) {
         auto names = folder->List();
-        if (!names) names = std::vector<Text>();
+        if (!names) {
+            Keep(path, RunLog::Failure(names.error().Code()));
+            names = std::vector<Text>();
+        }
         // A Wine prefix stays whole: nothing of it is taken.
-        if (unix_ && ListsPrefix(files_, *names)) return;
+        if (unix_ && ListsPrefix(files_, *names)) return Keep(path, Rule::WinePrefix);
         levels_.push_back({std::move(folder), std::move(path), identity, *std::move(names)});
     }
 
@@ -78,28 +83,40 @@ private:
             Level done = std::move(level);
             levels_.pop_back();
             // fails while anything stays inside
-            Delete(*done.folder, levels_.empty() ? rootHolder_ : levels_.back());
+            Delete(*done.folder, true, done.path, levels_.empty() ? rootHolder_ : levels_.back());
             return;
         }
         const Text& name = level.names[level.next++];
         auto opened = level.folder->OpenChild(name);
-        if (!opened) return;
+        if (!opened) {
+            const auto code = opened.error().Code();
+            if (code != kErrorFileNotFound)
+                Keep(ChildPath(level.path, name), RunLog::Failure(code));
+            return;
+        }
         std::unique_ptr<OpenedFile> entry = *std::move(opened);
         // Opened as another: a link the system does not report, whose
         // handle is its target's. It stays, with the folders above it.
         auto path = OwnFinalPath(files_, *entry, ChildPath(level.path, name));
-        if (!path) return;
+        if (!path) return Keep(ChildPath(level.path, name), Rule::UnreportedLink);
         if (!IsFolderToEnter(*entry)) {
-            Delete(*entry, level);
+            Delete(*entry, false, *path, level);
             return;
         }
         FileIdentity identity;
         if (unix_) {
             const auto read = entry->Identity();
-            if (!read || unix_->KeepsWhole(*read) || read->volume != level.identity.volume) return;
+            if (!read) return Keep(*path, Rule::Unreadable);
+            if (unix_->KeepsWhole(*read)) return Keep(*path, Rule::UnixKept);
+            if (read->volume != level.identity.volume) return Keep(*path, Rule::OtherDisk);
             identity = *read;
         }
         Enter(std::move(entry), std::move(*path), identity);  // level is not used after this
+    }
+
+    void Keep(const Text& path, Rule rule) { Keep(path, RuleText(rule)); }
+    void Keep(const Text& path, std::string_view why) {
+        if (log_) log_->Kept("entry", path, why);
     }
 
     // Under Wine the deletion takes the name the handle was opened by when it
@@ -109,11 +126,27 @@ private:
     // the folder must still open as the one held; when it does not, the
     // deletion is taken back and the removal stops there, leaving the rest.
     // (An open by path under Wine costs about two thirds of a deletion.)
-    void Delete(OpenedFile& entry, const Level& folder) {
-        if (!entry.Delete() || !unix_ || deletions_++ % kCheckEvery != 0) return;
+    void Delete(OpenedFile& entry, bool isFolder, const Text& path, const Level& folder) {
+        if (const auto deleted = entry.Delete(); !deleted) {
+            // A folder that holds what stays needs no line of its own.
+            const auto code = deleted.error().Code();
+            if (code != kErrorDirNotEmpty) Keep(path, RunLog::Failure(code));
+            return;
+        }
+        const bool root = &folder == &rootHolder_;
+        Count(isFolder, root, 1);
+        if (!unix_ || deletions_++ % kCheckEvery != 0) return;
         if (IdentityAt(folder.path) == folder.identity) return;
         base::Ignore(entry.Undelete());
+        Count(isFolder, root, -1);
         moved_ = true;
+        if (log_) log_->Step("removal", "stopped, a folder moved meanwhile", folder.path);
+    }
+
+    // The count of what went: a folder, or a file or link; the root marks the whole.
+    void Count(bool folder, bool root, int by) {
+        (folder ? done_.folders : done_.files) += static_cast<std::size_t>(by);
+        if (root) done_.whole = by > 0;
     }
 
     std::optional<FileIdentity> IdentityAt(const Text& path) {
@@ -125,6 +158,8 @@ private:
 
     FileSystem& files_;
     const UnixSide* unix_;
+    RunLog* log_;
+    RemovedTree done_;
     // An explicit stack: a deep tree must not exhaust the thread's stack.
     std::vector<Level> levels_;
     Level rootHolder_;    // the folder that holds the root, under Wine
@@ -134,13 +169,15 @@ private:
 
 }  // namespace
 
-void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root, const UnixSide* unixSide) {
-    if (!root) return;
+RemovedTree RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root,
+                       const UnixSide* unixSide, RunLog* log) {
+    if (!root) return {};
     if (!IsFolderToEnter(*root)) {
-        base::Ignore(root->Delete());
-        return;
+        // A link, deleted itself.
+        const bool deleted = static_cast<bool>(root->Delete());
+        return {deleted ? 1u : 0u, 0, deleted};
     }
-    Removal(files, unixSide).Run(std::move(root));
+    return Removal(files, unixSide, log).Run(std::move(root));
 }
 
 }  // namespace uninstall

@@ -4,8 +4,10 @@
 // entry is opened relative to its folder's handle, never by a path that
 // another process could change in between.
 
+#include <cstddef>
 #include <memory>
 
+#include "uninstall/RunLog.h"
 #include "uninstall/UnixSide.h"
 #include "uninstall/ports/Files.h"
 
@@ -17,7 +19,13 @@ namespace uninstall {
 // Under Wine (unixSide given) it also keeps whole what the Unix side keeps,
 // any prefix and another disk, and stops at a folder swapped meanwhile. The
 // rules: docs/SAFETY.md, "Folders" and "Under Wine and Proton".
-void RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root,
-                const UnixSide* unixSide = nullptr);
+// With a log, each entry kept is told with why (RunLog).
+struct RemovedTree {
+    std::size_t files = 0;    // deleted, links included
+    std::size_t folders = 0;  // deleted, root included
+    bool whole = false;       // the root went too
+};
+RemovedTree RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root,
+                       const UnixSide* unixSide = nullptr, RunLog* log = nullptr);
 
 }  // namespace uninstall

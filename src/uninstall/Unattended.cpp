@@ -9,6 +9,8 @@
 namespace uninstall {
 namespace {
 
+const Text kUser = u"HKEY_CURRENT_USER\\";
+
 base::Result<Attempt> RemoveWhileInUse(const RegistryFactory& registries, RemovalActions& actions,
                                        Clock& clock) {
     const std::uint64_t deadline = clock.Milliseconds() + kRetryForMs;
@@ -26,22 +28,78 @@ base::Result<Attempt> RemoveWhileInUse(const RegistryFactory& registries, Remova
 // The install folder that the clean-up is left to remove after the
 // launcher's attempt: the launcher's, once it is removed (or was removed
 // already); nullopt when the attempt failed.
-std::optional<Text> AfterAttempt(const RegistryFactory& registries, const Attempt& attempt) {
+std::optional<Text> AfterAttempt(const RegistryFactory& registries, Attempt& attempt) {
     if (attempt.result == AttemptResult::Removed) return attempt.installLocation;
     if (attempt.result != AttemptResult::Gone) return std::nullopt;
-    ForgetRegistration(*registries(), attempt.installLocation);
+    attempt.forgotten = ForgetRegistration(*registries(), attempt.installLocation);
     return attempt.installLocation;
 }
 
-}  // namespace
+// The folders a run would remove, as the registration or the record names
+// them: whether the log lies inside one of them.
+bool LogInsideRemovedFolder(const RegistryFactory& registries, RemovalActions& actions,
+                            const RunLog& log, const std::optional<Text>& recorded) {
+    std::optional<Text> install = recorded;
+    if (!install) {
+        auto registry = registries();
+        const auto entry = registry->OpenKey(kEntryKey);
+        if (auto read = entry->ReadString(kInstallLocation)) install = RegisteredPath(*read);
+    }
+    const SameName same = actions.SameNames();
+    for (const auto& folder : {install, actions.GameDataFolder()}) {
+        if (!folder) continue;
+        const Resolved judged = actions.JudgeFolder(*folder);
+        if (judged && LiesInside(log.Path(), judged->path, same)) return true;
+    }
+    return false;
+}
 
-int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Clock& clock) {
+void LogAttempt(RunLog& log, const Attempt& attempt) {
+    const Text entry = kUser + kEntryKey;
+    switch (attempt.result) {
+        case AttemptResult::Removed:
+            log.Removed("launcher", attempt.displayIcon);
+            break;
+        case AttemptResult::Gone:
+            log.Step("launcher", "removed already", attempt.displayIcon);
+            break;
+        case AttemptResult::InUse:
+            log.Kept("launcher", attempt.displayIcon, "in use for 30 s of retries");
+            return;
+        case AttemptResult::Stays:
+            log.Kept("launcher", attempt.displayIcon,
+                     Refused(attempt.deletion) ? std::string(RuleText(attempt.deletion.rule))
+                                               : RunLog::Failure(attempt.deletion.code));
+            return;
+        case AttemptResult::NotRegistered:
+            log.Step("registration", "not there", entry);
+            return;
+    }
+    if (attempt.forgotten) {
+        log.Removed("registration", entry);
+    } else {
+        log.Kept("registration", entry, "the record of the clean-up could not be written");
+    }
+}
+
+int Run(const RegistryFactory& registries, RemovalActions& actions, Clock& clock, RunLog* log) {
     // As the window's start: a clean-up left to do, and no registration.
     auto folder = CleanupLeftToDo(registries);
-    if (!folder) {
-        const auto attempt = RemoveWhileInUse(registries, actions, clock);
-        if (!attempt) return kExitFailed;  // a report of the registry
+    if (log && LogInsideRemovedFolder(registries, actions, *log, folder)) {
+        log->Line("the log lies inside a folder this run removes: nothing done");
+        return kExitFailed;
+    }
+    if (folder) {
+        if (log) log->Step("clean-up", "left by an earlier run, of", *folder);
+    } else {
+        auto attempt = RemoveWhileInUse(registries, actions, clock);
+        if (!attempt) {  // a report of the registry
+            if (log)
+                log->Line("the registration cannot be read: " + Utf8(attempt.error().Message()));
+            return kExitFailed;
+        }
         folder = AfterAttempt(registries, *attempt);
+        if (log) LogAttempt(*log, *attempt);
         if (!folder) {
             return attempt->result == AttemptResult::NotRegistered ? kExitNotRegistered
                                                                    : kExitFailed;
@@ -49,9 +107,19 @@ int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Cl
     }
     // A file in use or a folder that could not go keeps the record, for a
     // later run to finish; what the checks refuse counts as done.
-    Cleanup cleanup(actions, registries);
+    Cleanup cleanup(actions, registries, log);
     cleanup.Start(*folder);
     return cleanup.Finish() ? kExitRemoved : kExitFailed;
+}
+
+}  // namespace
+
+int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Clock& clock,
+                  RunLog* log) {
+    if (log) log->Line("unattended uninstall");
+    const int code = Run(registries, actions, clock, log);
+    if (log) log->Line("exit code " + base::Decimal<std::string>(code));
+    return code;
 }
 
 }  // namespace uninstall

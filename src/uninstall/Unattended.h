@@ -7,6 +7,7 @@
 
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
+#include "uninstall/RunLog.h"
 #include "uninstall/ports/Clock.h"
 
 namespace uninstall {
@@ -28,6 +29,9 @@ inline constexpr std::uint32_t kRetryForMs = 30000;
 // that could not go), whose record then stays for a later run; nothing is
 // removed after a failed attempt. (Running out of memory ends the process
 // with kExitFailed before this returns.)
-int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Clock& clock);
+// With a log, each step is told in it, then the exit code; a log that lies
+// inside a folder the run would remove gives kExitFailed with nothing done.
+int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Clock& clock,
+                  RunLog* log = nullptr);
 
 }  // namespace uninstall

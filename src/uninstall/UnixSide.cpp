@@ -246,22 +246,23 @@ bool UnixSide::IsOtherPrefix(FileSystem& files, const UnixStep& step) const {
            files.OpenFollowingLinks(Join(step.path, u"system.reg"));
 }
 
-bool UnixSide::MayRemoveFolder(FileSystem& files, const Text& path) const {
-    return Passes(files, path, {});
+Verdict UnixSide::FolderVerdict(FileSystem& files, const Text& path) const {
+    return Judge(files, path, {});
 }
 
-bool UnixSide::MayDeleteFile(FileSystem& files, const Text& folder, const Text& path) const {
+Verdict UnixSide::FileVerdict(FileSystem& files, const Text& folder, const Text& path) const {
     const Text base = folder.ends_with(u'\\') ? folder : folder + u"\\";
-    if (!path.starts_with(base) || path.size() == base.size()) return false;
+    if (!path.starts_with(base) || path.size() == base.size()) return Rule::NotALocalPath;
     std::vector<Text> below = Names(path, base.size(), u'\\');
     below.pop_back();  // the file's own name
-    return Passes(files, folder, below);
+    return Judge(files, folder, below);
 }
 
-bool UnixSide::Passes(FileSystem& files, const Text& path, const std::vector<Text>& below) const {
-    if (IsUnixName(path)) return false;  // on no drive
+Verdict UnixSide::Judge(FileSystem& files, const Text& path, const std::vector<Text>& below) const {
+    if (IsUnixName(path)) return Rule::NotALocalPath;  // on no drive
     const auto chain = Chain(files, path);
-    if (!chain || Refused(chain->steps.back().identity)) return false;
+    if (!chain) return Rule::Unreadable;
+    if (Refused(chain->steps.back().identity)) return Rule::UnixKept;
     const auto& steps = chain->steps;
     const auto at = [&steps](const std::vector<FileIdentity>& identities) {
         return std::find_if(steps.begin(), steps.end(), [&](const UnixStep& step) {
@@ -272,27 +273,30 @@ bool UnixSide::Passes(FileSystem& files, const Text& path, const std::vector<Tex
     const auto driveC = at(driveC_);
     const bool inDriveC = driveC != steps.end() && driveC + 1 != steps.end();
     for (auto step = steps.begin(); step != steps.end(); ++step) {
-        if (IsOtherPrefix(files, *step)) return false;
-        if (Contains(prefix_, step->identity) && !(inDriveC && step < driveC)) return false;
+        if (IsOtherPrefix(files, *step)) return Rule::OtherPrefix;
+        if (Contains(prefix_, step->identity) && !(inDriveC && step < driveC)) {
+            return Rule::UnixKept;
+        }
     }
     const auto home =
         home_ ? std::find_if(steps.begin(), steps.end(),
                              [this](const UnixStep& step) { return step.identity == *home_; })
               : steps.end();
     if (!inDriveC) {
-        if (at(dotEntries_) != steps.end()) return false;
+        if (at(dotEntries_) != steps.end()) return Rule::DotFolder;
         if (home != steps.end()) {
             for (auto step = home + 1; step != steps.end(); ++step) {
-                if (step->name.starts_with(u'.')) return false;
+                if (step->name.starts_with(u'.')) return Rule::DotFolder;
             }
             for (const Text& name : below) {
-                if (name.starts_with(u'.')) return false;
+                if (name.starts_with(u'.')) return Rule::DotFolder;
             }
         }
     }
-    if (home != steps.end() || inDriveC) return true;
+    if (home != steps.end() || inDriveC) return std::nullopt;
     // Outside the home: only on a drive of its own.
-    return home_ && OwnDrive(steps[chain->root].identity);
+    if (home_ && OwnDrive(steps[chain->root].identity)) return std::nullopt;
+    return Rule::HomeDrive;
 }
 
 }  // namespace uninstall

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "uninstall/Rules.h"
 #include "uninstall/ports/Files.h"
 #include "uninstall/ports/Wine.h"
 
@@ -51,11 +52,18 @@ public:
     // - outside the home, it lies on a drive of its own: one whose root is
     //   neither the Unix root, the home, nor a folder that leads to the home.
     // With no home known, only what lies inside this prefix's drive_c passes.
-    bool MayRemoveFolder(FileSystem& files, const Text& path) const;
+    // FolderVerdict says the rule that refuses it.
+    Verdict FolderVerdict(FileSystem& files, const Text& path) const;
+    bool MayRemoveFolder(FileSystem& files, const Text& path) const {
+        return !FolderVerdict(files, path);
+    }
     // A file may be deleted: folder, the nearest one above it that is there,
     // is one that MayRemoveFolder would pass, and the folders path names
     // between them would pass the dot rule.
-    bool MayDeleteFile(FileSystem& files, const Text& folder, const Text& path) const;
+    Verdict FileVerdict(FileSystem& files, const Text& folder, const Text& path) const;
+    bool MayDeleteFile(FileSystem& files, const Text& folder, const Text& path) const {
+        return !FileVerdict(files, folder, path);
+    }
     // Whether a folder met inside a removed tree must stay whole, with the
     // folders that hold it: one the first rule above refuses.
     bool KeepsWhole(const FileIdentity& folder) const;
@@ -65,8 +73,8 @@ private:
     // folder opened following links; nullopt when one cannot be opened or
     // the drive's link is not known.
     std::optional<UnixChain> Chain(FileSystem& files, const Text& path) const;
-    // MayRemoveFolder, with the names of folders below path that are not there.
-    bool Passes(FileSystem& files, const Text& path, const std::vector<Text>& below) const;
+    // FolderVerdict, with the names of folders below path that are not there.
+    Verdict Judge(FileSystem& files, const Text& path, const std::vector<Text>& below) const;
     bool Refused(const FileIdentity& identity) const;
     bool OwnDrive(const FileIdentity& root) const;
     bool IsOtherPrefix(FileSystem& files, const UnixStep& step) const;

@@ -52,7 +52,7 @@ TEST(SplitArguments, FollowsTheRulesOfTheSystemsSplitting) {
     }
 }
 
-TEST(ReadStartMode, ATableOfCommandLines) {
+TEST(ReadStart, ATableOfCommandLines) {
     struct Case {
         Text line;
         StartMode mode;
@@ -99,18 +99,60 @@ TEST(ReadStartMode, ATableOfCommandLines) {
         {u"", StartMode::Window},
     };
     for (const Case& c : cases) {
-        const StartMode mode = uninstall::ReadStartMode(c.line);
-        EXPECT_EQ(mode, c.mode) << Utf8(c.line) << ": " << ModeName(mode);
+        const auto request = uninstall::ReadStart(c.line);
+        EXPECT_EQ(request.mode, c.mode) << Utf8(c.line) << ": " << ModeName(request.mode);
+        EXPECT_EQ(request.log, std::nullopt) << Utf8(c.line);
+    }
+}
+
+// /LOG=<file> beside the unattended switch names the log, once, by a full
+// path; anything else of the kind is an unknown argument. Without the
+// switch it is ignored as every argument is.
+TEST(ReadStart, TheLogIsAFullPathGivenOnce) {
+    const Text exe = u"\"C:\\Program Files\\Tessarine\\TSUninstaller.exe\"";
+    const struct {
+        Text arguments;
+        StartMode mode;
+        std::optional<Text> log;
+    } rows[] = {
+        {u" /S /LOG=\"C:\\Logs\\uninstall.log\"", StartMode::Unattended,
+         u"C:\\Logs\\uninstall.log"},
+        {u" /log=C:\\u.log /silent", StartMode::Unattended, u"C:\\u.log"},
+        {u" /S \"/LOG=C:\\Program Files\\Logs\\u.log\"", StartMode::Unattended,
+         u"C:\\Program Files\\Logs\\u.log"},
+        {u" /S /LOG=d:/logs/u.log", StartMode::Unattended, u"d:/logs/u.log"},
+        // A share is a full path: where it may be written is judged later.
+        {u" /S /LOG=\\\\server\\logs\\u.log", StartMode::Unattended, u"\\\\server\\logs\\u.log"},
+        {u" /S /LOG", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG=", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG=\"\"", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG=u.log", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG=Logs\\u.log", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG=C:u.log", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG=\\u.log", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG=..\\u.log", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG=C:\\a.log /LOG=C:\\b.log", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG:C:\\u.log", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOGFILE=C:\\u.log", StartMode::UnknownArgument, std::nullopt},
+        {u" /S /LOG=C:\\u.log /bogus", StartMode::UnknownArgument, std::nullopt},
+        {u" /LOG=C:\\u.log", StartMode::Window, std::nullopt},
+        {u" /LOG", StartMode::Window, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.arguments));
+        const auto request = uninstall::ReadStart(exe + row.arguments);
+        EXPECT_EQ(request.mode, row.mode) << ModeName(request.mode);
+        EXPECT_EQ(request.log, row.log);
     }
 }
 
 // The copy's hand-over is read first, and only in its exact form: with
 // anything after it, the line is the uninstaller's.
-TEST(ReadStartMode, TheCopysHandOverIsReadOnlyInItsExactForm) {
+TEST(ReadStart, TheCopysHandOverIsReadOnlyInItsExactForm) {
     const Text handOver = u"\"C:\\Windows\\Temp\\TSU-1\\TSUninstaller.exe\" /remove-after-exit 1 2";
     EXPECT_TRUE(uninstall::ParseAfterExitCommandLine(handOver));
     EXPECT_FALSE(uninstall::ParseAfterExitCommandLine(handOver + u" /S"));
-    EXPECT_EQ(uninstall::ReadStartMode(handOver + u" /S"), StartMode::UnknownArgument);
+    EXPECT_EQ(uninstall::ReadStart(handOver + u" /S").mode, StartMode::UnknownArgument);
 }
 
 }  // namespace

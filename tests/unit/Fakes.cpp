@@ -427,6 +427,56 @@ public:
         return {};
     }
 
+    // A file of this folder, opened to append to, or made. As on Windows the
+    // last component opens as itself: a link is the link; a Unix link the
+    // system does not report is its target.
+    uninstall::Opened OpenToAppend(const Text& name) override {
+        const auto key = Key();
+        if (!key) return Gone();
+        if (purpose_ != uninstall::OpenFor::Writing) return Denied();
+        if (name.empty() || name == u"." || name == u"..") {
+            return base::Error::System(fakes::kErrorInvalidName);
+        }
+        if (files_.onOpen) files_.onOpen(*key + u"\\" + name);
+        for (const auto& [path, node] : files_.nodes) {
+            if (ParentKey(path) != *key || !files_.SameName(path.substr(key->size() + 1), name)) {
+                continue;
+            }
+            if (node.openError) return base::Error::System(node.openError);
+            if (!node.unixTarget) return files_.Opening(path, uninstall::OpenFor::Writing);
+            const auto target = files_.Find(*node.unixTarget, 1, true);
+            if (!target) return base::Error::System(files_.lastError);
+            return files_.Opening(*target, uninstall::OpenFor::Writing);
+        }
+        const Text path = *key + u"\\" + name;
+        files_.log_.push_back("create file " + Utf8(path));
+        files_.nodes[path] = FileNode();
+        return files_.Opening(path, uninstall::OpenFor::Writing);
+    }
+
+    base::Result<std::uint32_t> Names() override {
+        const auto key = Key();
+        if (!key) return Gone();
+        if (key->size() == 2) return 1u;
+        const Node& node = files_.nodes.at(*key);
+        const std::uint64_t own = node.fileIndex ? node.fileIndex : node.id;
+        std::uint32_t names = 0;
+        for (const auto& [path, other] : files_.nodes) {
+            if ((other.fileIndex ? other.fileIndex : other.id) == own) ++names;
+        }
+        return names;
+    }
+
+    base::Status Append(std::string_view bytes) override {
+        const auto key = Key();
+        if (!key) return Gone();
+        if (purpose_ != uninstall::OpenFor::Writing || key->size() == 2) return Denied();
+        Node& node = files_.nodes.at(*key);
+        if (node.attributes & uninstall::kAttributeDirectory) return Denied();
+        node.content.append(bytes);
+        return {};
+    }
+
 private:
     // What a handle whose entry is gone, or an entry that is not there, gives.
     static base::Error Gone() { return base::Error::System(uninstall::kErrorFileNotFound); }
@@ -670,6 +720,10 @@ uninstall::Opened FakeFileSystem::Open(const Text& path, uninstall::OpenFor purp
     if (purpose == uninstall::OpenFor::Deletion && node != nodes.end() &&
         node->second.deletionError != 0) {
         return base::Error::System(node->second.deletionError);
+    }
+    if (purpose == uninstall::OpenFor::Writing && node != nodes.end() &&
+        node->second.writeError != 0) {
+        return base::Error::System(node->second.writeError);
     }
     return Opening(*key, purpose);
 }

@@ -170,6 +170,10 @@ struct Node {
     std::uint64_t fileIndex = 0;
     // Its deletion waits for the handle that asked for it to close.
     bool deletePending = false;
+    // An open of this folder to add a file to it fails with this error.
+    std::uint32_t writeError = 0;
+    // What has been appended to it (OpenedFile::Append).
+    std::string content;
 };
 
 inline Node FolderNode(Text shortName = Text()) {

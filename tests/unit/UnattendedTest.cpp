@@ -12,6 +12,7 @@
 #include "uninstall/CommandLine.h"
 #include "uninstall/Flow.h"
 #include "uninstall/Resolution.h"
+#include "uninstall/RunLog.h"
 #include "uninstall/Unattended.h"
 
 namespace {
@@ -23,6 +24,7 @@ using uninstall::kEntryKey;
 const Text kExe = u"C:\\Games\\Tessarine\\Tessarine.exe";
 const Text kInstall = u"C:\\Games\\Tessarine";
 const Text kUninstaller = u"C:\\Games\\Tessarine\\TSUninstaller.exe";
+const Text kLog = u"C:\\Logs\\tessarine.log";
 
 // Time passes only in Sleep, and in what a test adds to it.
 class FakeClock : public uninstall::Clock {
@@ -47,6 +49,7 @@ public:
 struct Machine {
     Machine() {
         fakes::AddMachine(files);
+        files.AddFolder(u"C:\\Logs");
         Register(kExe, kInstall);
     }
 
@@ -67,6 +70,24 @@ struct Machine {
     }
 
     int RunUnattended() { return uninstall::RunUnattended(Registries(), actions, clock); }
+
+    // A run with its log at path, opened as the start opens it; -1 when it
+    // cannot be. The log's lines afterwards.
+    int RunLogged(const Text& path = kLog) {
+        auto runLog = uninstall::RunLog::Open(files, path);
+        if (!runLog) return -1;
+        return uninstall::RunUnattended(Registries(), actions, clock, &*runLog);
+    }
+    std::vector<std::string> LogLines(const Text& path = kLog) const {
+        std::vector<std::string> lines;
+        const std::string& content = files.nodes.at(path).content;
+        for (std::size_t at = 0; at < content.size();) {
+            const auto end = content.find("\r\n", at);
+            lines.push_back(content.substr(at, end - at));
+            at = end == std::string::npos ? content.size() : end + 2;
+        }
+        return lines;
+    }
 
     std::set<Text> Paths() const {
         std::set<Text> paths;
@@ -460,6 +481,125 @@ TEST(Unattended, WhatCannotBeRemovedGives1603AtOnceWithNothingRemoved) {
         EXPECT_EQ(std::count(m.log.begin(), m.log.end(), "registry created"),
                   std::count(m.log.begin(), m.log.end(), "registry released"));
     }
+}
+
+// /LOG: a line for each step, what was removed and what was kept and why,
+// then the exit code; a later run appends to the same file.
+TEST(UnattendedLog, EveryStepAndTheExitCode) {
+    const std::string game = "C:\\users\\root\\AppData\\Roaming\\.minecraft";
+    const std::string entry =
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessarine";
+    const std::string record = "HKEY_CURRENT_USER\\Software\\Tessarine Uninstaller";
+    const std::string held = "C:\\Games\\Tessarine\\logs\\latest.log";
+    const struct {
+        const char* what;
+        std::function<void(Machine&)> apply;
+        int exit;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"everything removed",
+         [](Machine&) {},
+         uninstall::kExitRemoved,
+         {"unattended uninstall", "launcher removed: C:\\Games\\Tessarine\\Tessarine.exe",
+          "registration removed: " + entry,
+          "shortcut removed: C:\\users\\root\\Desktop\\Tessarine.lnk",
+          "game data folder removed (1 files, 1 folders): " + game,
+          "install folder removed (0 files, 1 folders): C:\\Games\\Tessarine",
+          "record removed: " + record, "exit code 0"}},
+        {"a file in use",
+         [](Machine& m) {
+             fakes::Node node;
+             node.deletionError = uninstall::kErrorSharingViolation;
+             m.files.Add(kInstall + u"\\logs\\latest.log", node);
+         },
+         uninstall::kExitFailed,
+         {"unattended uninstall", "launcher removed: C:\\Games\\Tessarine\\Tessarine.exe",
+          "registration removed: " + entry,
+          "shortcut removed: C:\\users\\root\\Desktop\\Tessarine.lnk",
+          "game data folder removed (1 files, 1 folders): " + game,
+          "entry kept: " + held + ": in use",
+          "install folder kept: C:\\Games\\Tessarine: partly removed (0 files, 0 folders); what "
+          "is kept is listed above",
+          "record kept for a later run: " + record, "exit code 1603"}},
+        {"a refused install folder",
+         [](Machine& m) { m.Register(kExe, u"C:\\windows\\system32"); },
+         uninstall::kExitRemoved,
+         {"unattended uninstall", "launcher removed: C:\\Games\\Tessarine\\Tessarine.exe",
+          "registration removed: " + entry,
+          "install folder kept: C:\\windows\\system32: inside the system's folders",
+          "shortcut removed: C:\\users\\root\\Desktop\\Tessarine.lnk",
+          "game data folder removed (1 files, 1 folders): " + game, "record removed: " + record,
+          "exit code 0"}},
+        {"the install folder handed over",
+         [](Machine& m) {
+             m.files.Add(kUninstaller);
+             m.afterExit.image = kUninstaller;
+         },
+         uninstall::kExitRemoved,
+         {"unattended uninstall", "launcher removed: C:\\Games\\Tessarine\\Tessarine.exe",
+          "registration removed: " + entry,
+          "install folder handed over to the copy: C:\\Games\\Tessarine",
+          "shortcut removed: C:\\users\\root\\Desktop\\Tessarine.lnk",
+          "game data folder removed (1 files, 1 folders): " + game,
+          "record kept for the copy to remove: " + record, "exit code 0"}},
+        {"the launcher in use throughout",
+         [](Machine& m) { m.files.nodes[kExe].deletionError = uninstall::kErrorSharingViolation; },
+         uninstall::kExitFailed,
+         {"unattended uninstall",
+          "launcher kept: C:\\Games\\Tessarine\\Tessarine.exe: in use for 30 s of retries",
+          "exit code 1603"}},
+        {"a launcher refused",
+         [](Machine& m) { m.Register(u"C:\\windows\\system32\\kernel32.dll", kInstall); },
+         uninstall::kExitFailed,
+         {"unattended uninstall",
+          "launcher kept: C:\\windows\\system32\\kernel32.dll: inside the system's folders",
+          "exit code 1603"}},
+        {"nothing registered",
+         [](Machine& m) { m.hive.keys.erase(kEntryKey); },
+         uninstall::kExitNotRegistered,
+         {"unattended uninstall", "registration not there: " + entry, "exit code 1605"}},
+        {"the log inside the install folder",
+         nullptr,
+         uninstall::kExitFailed,
+         {"unattended uninstall", "the log lies inside a folder this run removes: nothing done",
+          "exit code 1603"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Machine m;
+        const Text logPath = row.apply ? kLog : kInstall + u"\\uninstall.log";
+        if (row.apply) row.apply(m);
+        EXPECT_EQ(m.RunLogged(logPath), row.exit);
+        EXPECT_EQ(m.LogLines(logPath), row.lines);
+        if (!row.apply) {
+            EXPECT_TRUE(m.files.Has(kExe));
+            EXPECT_TRUE(m.hive.Has(kEntryKey));
+        }
+    }
+}
+
+TEST(UnattendedLog, ARetryAppendsToTheSameLog) {
+    Machine m;
+    const Text held = u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\saves\\level.dat";
+    fakes::Node node;
+    node.deletionError = uninstall::kErrorSharingViolation;
+    m.files.Add(held, node);
+    EXPECT_EQ(m.RunLogged(), uninstall::kExitFailed);
+    m.files.nodes[held].deletionError = 0;
+    EXPECT_EQ(m.RunLogged(), uninstall::kExitRemoved);
+    const auto lines = m.LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "unattended uninstall"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "exit code 1603"), 1);
+    EXPECT_EQ(lines.back(), "exit code 0");
+    EXPECT_THAT(lines, testing::Contains(testing::StartsWith("clean-up left by an earlier run")));
+}
+
+// Without the switch nothing is written anywhere.
+TEST(UnattendedLog, NoLogWritesNoFile) {
+    Machine m;
+    EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
+    EXPECT_THAT(m.log, testing::Not(testing::Contains(testing::StartsWith("create file"))));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "base/Error.h"
@@ -34,6 +35,7 @@ inline constexpr std::uint32_t kErrorFileNotFound = 2;
 inline constexpr std::uint32_t kErrorPathNotFound = 3;
 inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorSharingViolation = 32;
+inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 inline constexpr std::uint32_t kErrorFilenameTooLong = 206;
 
 // The longest path and the longest name any file system of Windows holds.
@@ -82,12 +84,21 @@ public:
     // Takes back a deletion that waits for the handle to close; fails where
     // the name is gone already.
     virtual base::Status Undelete() = 0;
+
+    // The file name names in this folder (opened for writing), to append
+    // to: opened when it is there, a link as itself, else made new. Others
+    // may read it meanwhile, but neither write nor delete it.
+    virtual base::Result<std::unique_ptr<OpenedFile>> OpenToAppend(const Text& name) = 0;
+    // How many names (hard links) the file has.
+    virtual base::Result<std::uint32_t> Names() = 0;
+    // Writes bytes at the end of a file opened to append to.
+    virtual base::Status Append(std::string_view bytes) = 0;
 };
 
 // Inspection reads attributes and the final path; Listing adds the right to
 // list a folder; Deletion the right to delete; Removal, for a folder tree,
-// both.
-enum class OpenFor { Inspection, Listing, Deletion, Removal };
+// both; Writing, for a folder, the right to add a file to it.
+enum class OpenFor { Inspection, Listing, Deletion, Removal, Writing };
 
 // Every call that can fail fails with the system's error (Error::Code).
 class FileSystem {

@@ -1,0 +1,175 @@
+#include "uninstall/RunLog.h"
+
+#include "uninstall/Resolution.h"
+
+namespace uninstall {
+
+std::string_view RuleText(Rule rule) {
+    switch (rule) {
+        case Rule::None:
+            break;
+        case Rule::NotALocalPath:
+            return "not a full path on a local drive";
+        case Rule::NameChanged:
+            return "a name the system would change";
+        case Rule::LinkOnTheWay:
+            return "a link on its way";
+        case Rule::Link:
+            return "a link";
+        case Rule::MoreNames:
+            return "a file with more than one name";
+        case Rule::WrongKind:
+            return "not of the kind expected";
+        case Rule::SystemOwned:
+            return "a folder of the system's own";
+        case Rule::UnreportedLink:
+            return "a link the system does not report";
+        case Rule::Unreadable:
+            return "what it is cannot be read";
+        case Rule::UnusableText:
+            return "a double quote or a percent sign in it";
+        case Rule::Unjudged:
+            return "the system's folders could not be read";
+        case Rule::DriveRoot:
+            return "a drive's root";
+        case Rule::SystemArea:
+            return "inside the system's folders";
+        case Rule::OtherProfile:
+            return "another user's profile, or what holds it";
+        case Rule::SystemData:
+            return "the system's own data in the profile";
+        case Rule::KnownFolder:
+            return "a known folder, or what holds one";
+        case Rule::OwnImage:
+            return "this program's own file";
+        case Rule::UnixKept:
+            return "the Unix root, the home, this prefix, or what leads to them";
+        case Rule::OtherPrefix:
+            return "inside another Wine prefix";
+        case Rule::WinePrefix:
+            return "a Wine prefix";
+        case Rule::DotFolder:
+            return "a dot folder of the home";
+        case Rule::HomeDrive:
+            return "outside the home, on a drive that also reaches it";
+        case Rule::OtherDisk:
+            return "another disk";
+    }
+    return "refused";
+}
+
+std::string Utf8(const Text& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char32_t c = text[at];
+        if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+            text[at + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++at] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The folder a log goes in, held open to add a file to: resolved as every
+// path, or a drive's root.
+base::Result<ResolvedPath> LogFolder(FileSystem& files, const Text& folder) {
+    if (folder.size() > 3) {
+        TSU_ASSIGN(ResolvedPath resolved, Resolve(files, folder, Expect::Folder, OpenFor::Writing));
+        if (resolved.link) return Refusal(Rule::LinkOnTheWay);
+        return resolved;
+    }
+    TSU_ASSIGN(auto root, files.Open(folder, OpenFor::Writing));
+    auto path = DriveLetterPath(*root);
+    if (!path || path->size() != 3) return Refusal(Rule::NotALocalPath);
+    return ResolvedPath{*std::move(path), std::move(root), false};
+}
+
+}  // namespace
+
+base::Result<RunLog> RunLog::Open(FileSystem& files, const Text& path) {
+    if (!HasLocalDriveForm(path) || !IsHoldable(path)) return Refusal(Rule::NotALocalPath);
+    TSU_ASSIGN(const Text full, files.FullPath(path));
+    if (!IsLocalDrivePath(full) || full.size() <= 3) return Refusal(Rule::NotALocalPath);
+    if (!NamesKept(full)) return Refusal(Rule::NameChanged);
+    const auto split = full.rfind(u'\\');
+    const Text name = full.substr(split + 1);
+    TSU_ASSIGN(const ResolvedPath folder,
+               LogFolder(files, split == 2 ? full.substr(0, 3) : full.substr(0, split)));
+    TSU_ASSIGN(auto file, folder.handle->OpenToAppend(name));
+    TSU_ASSIGN(const std::uint32_t attributes, file->Attributes());
+    if (attributes & kAttributeDirectory) return Refusal(Rule::WrongKind);
+    if (IsLink(*file, attributes)) return Refusal(Rule::Link);
+    TSU_ASSIGN(const std::uint32_t names, file->Names());
+    if (names != 1) return Refusal(Rule::MoreNames);
+    // Opened as another: a link the system does not report.
+    auto own = OwnFinalPath(files, *file, ChildPath(folder.path, name));
+    if (!own) return Refusal(Rule::UnreportedLink);
+    return RunLog(std::move(file), *std::move(own));
+}
+
+void RunLog::Line(std::string_view line) {
+    std::string bytes(line);
+    bytes += "\r\n";
+    // A log that can no longer be written changes nothing of the run.
+    base::Ignore(file_->Append(bytes));
+}
+
+void RunLog::Removed(std::string_view what, const Text& path) { Step(what, "removed", path); }
+
+void RunLog::Step(std::string_view what, std::string_view how, const Text& path) {
+    std::string line(what);
+    line += ' ';
+    line += how;
+    line += ": ";
+    line += Utf8(path);
+    Line(line);
+}
+
+void RunLog::Kept(std::string_view what, const Text& path, std::string_view why) {
+    std::string line(what);
+    line += " kept: ";
+    line += Utf8(path);
+    line += ": ";
+    line += why;
+    Line(line);
+}
+
+std::string RunLog::Failure(std::uint32_t code) {
+    switch (code) {
+        case kErrorSharingViolation:
+            return "in use";
+        case kErrorAccessDenied:
+            return "no right to remove it, or in use";
+        case kErrorFileNotFound:
+        case kErrorPathNotFound:
+            return "not there";
+    }
+    return "error " + base::Decimal<std::string>(code);
+}
+
+std::string RunLog::Why(const base::Error& error) {
+    if (error.IsRefused()) return std::string(RuleText(RuleOf(error)));
+    return Failure(error.Code());
+}
+
+}  // namespace uninstall

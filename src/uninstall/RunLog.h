@@ -1,0 +1,57 @@
+#pragma once
+
+// The unattended run's log (/LOG=<file>): plain UTF-8 lines appended to a
+// file the administrator named, one for each step, what was removed and what
+// was kept and why, then the exit code. The file is reached as a removed
+// folder is read: its folder resolved through handles, the file opened
+// relative to that folder, never through a link, and kept only when it is a
+// plain file with one name.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/Error.h"
+#include "base/Text.h"
+#include "uninstall/Rules.h"
+#include "uninstall/ports/Files.h"
+
+namespace uninstall {
+
+class RunLog {
+public:
+    // Opens path, a full path on a local drive, to append to: an existing
+    // plain file with one name, or a new one. A link on the way or at the
+    // end, a folder, a file with more names and a folder that cannot be
+    // written fail.
+    static base::Result<RunLog> Open(FileSystem& files, const Text& path);
+
+    // The file's final path, in drive-letter form.
+    const Text& Path() const { return path_; }
+
+    // "<what> removed: <path>"
+    void Removed(std::string_view what, const Text& path);
+    // "<what> kept: <path>: <why>"
+    void Kept(std::string_view what, const Text& path, std::string_view why);
+    // "<what> <how>: <path>"
+    void Step(std::string_view what, std::string_view how, const Text& path);
+    void Line(std::string_view line);
+
+    // Why a call of the system failed: in use, no right, not there, or its code.
+    static std::string Failure(std::uint32_t code);
+    // Why a path was not taken: the rule of a refusal, or the system's failure.
+    static std::string Why(const base::Error& error);
+
+private:
+    RunLog(std::unique_ptr<OpenedFile> file, Text path)
+        : file_(std::move(file)), path_(std::move(path)) {}
+
+    std::unique_ptr<OpenedFile> file_;
+    Text path_;
+};
+
+// UTF-8 of a text; a lone surrogate as U+FFFD.
+std::string Utf8(const Text& text);
+
+}  // namespace uninstall
