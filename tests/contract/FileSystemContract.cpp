@@ -562,5 +562,73 @@ TEST_F(FileSystemContract, AnOpenWithoutTheRightToDeleteCannotDelete) {
     }
 }
 
+// A file opened to append to, relative to a folder opened for writing: an
+// existing entry opens as itself (a folder too, a link as the link), a new
+// name is made; what is written goes at the end. Others may read it
+// meanwhile, but not delete it.
+TEST_F(FileSystemContract, OpenToAppendOpensOrMakesAFileAndWritesAtItsEnd) {
+    const Text folder = At(u"Logs");
+    world->MakeFolder(folder + u"\\Sub");
+    world->MakeFile(folder + u"\\old.log");
+    world->MakeFile(folder + u"\\shared.log");
+    const bool hardLink = world->MakeHardLink(At(u"twin.log"), folder + u"\\shared.log").empty();
+    const auto parent = Opened(folder, OpenFor::Writing);
+    ASSERT_TRUE(parent);
+    const struct {
+        Text name;
+        std::uint32_t error;
+        bool folder;
+        std::uint32_t names;
+        std::optional<std::string> after;  // the content after two appends
+    } rows[] = {
+        {u"new.log", kDone, false, 1, "one\r\ntwo\r\n"},
+        {u"old.log", kDone, false, 1, "xone\r\ntwo\r\n"},
+        {u"OLD.LOG", kDone, false, 1, "xone\r\ntwo\r\none\r\ntwo\r\n"},
+        {u"Журнал.log", kDone, false, 1, "one\r\ntwo\r\n"},
+        {u"Sub", kDone, true, 1, std::nullopt},
+        {u"..", kInvalidName, false, 0, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.name));
+        for (const char* line : {"one\r\n", "two\r\n"}) {
+            const auto file = parent->OpenToAppend(row.name);
+            ASSERT_EQ(CodeOf(file), row.error);
+            if (!file) break;
+            const auto attributes = testkit::ValueOf((*file)->Attributes());
+            EXPECT_EQ((attributes & kAttributeDirectory) != 0, row.folder);
+            EXPECT_EQ(testkit::ValueOf((*file)->Names()), row.names);
+            if (row.folder) break;
+            EXPECT_TRUE((*file)->Append(line));
+            // Read by another meanwhile, never deleted.
+            EXPECT_TRUE(world->ContentOf(folder + u'\\' + row.name));
+            EXPECT_EQ(CodeOf(files.Open(folder + u'\\' + row.name, OpenFor::Deletion)),
+                      uninstall::kErrorSharingViolation);
+        }
+        if (row.after) {
+            EXPECT_EQ(world->ContentOf(folder + u'\\' + row.name), row.after);
+        }
+    }
+    if (hardLink) {
+        const auto shared = parent->OpenToAppend(u"shared.log");
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(testkit::ValueOf((*shared)->Names()), 2u);
+    }
+}
+
+// A link at the name opens as the link: its target is neither opened nor written.
+TEST_F(FileSystemContract, OpenToAppendOpensALinkAsItself) {
+    const Text folder = At(u"Logs");
+    world->MakeFile(At(u"target.txt"));
+    world->MakeFolder(folder);
+    const Unable why = world->MakeLink(folder + u"\\link.log", At(u"target.txt"), false);
+    if (!why.empty()) GTEST_SKIP() << why;
+    const auto parent = Opened(folder, OpenFor::Writing);
+    ASSERT_TRUE(parent);
+    const auto link = parent->OpenToAppend(u"link.log");
+    ASSERT_TRUE(link);
+    EXPECT_NE(testkit::ValueOf((*link)->Attributes()) & kAttributeReparsePoint, 0u);
+    EXPECT_EQ(world->ContentOf(At(u"target.txt")), "x");
+}
+
 }  // namespace
 }  // namespace contract

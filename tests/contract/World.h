@@ -87,6 +87,9 @@ public:
     // The attributes the system gives for the path (asked by name, not
     // through the port); nullopt when nothing is there.
     virtual std::optional<std::uint32_t> AttributesOf(const Text& path) = 0;
+    // The bytes of a file, read by name while others may hold it; nullopt
+    // when it cannot be read.
+    virtual std::optional<std::string> ContentOf(const Text& path) = 0;
 };
 
 // A Wine machine whose drives lie in the world: D: at a stand-in home, E: at

@@ -63,7 +63,9 @@ public:
 
     void MakeFolder(const Text& path) override { Make(path, fakes::FolderNode()); }
     void MakeFile(const Text& path, std::uint32_t attributes) override {
-        Make(path, fakes::FileNode(0x20 | attributes));
+        fakes::Node file = fakes::FileNode(0x20 | attributes);
+        file.content = "x";  // as the Windows world writes one
+        Make(path, std::move(file));
     }
 
     Unable MakeHardLink(const Text& link, const Text& file) override {
@@ -99,6 +101,12 @@ public:
         if (node == files.nodes.end()) return std::nullopt;
         return node->second.attributes |
                (node->second.reparseTag ? uninstall::kAttributeReparsePoint : 0);
+    }
+
+    std::optional<std::string> ContentOf(const Text& path) override {
+        const auto node = Find(path);
+        if (node == files.nodes.end()) return std::nullopt;
+        return node->second.content;
     }
 
 protected:

@@ -297,6 +297,7 @@ public:
           purpose_(purpose) {}
     ~FakeOpenedFile() override {
         const auto key = Key();
+        if (appends_ && key) --files_.nodes.at(*key).appending;
         if (!deleting_ || !key) return;
         if (files_.Below(*key).empty()) {
             files_.nodes.erase(*key);
@@ -433,7 +434,6 @@ public:
     uninstall::Opened OpenToAppend(const Text& name) override {
         const auto key = Key();
         if (!key) return Gone();
-        if (purpose_ != uninstall::OpenFor::Writing) return Denied();
         if (name.empty() || name == u"." || name == u"..") {
             return base::Error::System(fakes::kErrorInvalidName);
         }
@@ -443,15 +443,15 @@ public:
                 continue;
             }
             if (node.openError) return base::Error::System(node.openError);
-            if (!node.unixTarget) return files_.Opening(path, uninstall::OpenFor::Writing);
+            if (!node.unixTarget) return Appending(path);
             const auto target = files_.Find(*node.unixTarget, 1, true);
             if (!target) return base::Error::System(files_.lastError);
-            return files_.Opening(*target, uninstall::OpenFor::Writing);
+            return Appending(*target);
         }
         const Text path = *key + u"\\" + name;
         files_.log_.push_back("create file " + Utf8(path));
         files_.nodes[path] = FileNode();
-        return files_.Opening(path, uninstall::OpenFor::Writing);
+        return Appending(path);
     }
 
     base::Result<std::uint32_t> Names() override {
@@ -478,6 +478,14 @@ public:
     }
 
 private:
+    uninstall::Opened Appending(const Text& key) {
+        auto opened = files_.Opening(key, uninstall::OpenFor::Writing);
+        if (!opened) return opened;
+        static_cast<FakeOpenedFile&>(**opened).appends_ = true;
+        ++files_.nodes.at(key).appending;
+        return opened;
+    }
+
     // What a handle whose entry is gone, or an entry that is not there, gives.
     static base::Error Gone() { return base::Error::System(uninstall::kErrorFileNotFound); }
     static base::Error Denied() { return base::Error::System(uninstall::kErrorAccessDenied); }
@@ -498,6 +506,7 @@ private:
     std::uint64_t id_;
     uninstall::OpenFor purpose_;
     bool deleting_ = false;
+    bool appends_ = false;  // opened by OpenToAppend
 };
 
 std::uint64_t NextNodeId() {
@@ -720,6 +729,11 @@ uninstall::Opened FakeFileSystem::Open(const Text& path, uninstall::OpenFor purp
     if (purpose == uninstall::OpenFor::Deletion && node != nodes.end() &&
         node->second.deletionError != 0) {
         return base::Error::System(node->second.deletionError);
+    }
+    const bool deletes =
+        purpose == uninstall::OpenFor::Deletion || purpose == uninstall::OpenFor::Removal;
+    if (deletes && node != nodes.end() && node->second.appending > 0) {
+        return base::Error::System(uninstall::kErrorSharingViolation);
     }
     if (purpose == uninstall::OpenFor::Writing && node != nodes.end() &&
         node->second.writeError != 0) {

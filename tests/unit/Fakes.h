@@ -174,6 +174,8 @@ struct Node {
     std::uint32_t writeError = 0;
     // What has been appended to it (OpenedFile::Append).
     std::string content;
+    // Handles open to append to it: none may delete it meanwhile.
+    int appending = 0;
 };
 
 inline Node FolderNode(Text shortName = Text()) {

@@ -15,6 +15,7 @@
 #include "adapters/RegistryEntry.h"
 #include "adapters/Win32FileSystem.h"
 #include "adapters/WineSide.h"
+#include "win/NtFile.h"
 #include "win/Registry.h"
 #include "win/SizedText.h"
 
@@ -159,6 +160,19 @@ public:
         const DWORD attributes = ::GetFileAttributesW(win::W(Long(path)));
         if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
         return attributes;
+    }
+
+    std::optional<std::string> ContentOf(const Text& path) override {
+        const win::UniqueFile file(::CreateFileW(win::W(Long(path)), GENERIC_READ, win::kShareAll,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file) return std::nullopt;
+        std::string content;
+        char buffer[4096];
+        DWORD got = 0;
+        while (::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got) {
+            content.append(buffer, got);
+        }
+        return content;
     }
 
 protected:
