@@ -41,8 +41,9 @@ COMPLETION = [text("Label3", TEXTS["kCompletedCaption"]),
 
 
 def progress(percent):
-    return {"role": ROLE_PROGRESS, "name": None, "value": f"{percent}%", "state": READONLY,
-            "action": None, "control": "ProgressBar1"}
+    """Named by the window's title: the heading above it goes once the bar is full."""
+    return {"role": ROLE_PROGRESS, "name": MAIN_CAPTION, "value": f"{percent}%",
+            "state": READONLY, "action": None, "control": "ProgressBar1"}
 
 
 class ReaderTest(E2ETest):
