@@ -136,8 +136,10 @@ public:
         TAccessibleItem item{};
         const HRESULT found = Look(child, item);
         if (FAILED(found)) return found;
-        const Text text =
-            found == S_FALSE ? WindowText(form_->Handle()) : item.control->AccessibleName();
+        // The progress bar, which shows no text, is named by the window's title too.
+        const Text text = found == S_FALSE || item.role == TAccessibleRole::ProgressBar
+                              ? WindowText(form_->Handle())
+                              : item.control->AccessibleName();
         if (text.empty()) return S_FALSE;
         return Reply(name, win::W(text));
     }

@@ -2,7 +2,8 @@
 
 // A form as a screen reader sees it (Microsoft Active Accessibility): its
 // client area is an object of the form's own, whose children are the items
-// the form lists, each named by the text it shows. The accessibility library
+// the form lists, each named by the text it shows; the client area and a
+// progress bar are named by the window's title. The accessibility library
 // is no KnownDLL: it is loaded from the system directory at the first request.
 
 #include <vector>

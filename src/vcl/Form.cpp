@@ -197,6 +197,9 @@ base::Status TForm::CreateWindowHandle() {
     SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
     UpdateWindow(Handle());
+    // The first screen is told once the window shows: a reader hears the
+    // focused item, as after any later change of the focus.
+    accessible_.FocusChanged(*this);
     return {};
 }
 

@@ -5,8 +5,9 @@
 //                                   children: role, name, value, state, default action
 //   e2e-reader press CAPTION NAME   the default action of the child of that name
 //   e2e-reader events CAPTION       says it is ready, then prints each event of the
-//                                   window's client area (NotifyWinEvent) until its
-//                                   input ends
+//                                   client area of the window of that title
+//                                   (NotifyWinEvent) until its input ends; the window
+//                                   may appear later
 
 #include "Probe.h"
 
@@ -113,29 +114,41 @@ const char* EventName(DWORD event) {
     return nullptr;
 }
 
+const wchar_t* caption = nullptr;
+// The first window of that title heard from.
 HWND watched = nullptr;
 constexpr UINT kHeard = WM_APP + 1;  // wParam: the event, lParam: the child
 
-// Out of context: the event comes as a message to this thread; the question
-// to the window's process is asked once the callback has returned.
+// Out of context, from every process: the event comes as a message to this
+// thread, in the order raised; the question to the window's process is asked
+// once the callback has returned.
 void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                       DWORD) {
-    if (!EventName(event) || window != watched || object != OBJID_CLIENT) return;
+    if (!EventName(event) || !window || object != OBJID_CLIENT) return;
+    if (watched ? window != watched : TextOf(window) != caption) return;
+    watched = window;
     PostThreadMessageW(GetCurrentThreadId(), kHeard, event, child);
 }
 
-// What a reader then reads: the child's name.
+// What a reader then finds: whether the window shows, and the name and state
+// of the object the event names, found as a reader finds it.
 void Tell(DWORD event, LONG child) {
-    std::string line =
-        std::string("{\"event\":\"") + EventName(event) + "\",\"child\":" + Number(child);
-    IAccessible* client = nullptr;
-    if (SUCCEEDED(AccessibleObjectFromWindow(watched, static_cast<DWORD>(OBJID_CLIENT),
-                                             IID_IAccessible,
-                                             reinterpret_cast<void**>(&client)))) {
+    std::string line = std::string("{\"event\":\"") + EventName(event) +
+                       "\",\"child\":" + Number(child) +
+                       ",\"shown\":" + Bool(IsWindowVisible(watched) != FALSE);
+    IAccessible* object = nullptr;
+    VARIANT which;
+    VariantInit(&which);
+    if (SUCCEEDED(AccessibleObjectFromEvent(watched, static_cast<DWORD>(OBJID_CLIENT),
+                                            static_cast<DWORD>(child), &object, &which)) &&
+        object) {
         BSTR text = nullptr;
-        const HRESULT named = client->get_accName(Child(child), &text);
-        line += ",\"name\":" + Text(named, text);
-        client->Release();
+        VARIANT state;
+        VariantInit(&state);
+        const HRESULT named = object->get_accName(which, &text);
+        const HRESULT stated = object->get_accState(which, &state);
+        line += ",\"name\":" + Text(named, text) + ",\"state\":" + Long(stated, state);
+        object->Release();
     }
     Print(line + "}");
 }
@@ -150,13 +163,10 @@ DWORD WINAPI WatchInput(void* thread) {
 }
 
 int Events(wchar_t** arguments) {
-    watched = FindWindowW(nullptr, arguments[0]);
-    if (!watched) return kNoMatch;
-    DWORD process = 0;
-    GetWindowThreadProcessId(watched, &process);
-    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_REORDER, EVENT_OBJECT_NAMECHANGE,
-                                               nullptr, OnEvent, process, 0,
-                                               WINEVENT_OUTOFCONTEXT);
+    caption = arguments[0];
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_REORDER, EVENT_OBJECT_NAMECHANGE, nullptr, OnEvent, 0, 0,
+                        WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     if (!hook) return 1;
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue

@@ -1,7 +1,8 @@
 """What a screen reader finds in the window, asked from another process as a
 reader asks (AccessibleObjectFromWindow, tests/e2e/reader.cpp): the window's
 title, each shown item's role, name, state and default action on the welcome,
-working and completion screens, and the presses made through them."""
+working and completion screens, the presses made through them, and what a
+reader listening to the window's events hears, from its first show on."""
 
 import select
 import subprocess
@@ -41,8 +42,9 @@ COMPLETION = [text("Label3", TEXTS["kCompletedCaption"]),
 
 
 def progress(percent):
-    return {"role": ROLE_PROGRESS, "name": None, "value": f"{percent}%", "state": READONLY,
-            "action": None, "control": "ProgressBar1"}
+    """Named by the window's title: the heading above it goes once the bar is full."""
+    return {"role": ROLE_PROGRESS, "name": MAIN_CAPTION, "value": f"{percent}%",
+            "state": READONLY, "action": None, "control": "ProgressBar1"}
 
 
 class ReaderTest(E2ETest):
@@ -155,17 +157,51 @@ class PlantedLibrary(ReaderTest):
 
 
 class Events(ReaderTest):
-    def test_new_screen_is_told(self):
-        """A reader that listens hears the new heading and the focused bar."""
-        self.stage()
-        self.start_to_welcome()
+    def listen(self) -> subprocess.Popen:
+        """A reader that listens to the window from before it appears."""
         listener = subprocess.Popen(["wine", str(self.reader), "events", MAIN_CAPTION],
                                     env=self.prefix.env(), cwd=self.prefix.drive_c,
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL)
+        self.processes.append(listener)
+        ready, _, _ = select.select([listener.stdout], [], [], 90)
+        self.assertTrue(ready and b"ready" in listener.stdout.readline(), "no listener")
+        return listener
+
+    def heard(self, listener: subprocess.Popen) -> list[dict]:
+        listener.stdin.close()
+        heard = answers(listener.stdout.read())
+        listener.wait(timeout=30)
+        self.note(f"heard {heard}")
+        return heard
+
+    def test_first_show_tells_the_focused_bar(self):
+        """The window, once shown, tells a reader listening from before it
+        appeared that the bar has the focus: once, with nothing pressed."""
+        self.stage()
+        listener = self.listen()
         try:
-            ready, _, _ = select.select([listener.stdout], [], [], 90)
-            self.assertTrue(ready and b"ready" in listener.stdout.readline(), "no listener")
+            self.start_to_welcome()
+            _, children = self.tree()
+        finally:
+            heard = self.heard(listener)
+        bar = next(i for i, item in enumerate(WELCOME, 1) if item["control"] == "Panel1")
+        self.assertEqual(children[bar - 1]["name"], CAPTIONS["Panel1"], "the bar's child id")
+        told = {"event": "focus", "child": bar, "shown": True, "name": CAPTIONS["Panel1"],
+                "state": FOCUSABLE | FOCUSED}
+        focus = [event for event in heard if event["event"] == "focus"]
+        self.assertEqual(focus[-1:], [told], "the bar focused, last")
+        self.assertEqual([event for event in focus if event["child"] != 0], [told],
+                         "the bar told once")
+        self.session.close_from_taskbar()
+        self.assert_exit_zero()
+
+    def test_new_screen_is_told(self):
+        """A reader that listens hears the new heading and the focused bar."""
+        self.stage()
+        self.start_to_welcome()
+        listener = self.listen()
+        try:
             self.assert_sandboxed()
             self.click_bar()
             self.wait_screen("completion")
@@ -174,12 +210,10 @@ class Events(ReaderTest):
                 image, layout.placed_background(self.picture, layout.SHIFT_WITH_BAR),
                 layout.Rect(layout.LINK.left, layout.LINK.top, layout.LINK.width, 1)))
         finally:
-            listener.stdin.close()
-            heard = answers(listener.stdout.read())
-            listener.wait(timeout=30)
-        self.note(f"heard {heard}")
+            heard = self.heard(listener)
         names = [event.get("name") for event in heard]
-        self.assertIn({"event": "reorder", "child": 0, "name": MAIN_CAPTION}, heard)
+        self.assertIn(("reorder", 0, MAIN_CAPTION),
+                      [(event["event"], event["child"], event.get("name")) for event in heard])
         self.assertIn(TEXTS["kCompletedCaption"], names, "the completion's heading")
         focus = [event["name"] for event in heard if event["event"] == "focus"]
         self.assertEqual(focus[-2:], [TEXTS["kCloseCaption"], CAPTIONS["tsLink"]],
