@@ -84,7 +84,10 @@ Text Extended(const Text& path) {
 // found there.
 class Win32OpenedFile final : public uninstall::OpenedFile {
 public:
-    explicit Win32OpenedFile(win::UniqueFile file) : file_(std::move(file)), next_(first_) {
+    // refused: the error of the open for removal that this one, with less
+    // access, stands in for.
+    explicit Win32OpenedFile(win::UniqueFile file, DWORD refused = 0)
+        : file_(std::move(file)), refused_(refused), next_(first_) {
         if (next_) next_->previous_ = this;
         first_ = this;
     }
@@ -130,10 +133,12 @@ public:
 
     uninstall::Opened OpenChild(const Text& name) override {
         auto child = win::OpenRelative(file_.get(), name, kRemovalAccess);
-        const DWORD fallback = child ? 0 : FallbackAccess(child.error().Code());
+        const DWORD refused = child ? 0 : child.error().Code();
+        const DWORD fallback = FallbackAccess(refused);
         if (fallback) child = win::OpenRelative(file_.get(), name, fallback);
         if (!child) return std::move(child).error();
-        return Adopt(*std::move(child));
+        return std::unique_ptr<uninstall::OpenedFile>(
+            std::make_unique<Win32OpenedFile>(*std::move(child), fallback ? refused : 0));
     }
 
     // The file index and the size of its file system. Wine gives each drive
@@ -185,6 +190,9 @@ public:
             return {};
         }
         if (DeleteOnClose()) return {};
+        // Opened without the right to delete because another program holds
+        // it: that is why, not the right missing.
+        if (refused_ == ERROR_SHARING_VIOLATION) return base::Error::System(refused_);
         return win::LastError();
     }
 
@@ -286,6 +294,7 @@ private:
     }
 
     win::UniqueFile file_;
+    DWORD refused_;
     inline static Win32OpenedFile* first_ = nullptr;
     Win32OpenedFile* previous_ = nullptr;
     Win32OpenedFile* next_;
@@ -311,10 +320,13 @@ uninstall::Opened Win32FileSystem::Open(const Text& path, uninstall::OpenFor pur
                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     };
     auto file = open(AccessFor(purpose));
-    const DWORD fallback =
-        file || purpose != uninstall::OpenFor::Removal ? 0 : FallbackAccess(::GetLastError());
-    if (fallback) file = open(fallback);
-    return Adopt(std::move(file));
+    const DWORD refused = file || purpose != uninstall::OpenFor::Removal ? 0 : ::GetLastError();
+    const DWORD fallback = FallbackAccess(refused);
+    if (!fallback) return Adopt(std::move(file));
+    file = open(fallback);
+    if (!file) return win::LastError();
+    return std::unique_ptr<uninstall::OpenedFile>(
+        std::make_unique<Win32OpenedFile>(std::move(file), refused));
 }
 
 uninstall::Opened Win32FileSystem::OpenFollowingLinks(const Text& path) {

@@ -61,15 +61,15 @@ int RunUnattendedStart(const uninstall::StartRequest& request) {
     const ComScope com;
     adapters::Win32System system;
     // A log that cannot be had as safely as the removal reads: nothing is done.
-    std::optional<uninstall::RunLog> log;
+    std::optional<uninstall::RunLog::Place> log;
     if (request.log) {
-        auto opened = uninstall::RunLog::Open(system.files, *request.log);
-        if (!opened) return uninstall::kExitFailed;
-        log.emplace(*std::move(opened));
+        auto place = uninstall::RunLog::Find(system.files, *request.log);
+        if (!place) return uninstall::kExitFailed;
+        log.emplace(*std::move(place));
     }
     adapters::Win32AfterExit afterExit;
     uninstall::RemovalActions actions{system.Get(&afterExit)};
     SystemClock clock;
     return uninstall::RunUnattended(adapters::MakeRegistryFactory(), actions, clock,
-                                    log ? &*log : nullptr);
+                                    std::move(log));
 }

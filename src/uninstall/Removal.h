@@ -133,6 +133,7 @@ public:
 
     // The file system's comparison of names.
     SameName SameNames();
+    FileSystem& Files() { return files_; }
 
 private:
     // What may go, read the first time it is asked, once for the run.

@@ -106,23 +106,28 @@ base::Result<ResolvedPath> LogFolder(FileSystem& files, const Text& folder) {
 
 }  // namespace
 
-base::Result<RunLog> RunLog::Open(FileSystem& files, const Text& path) {
+Text RunLog::Place::Path() const { return ChildPath(folder.path, name); }
+
+base::Result<RunLog::Place> RunLog::Find(FileSystem& files, const Text& path) {
     if (!HasLocalDriveForm(path) || !IsHoldable(path)) return Refusal(Rule::NotALocalPath);
     TSU_ASSIGN(const Text full, files.FullPath(path));
     if (!IsLocalDrivePath(full) || full.size() <= 3) return Refusal(Rule::NotALocalPath);
     if (!NamesKept(full)) return Refusal(Rule::NameChanged);
     const auto split = full.rfind(u'\\');
-    const Text name = full.substr(split + 1);
-    TSU_ASSIGN(const ResolvedPath folder,
+    TSU_ASSIGN(ResolvedPath folder,
                LogFolder(files, split == 2 ? full.substr(0, 3) : full.substr(0, split)));
-    TSU_ASSIGN(auto file, folder.handle->OpenToAppend(name));
+    return Place{std::move(folder), full.substr(split + 1)};
+}
+
+base::Result<RunLog> RunLog::Open(FileSystem& files, Place place) {
+    TSU_ASSIGN(auto file, place.folder.handle->OpenToAppend(place.name));
     TSU_ASSIGN(const std::uint32_t attributes, file->Attributes());
     if (attributes & kAttributeDirectory) return Refusal(Rule::WrongKind);
     if (IsLink(*file, attributes)) return Refusal(Rule::Link);
     TSU_ASSIGN(const std::uint32_t names, file->Names());
     if (names != 1) return Refusal(Rule::MoreNames);
     // Opened as another: a link the system does not report.
-    auto own = OwnFinalPath(files, *file, ChildPath(folder.path, name));
+    auto own = OwnFinalPath(files, *file, place.Path());
     if (!own) return Refusal(Rule::UnreportedLink);
     return RunLog(std::move(file), *std::move(own));
 }

@@ -14,6 +14,7 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
+#include "uninstall/Resolution.h"
 #include "uninstall/Rules.h"
 #include "uninstall/ports/Files.h"
 
@@ -21,11 +22,20 @@ namespace uninstall {
 
 class RunLog {
 public:
-    // Opens path, a full path on a local drive, to append to: an existing
-    // plain file with one name, or a new one. A link on the way or at the
-    // end, a folder, a file with more names and a folder that cannot be
-    // written fail.
-    static base::Result<RunLog> Open(FileSystem& files, const Text& path);
+    // Where a log goes: its folder, resolved and held open to add a file
+    // to, and its name there.
+    struct Place {
+        ResolvedPath folder;
+        Text name;
+        Text Path() const;  // the file's path, by the folder's final one
+    };
+    // The place of path, a full path on a local drive; fails for any other,
+    // a link on the folder's way or at its end, a folder that cannot be
+    // written.
+    static base::Result<Place> Find(FileSystem& files, const Text& path);
+    // Opens the log at place to append to: an existing plain file with one
+    // name, or a new one. A link, a folder and a file with more names fail.
+    static base::Result<RunLog> Open(FileSystem& files, Place place);
 
     // The file's final path, in drive-letter form.
     const Text& Path() const { return path_; }

@@ -38,7 +38,7 @@ std::optional<Text> AfterAttempt(const RegistryFactory& registries, Attempt& att
 // The folders a run would remove, as the registration or the record names
 // them: whether the log lies inside one of them.
 bool LogInsideRemovedFolder(const RegistryFactory& registries, RemovalActions& actions,
-                            const RunLog& log, const std::optional<Text>& recorded) {
+                            const Text& log, const std::optional<Text>& recorded) {
     std::optional<Text> install = recorded;
     if (!install) {
         auto registry = registries();
@@ -49,7 +49,7 @@ bool LogInsideRemovedFolder(const RegistryFactory& registries, RemovalActions& a
     for (const auto& folder : {install, actions.GameDataFolder()}) {
         if (!folder) continue;
         const Resolved judged = actions.JudgeFolder(*folder);
-        if (judged && LiesInside(log.Path(), judged->path, same)) return true;
+        if (judged && LiesInside(log, judged->path, same)) return true;
     }
     return false;
 }
@@ -82,13 +82,8 @@ void LogAttempt(RunLog& log, const Attempt& attempt) {
     }
 }
 
-int Run(const RegistryFactory& registries, RemovalActions& actions, Clock& clock, RunLog* log) {
-    // As the window's start: a clean-up left to do, and no registration.
-    auto folder = CleanupLeftToDo(registries);
-    if (log && LogInsideRemovedFolder(registries, actions, *log, folder)) {
-        log->Line("the log lies inside a folder this run removes: nothing done");
-        return kExitFailed;
-    }
+int Run(const RegistryFactory& registries, RemovalActions& actions, Clock& clock, RunLog* log,
+        std::optional<Text> folder) {
     if (folder) {
         if (log) log->Step("clean-up", "left by an earlier run, of", *folder);
     } else {
@@ -115,10 +110,17 @@ int Run(const RegistryFactory& registries, RemovalActions& actions, Clock& clock
 }  // namespace
 
 int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Clock& clock,
-                  RunLog* log) {
-    if (log) log->Line("unattended uninstall");
-    const int code = Run(registries, actions, clock, log);
-    if (log) log->Line("exit code " + base::Decimal<std::string>(code));
+                  std::optional<RunLog::Place> place) {
+    // As the window's start: a clean-up left to do, and no registration.
+    auto folder = CleanupLeftToDo(registries);
+    if (!place) return Run(registries, actions, clock, nullptr, std::move(folder));
+    // Nothing is written, not even the log, before its place is known to be safe.
+    if (LogInsideRemovedFolder(registries, actions, place->Path(), folder)) return kExitFailed;
+    auto log = RunLog::Open(actions.Files(), *std::move(place));
+    if (!log) return kExitFailed;
+    log->Line("unattended uninstall");
+    const int code = Run(registries, actions, clock, &*log, std::move(folder));
+    log->Line("exit code " + base::Decimal<std::string>(code));
     return code;
 }
 

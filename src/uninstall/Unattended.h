@@ -4,6 +4,7 @@
 // outcome in the exit code.
 
 #include <cstdint>
+#include <optional>
 
 #include "uninstall/Registration.h"
 #include "uninstall/Removal.h"
@@ -29,9 +30,10 @@ inline constexpr std::uint32_t kRetryForMs = 30000;
 // that could not go), whose record then stays for a later run; nothing is
 // removed after a failed attempt. (Running out of memory ends the process
 // with kExitFailed before this returns.)
-// With a log, each step is told in it, then the exit code; a log that lies
-// inside a folder the run would remove gives kExitFailed with nothing done.
+// With the place of a log, the log is opened there (RunLog::Open) and told
+// each step, then the exit code. A log that lies inside a folder the run
+// would remove, or that cannot be opened, gives kExitFailed with nothing done.
 int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Clock& clock,
-                  RunLog* log = nullptr);
+                  std::optional<RunLog::Place> log = std::nullopt);
 
 }  // namespace uninstall

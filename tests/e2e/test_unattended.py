@@ -5,9 +5,10 @@ keeps only its low byte). After each run: what is removed and what is kept,
 and no window or message box mapped on the display at any time. The watcher
 that says so is first shown to see the window of an interactive start."""
 
+import os
 import subprocess
 import time
-from pathlib import PureWindowsPath
+from pathlib import Path, PureWindowsPath
 
 from e2ecase import layout, poll
 from test_flow import FlowTest
@@ -22,6 +23,7 @@ REMOVED, FAILED, NOT_REGISTERED, UNKNOWN_ARGUMENT = 0, 1603, 1605, 1639
 RUN_LIMIT_S = 240
 AFTER_EXIT_S = 30   # from the exit to the folder removed by the copy
 IN_USE_S = 4        # how long the launcher runs into the retries
+LOG = "C:\\Logs\\Тессарин uninstall.log"
 
 
 class UnattendedTest(FlowTest):
@@ -60,6 +62,14 @@ class UnattendedTest(FlowTest):
 
     def run_quietly(self, *arguments: str, folder=PROGRAM_DIR) -> int:
         return self.exit_code(self.start_line(*self.quoted(*arguments, folder=folder)))
+
+    def make_log_folder(self) -> Path:
+        folder = self.prefix.unix(PureWindowsPath(LOG).parent)
+        folder.mkdir(parents=True, exist_ok=True)
+        return folder
+
+    def log_lines(self) -> list[str]:
+        return self.prefix.unix(PureWindowsPath(LOG)).read_bytes().decode("utf-8").split("\r\n")[:-1]
 
     def assert_no_window(self):
         self.assertEqual(self.watcher.mapped(), [], "windows mapped by an unattended run")
@@ -100,6 +110,69 @@ class Unattended(UnattendedTest):
                 self.assertEqual(self.run_quietly(line), REMOVED)
                 self.prefix.wait_idle()
                 self.assert_removed(staged)
+        self.assert_no_window()
+
+    def test_log(self):
+        """/LOG="<file>": a line for each step, then the exit code; nothing else
+        changes."""
+        staged = self.stage()
+        self.make_log_folder()
+        self.assertEqual(self.run_quietly("/S", f'/LOG="{LOG}"'), REMOVED)
+        lines = self.log_lines()
+        self.note("log: " + " | ".join(lines))
+        self.assertEqual(lines[0], "unattended uninstall")
+        for expected in (f"launcher removed: {staged.exe}", f"registration removed: {staging.KEY}",
+                         f"shortcut removed: {staged.shortcut}",
+                         f"record removed: {staging.RECORD}"):
+            self.assertIn(expected, lines)
+        for folder, what in ((staged.install_dir, "install folder"),
+                             (staged.minecraft, "game data folder")):
+            self.assertTrue(any(line.startswith(f"{what} removed (") and
+                                line.endswith(f"): {folder}") for line in lines), what)
+        self.assertEqual(lines[-1], "exit code 0")
+        self.prefix.wait_idle()
+        self.assert_removed(staged)
+        self.assert_no_window()
+
+    def test_a_log_that_cannot_be_had_safely(self):
+        """A log through a link, of more than one name, a folder, or inside a
+        folder the run removes: 1603 with nothing done, and nothing written
+        anywhere else. Wine's links are Unix ones, which it does not report."""
+        staged = self.stage()
+        outside = self.prefix.unix(PureWindowsPath("C:/Private/secret.txt"))
+        outside.parent.mkdir(parents=True)
+        outside.write_bytes(b"the player's own")
+        logs = self.make_log_folder()
+        (logs / "link.log").symlink_to(outside)
+        (logs / "dangling.log").symlink_to(outside.parent / "made-through-a-link.log")
+        (logs / "Linked").symlink_to(outside.parent, target_is_directory=True)
+        (logs / "folder.log").mkdir()
+        (logs / "two names.log").write_bytes(b"log\r\n")
+        os.link(logs / "two names.log", outside.parent / "other name.log")
+        rows = {
+            "a link": PureWindowsPath(LOG).parent / "link.log",
+            "a dangling link": PureWindowsPath(LOG).parent / "dangling.log",
+            "through a linked folder": PureWindowsPath(LOG).parent / "Linked" / "u.log",
+            "a folder": PureWindowsPath(LOG).parent / "folder.log",
+            "a file of two names": PureWindowsPath(LOG).parent / "two names.log",
+            "inside the install folder": staged.install_dir / "uninstall.log",
+            "a share": PureWindowsPath("//localhost/C$/Logs/u.log"),
+        }
+        for what, path in rows.items():
+            with self.subTest(what):
+                self.assertEqual(self.run_quietly("/S", f'/LOG="{path}"'), FAILED)
+                self.assert_left_alone(staged)
+        self.assertEqual(outside.read_bytes(), b"the player's own")
+        self.assertEqual(sorted(p.name for p in outside.parent.iterdir()),
+                         ["other name.log", "secret.txt"])
+        self.assertEqual((logs / "two names.log").read_bytes(), b"log\r\n")
+        self.assertFalse((staged.prefix.unix(staged.install_dir) / "uninstall.log").exists())
+        for arguments in (("/S", "/LOG"), ("/S", "/LOG=uninstall.log"),
+                          ("/S", f'/LOG="{LOG}"', f'/LOG="{LOG}"')):
+            with self.subTest(arguments):
+                self.assertEqual(self.run_quietly(*arguments), UNKNOWN_ARGUMENT)
+        self.assertFalse(self.prefix.unix(PureWindowsPath(LOG)).exists())
+        self.assert_left_alone(staged)
         self.assert_no_window()
 
     def test_quoted_registration(self):
@@ -220,17 +293,27 @@ class Unattended(UnattendedTest):
 
     def test_a_held_file_fails_until_a_later_run_removes_it(self):
         """A file in use at the end keeps the record and gives 1603; once it
-        is free, the same command line finishes with 0."""
+        is free, the same command line finishes with 0, its log appended to."""
         staged = self.stage()
         held = staged.minecraft / "saves" / "Мир 1" / "level.dat"
         game = self.hold_file(held)
-        self.assertEqual(self.run_quietly("/S"), FAILED)
+        self.make_log_folder()
+        self.assertEqual(self.run_quietly("/S", f'/LOG="{LOG}"'), FAILED)
+        first = self.log_lines()
+        self.assertIn(f"entry kept: {held}: in use", first)
+        self.assertIn(f"record kept for a later run: {staging.RECORD}", first)
+        self.assertEqual(first[-1], "exit code 1603")
         self.assertTrue(staged.exists(held), "the held file went")
         self.assertFalse(staged.exists(staged.install_dir))
         self.assertIsNone(staged.key_values(), "the registration is still there")
         self.assertIsNotNone(staged.record_values(), "the record went with a file left")
         self.release_file(game)
-        self.assertEqual(self.run_quietly("/S"), REMOVED)
+        self.assertEqual(self.run_quietly("/S", f'/LOG="{LOG}"'), REMOVED)
+        both = self.log_lines()
+        self.assertEqual(both[:len(first)], first)
+        self.assertEqual(both[len(first):][0], "unattended uninstall")
+        self.assertIn(f"record removed: {staging.RECORD}", both[len(first):])
+        self.assertEqual(both[-1], "exit code 0")
         self.prefix.wait_idle()
         self.assert_removed(staged)
         self.assert_no_window()

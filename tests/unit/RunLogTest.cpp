@@ -26,7 +26,9 @@ protected:
     }
 
     Opening Open(const Text& path) {
-        auto log = RunLog::Open(files, path);
+        auto place = RunLog::Find(files, path);
+        if (!place) return {std::nullopt, uninstall::RuleOf(place.error()), place.error().Code()};
+        auto log = RunLog::Open(files, *std::move(place));
         if (!log) return {std::nullopt, uninstall::RuleOf(log.error()), log.error().Code()};
         log->Line("line");
         return {log->Path()};

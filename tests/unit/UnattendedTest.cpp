@@ -74,9 +74,9 @@ struct Machine {
     // A run with its log at path, opened as the start opens it; -1 when it
     // cannot be. The log's lines afterwards.
     int RunLogged(const Text& path = kLog) {
-        auto runLog = uninstall::RunLog::Open(files, path);
-        if (!runLog) return -1;
-        return uninstall::RunUnattended(Registries(), actions, clock, &*runLog);
+        auto place = uninstall::RunLog::Find(files, path);
+        if (!place) return -1;
+        return uninstall::RunUnattended(Registries(), actions, clock, *std::move(place));
     }
     std::vector<std::string> LogLines(const Text& path = kLog) const {
         std::vector<std::string> lines;
@@ -558,23 +558,45 @@ TEST(UnattendedLog, EveryStepAndTheExitCode) {
          [](Machine& m) { m.hive.keys.erase(kEntryKey); },
          uninstall::kExitNotRegistered,
          {"unattended uninstall", "registration not there: " + entry, "exit code 1605"}},
-        {"the log inside the install folder",
-         nullptr,
-         uninstall::kExitFailed,
-         {"unattended uninstall", "the log lies inside a folder this run removes: nothing done",
-          "exit code 1603"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Machine m;
-        const Text logPath = row.apply ? kLog : kInstall + u"\\uninstall.log";
-        if (row.apply) row.apply(m);
-        EXPECT_EQ(m.RunLogged(logPath), row.exit);
-        EXPECT_EQ(m.LogLines(logPath), row.lines);
-        if (!row.apply) {
-            EXPECT_TRUE(m.files.Has(kExe));
-            EXPECT_TRUE(m.hive.Has(kEntryKey));
+        row.apply(m);
+        EXPECT_EQ(m.RunLogged(), row.exit);
+        EXPECT_EQ(m.LogLines(), row.lines);
+    }
+}
+
+// A log inside a folder the run would remove, by the registration or by the
+// record, and one that cannot be opened: 1603, with nothing done, the log
+// not even made.
+TEST(UnattendedLog, ALogThatCannotBeHadSafelyDoesNothing) {
+    const Text game = u"C:\\users\\root\\AppData\\Roaming\\.minecraft";
+    const struct {
+        const char* what;
+        Text log;
+        bool recorded;
+    } rows[] = {
+        {"inside the install folder", kInstall + u"\\uninstall.log", false},
+        {"deeper inside it, by another case", u"c:\\games\\TESSARINE\\logs\\u.log", false},
+        {"inside the game data folder", game + u"\\uninstall.log", false},
+        {"inside the recorded folder", kInstall + u"\\uninstall.log", true},
+        {"a folder", u"C:\\Logs", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Machine m;
+        if (row.recorded) {
+            m.hive.keys.erase(kEntryKey);
+            m.Record(kInstall);
         }
+        m.files.AddFolder(kInstall + u"\\logs");
+        const auto paths = m.Paths();
+        const auto keys = m.Keys();
+        EXPECT_EQ(m.RunLogged(row.log), uninstall::kExitFailed);
+        EXPECT_EQ(m.Paths(), paths);
+        EXPECT_EQ(m.Keys(), keys);
     }
 }
 
