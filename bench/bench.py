@@ -9,7 +9,7 @@ removal-only.md: the latest run of each kind). Fails only on a broken run,
 never on a figure.
 
     bench.py [--build DIR] [--startup-runs N] [--runs N] [--long-runs N]
-             [--tree-runs N] [--startup-only | --removal-only]
+             [--tree-runs N] [--startup-only | --removal-only | --unattended-only]
 
 bench/run.sh builds what this needs and calls it.
 """
@@ -25,7 +25,7 @@ from pathlib import Path, PureWindowsPath
 import rig as rigging
 import sizes as sizing
 import tree
-from report import NO_LTO_FOLDER, STARTUP_RUNS, Report, measured_commit, publish
+from report import LOG_BUDGET, NO_LTO_FOLDER, STARTUP_RUNS, Report, measured_commit, publish
 from rig import BENCH_DIR, BrokenRun, Poller, Program, Rig, centre, union
 
 from tsudrive import layout, staging  # noqa: E402  (rig puts scripts/ on the path)
@@ -313,6 +313,58 @@ def measure_removal(rig: Rig, timer: PureWindowsPath, runs: int) -> dict:
     return results
 
 
+# Where the unattended runs write their log.
+LOG = BENCH_DIR / "logs" / "uninstall.log"
+
+
+def measure_unattended(rig: Rig, timer: PureWindowsPath, program: Program, launcher: Path,
+                       runs: int) -> dict:
+    """The whole unattended uninstall (/S) with the large tree in .minecraft,
+    with and without /LOG, runs times each, interleaved: each timed by
+    bench-remove from just before it starts the process to its end."""
+    ways = {"plain": "/S", "log": f'/S /LOG="{LOG}"'}
+    results = {way: [] for way in ways}
+    log = rig.prefix.unix(LOG)
+    log.parent.mkdir(parents=True, exist_ok=True)
+    for run in range(runs):
+        order = list(ways) if run % 2 == 0 else list(reversed(ways))
+        for way in order:
+            installation = staging.stage(rig.prefix, launcher)
+            root = rig.prefix.unix(installation.minecraft / GAME_DATA_TREE)
+            shape = tree.make(root)
+            log.unlink(missing_ok=True)
+            line = f'"{program.path}" {ways[way]}'
+            result = rig.prefix.run(timer, "run", program.path, line, timeout=1800)
+            lines = answers(result.stdout)
+            timed = lines[-1] if lines else {}
+            if result.returncode != 0 or not timed.get("started") or timed["exit"] != 0:
+                raise BrokenRun(f"{line}: exit {result.returncode}, {lines}")
+            check_cleaned(installation, root, rig, program)
+            if way == "log" and b"exit code 0" not in log.read_bytes():
+                raise BrokenRun(f"{line} wrote no exit code to its log")
+            results[way].append(timed["process_us"] / 1e6)
+        say(f"unattended run {run + 1}/{runs}")
+    results["shape"] = shape
+    return results
+
+
+def unattended_report(measured: dict, runs: int, seconds: float, date: str) -> str:
+    plain, logged = (statistics.median(measured[way]) for way in ("plain", "log"))
+    ratio = logged / plain
+    shape = measured["shape"]
+    rows = [f"| `/S` | {plain:.2f} | {' / '.join(f'{s:.2f}' for s in measured['plain'])} |",
+            f"| `/S /LOG=…` | {logged:.2f} | {' / '.join(f'{s:.2f}' for s in measured['log'])} |"]
+    verdict = "holds" if ratio <= 1 + LOG_BUDGET else "missed"
+    return (f"## Benchmarks: the unattended uninstall with and without its log\n\n"
+            f"{date}, {rigging.env_cores()} cores; {seconds:.0f} s in all. Produced by "
+            f"`bench/run.sh --unattended-only`. The whole `/S` run, from just before its start "
+            f"to its end, with {shape.files} files in {shape.folders} folders in `.minecraft`, "
+            f"{runs} runs each way, interleaved.\n\n"
+            f"Budget: `/S` with `/LOG` at most {LOG_BUDGET:.0%} longer than without it, as "
+            f"medians: {ratio:.3f}× ({(ratio - 1):+.1%}), {verdict}.\n\n"
+            f"| run | median (s) | each run (s) |\n|---|---|---|\n" + "\n".join(rows) + "\n")
+
+
 def measure_close(rig: Rig, ours: FlowStage, launcher: Path, picture, runs: int) -> dict:
     """The second press of the bar to the window's close and to the process's
     end, with the staged small .minecraft and with the large tree in it, runs
@@ -432,12 +484,15 @@ def main() -> int:
                         help="the start-up and the first screen's memory alone")
     parser.add_argument("--removal-only", action="store_true",
                         help="the removal of the large tree alone")
+    parser.add_argument("--unattended-only", action="store_true",
+                        help="/S on the large tree with and without /LOG alone")
     parser.add_argument("--runs", type=int, default=10, help="runs of the flow")
     parser.add_argument("--long-runs", type=int, default=3)
     parser.add_argument("--tree-runs", type=int, default=3,
                         help="runs with the large tree, each way (rd alone takes a minute or more)")
     args = parser.parse_args()
-    mode = "removal" if args.removal_only else "startup" if args.startup_only else "full"
+    mode = ("removal" if args.removal_only else "unattended" if args.unattended_only
+            else "startup" if args.startup_only else "full")
     # What was built, before anything may change it during the run.
     commit = measured_commit(REPO)
     build = args.build.resolve()
@@ -455,6 +510,20 @@ def main() -> int:
             say(f"prefix {rig.prefix.path.relative_to(build)}, display {rig.xvfb.display}")
             peer_file = write_peer(rig, bench / "peer-writer.exe", progs["peer"],
                                    bench / "peer-uninstall.exe")
+            if args.unattended_only:
+                timer = rig.prefix.install(bench / "bench-remove.exe",
+                                           BENCH_DIR / "bench-remove.exe")
+                rig.install(progs["ours"])
+                measured = measure_unattended(rig, timer, progs["ours"], launcher,
+                                              args.tree_runs)
+                date = now()
+                text = unattended_report(measured, args.tree_runs, time.monotonic() - began,
+                                         date)
+                (bench / "unattended.md").write_text(text)
+                print(text)
+                published = publish(text, mode, date, commit, options(parser, args), REPO)
+                say(f"written to {shown(bench / 'unattended.md')} and {shown(published)}")
+                return 0
             if args.removal_only:
                 timer = rig.prefix.install(bench / "bench-remove.exe",
                                            BENCH_DIR / "bench-remove.exe")

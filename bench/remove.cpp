@@ -15,6 +15,8 @@
 //   bench-remove unchecked PATH  the same with "bench-remove bare PATH"
 //   bench-remove rd PATH     starts "cmd.exe /d /c rd /s /q "PATH"" and times it
 //                            the same way
+//   bench-remove run EXE LINE  starts EXE with the command line LINE and times
+//                            it the same way
 //
 // Each command answers one JSON line; "own" and "unchecked" also pass on the
 // child's.
@@ -162,6 +164,8 @@ int Rd(wchar_t** arguments) {
     return Timed(cmd, Quoted(cmd) + L" /d /c rd /s /q " + Quoted(arguments[0]));
 }
 
+int Run(wchar_t** arguments) { return Timed(arguments[0], arguments[1]); }
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -170,6 +174,7 @@ int wmain(int argc, wchar_t** argv) {
                  {L"bare", 1, Bare},
                  {L"own", 1, Own},
                  {L"unchecked", 1, Unchecked},
-                 {L"rd", 1, Rd}},
-                "tree|bare|own|unchecked|rd PATH");
+                 {L"rd", 1, Rd},
+                 {L"run", 2, Run}},
+                "tree|bare|own|unchecked|rd PATH, or run EXE LINE");
 }

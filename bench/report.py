@@ -27,9 +27,13 @@ NO_LTO_FOLDER = "no-lto"
 # Where each kind of run leaves its report in the repository, the latest run's
 # alone: docs/BENCHMARKS.md links to these files.
 PUBLISHED_FOLDER = "docs/benchmarks"
-PUBLISHED = {"full": "full.md", "startup": "startup-only.md", "removal": "removal-only.md"}
+PUBLISHED = {"full": "full.md", "startup": "startup-only.md", "removal": "removal-only.md",
+             "unattended": "unattended-only.md"}
 COMMANDS = {"full": "bench/run.sh", "startup": "bench/run.sh --startup-only",
-            "removal": "bench/run.sh --removal-only"}
+            "removal": "bench/run.sh --removal-only",
+            "unattended": "bench/run.sh --unattended-only"}
+# /S with /LOG on the large tree: at most this much longer than without it.
+LOG_BUDGET = 0.05
 
 
 def ms(seconds: float) -> str:

@@ -9,9 +9,11 @@
 #   bench/run.sh [--startup-runs N] [--runs N] [--long-runs N] [--tree-runs N]
 #   bench/run.sh --startup-only [--startup-runs N]
 #   bench/run.sh --removal-only [--tree-runs N]
+#   bench/run.sh --unattended-only [--tree-runs N]
 #
 # --startup-only measures the start-up and the first screen's peak working set
-# alone, in a few minutes; --removal-only the removal of the large tree alone.
+# alone, in a few minutes; --removal-only the removal of the large tree alone;
+# --unattended-only the whole /S run on the large tree, with /LOG and without.
 # Fails only when a run breaks, never on a figure.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +23,7 @@ startup_only=false
 for argument in "$@"; do
     [ "$argument" = --startup-only ] && startup_only=true
     [ "$argument" = --removal-only ] && startup_only=true
+    [ "$argument" = --unattended-only ] && startup_only=true
 done
 
 scripts/setup.sh
