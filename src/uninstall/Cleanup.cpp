@@ -17,18 +17,19 @@ std::string Counted(const RemovedTree& removed) {
 
 void Cleanup::Start(const Text& installLocation) {
     location_ = installLocation;
-    if (const auto gameData = actions_.GameDataFolder()) {
-        handed_.gameData = Take(*gameData, "game data folder");
-    }
-    handed_.installFolder = Take(installLocation, "install folder");
+    if (const auto gameData = actions_.GameDataFolder()) Take(*gameData, "game data folder");
+    Take(installLocation, "install folder");
     const auto shortcut = actions_.DeleteShortcut();
-    if (!log_ || !shortcut) return;
+    if (!shortcut) return;
     const Deletion& deletion = shortcut->deletion;
+    const bool missing = IsMissing(deletion.code);
+    if (!Deleted(deletion) && !Refused(deletion) && !missing) left_ = true;
+    if (!log_) return;
     if (Deleted(deletion)) {
         log_->Removed("shortcut", shortcut->path);
     } else if (Refused(deletion)) {
         log_->Kept("shortcut", shortcut->path, RuleText(deletion.rule));
-    } else if (deletion.code == kErrorFileNotFound || deletion.code == kErrorPathNotFound) {
+    } else if (missing) {
         log_->Step("shortcut", "not there", shortcut->path);
     } else {
         log_->Kept("shortcut", shortcut->path, RunLog::Failure(deletion.code));
@@ -40,13 +41,13 @@ bool Cleanup::Take(const Text& folder, std::string_view what) {
     if (taken.held) held_.push_back({std::move(taken.held), what, std::move(taken.path)});
     handedOver_ = handedOver_ || taken.handedOver;
     if (log_ && taken.handedOver) log_->Step(what, "handed over to the copy", taken.path);
-    if (log_ && taken.why) {
-        const auto code = taken.why->Code();
-        if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
-            log_->Step(what, "not there", folder);
-        } else {
-            log_->Kept(what, folder, RunLog::Why(*taken.why));
-        }
+    if (taken.why) {
+        const bool missing = IsMissing(taken.why->Code());
+        // A folder that cannot be told from a missing one (a drive not
+        // ready, no right to read) may be there.
+        if (!missing && !taken.why->IsRefused()) left_ = true;
+        if (log_ && missing) log_->Step(what, "not there", folder);
+        if (log_ && !missing) log_->Kept(what, folder, RunLog::Why(*taken.why));
     }
     return taken.handedOver;
 }
@@ -54,6 +55,7 @@ bool Cleanup::Take(const Text& folder, std::string_view what) {
 bool Cleanup::Finish() {
     for (auto& held : held_) {
         const RemovedTree removed = actions_.RemoveFolder(std::move(held.folder), log_);
+        if (removed.failed) left_ = true;
         if (!log_) continue;
         if (removed.whole) {
             log_->Step(held.what, "removed" + Counted(removed), held.path);
@@ -64,16 +66,15 @@ bool Cleanup::Finish() {
     }
     held_.clear();
     if (!location_) return true;
-    const bool left = actions_.AnythingLeft(*location_, handed_);
     // Whatever is left, or went to the copy, keeps the record for the next run.
-    if (!left && !handedOver_) {
+    if (!left_ && !handedOver_) {
         DeleteRecord(*registries_());
         if (log_) log_->Removed("record", kUser + kRecordKey);
     } else if (log_) {
-        log_->Step("record", left ? "kept for a later run" : "kept for the copy to remove",
+        log_->Step("record", left_ ? "kept for a later run" : "kept for the copy to remove",
                    kUser + kRecordKey);
     }
-    return !left;
+    return !left_;
 }
 
 }  // namespace uninstall

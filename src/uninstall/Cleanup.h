@@ -33,9 +33,9 @@ public:
     bool Take(const Text& folder, std::string_view what = "folder");
     // Removes the folders it holds, through their handles: a large tree
     // never holds the window open. Once started, when nothing it stands for
-    // is left nor went to the copy, the record of the clean-up goes too.
-    // Gives whether it is done: nothing it stands for is left but what the
-    // checks refuse and what went to the copy, which finishes it.
+    // stayed by a failure nor went to the copy, the record of the clean-up
+    // goes too. Gives whether it is done: nothing it stands for is left but
+    // what the checks refuse and what went to the copy, which finishes it.
     [[nodiscard]] bool Finish();
 
 private:
@@ -50,7 +50,9 @@ private:
     };
     std::vector<Held> held_;
     bool handedOver_ = false;
-    RemovalActions::HandedOver handed_;  // which of Start's folders went to the copy
+    // Something it stands for stayed by a failure (in use, no right, a
+    // drive not ready), not by a check: a later run may take it.
+    bool left_ = false;
 };
 
 }  // namespace uninstall

@@ -13,12 +13,6 @@ bool IsFile(FileSystem& files, const Text& path, const Text& file) {
     return seen && files.SameName(seen->path, file);
 }
 
-// Names nothing: not there, or longer than the file system could hold.
-bool IsMissing(std::uint32_t error) {
-    return error == kErrorFileNotFound || error == kErrorPathNotFound ||
-           error == kErrorFilenameTooLong;
-}
-
 // An icon index after the path: "...\Tessarine.exe,0", ",-101".
 bool HasIconIndex(const Text& path) {
     const auto comma = path.rfind(u',');
@@ -119,6 +113,11 @@ void DeleteAtEnd(const Chain& chain, OpenedFile& folder, const Text& path, std::
 
 }  // namespace
 
+bool IsMissing(std::uint32_t error) {
+    return error == kErrorFileNotFound || error == kErrorPathNotFound ||
+           error == kErrorFilenameTooLong;
+}
+
 Deletion RemovalActions::DeleteFile(const Text& path, FileLink link) {
     using Outcome = Deletion::Outcome;
     const RemovalPolicy& policy = Policy();
@@ -201,14 +200,6 @@ base::Result<Text> RemovalActions::ReachedFolder(const Text& folder) {
     auto root = DriveLetterPath(*opened);
     if (!root || root->size() != 3) return Refusal(Rule::NotALocalPath);
     return *std::move(root);
-}
-
-bool RemovalActions::AnythingLeft(const Text& installFolder, HandedOver handedOver) {
-    const auto gameData = GameDataFolder();
-    const auto shortcut = DesktopShortcut();
-    return (!handedOver.installFolder && Left(installFolder, Expect::Folder)) ||
-           (!handedOver.gameData && gameData && Left(*gameData, Expect::Folder)) ||
-           (shortcut && Left(*shortcut, Expect::File));
 }
 
 bool RemovalActions::Left(const Text& path, Expect expect) {

@@ -43,6 +43,10 @@ inline bool Refused(const Deletion& deletion) {
     return deletion.outcome == Deletion::Outcome::Refused;
 }
 
+// Whether a system error says a path names nothing: not there, or longer
+// than the file system could hold.
+bool IsMissing(std::uint32_t error);
+
 // What a file path that ends in a link stands for.
 enum class FileLink {
     Refused,  // the launcher: only the file itself is the launcher
@@ -75,18 +79,6 @@ public:
     // path passes, and names no file that exists. Every other failure stays
     // as CannotPass tells.
     bool LauncherGone(const Text& path, const Deletion& deletion);
-
-    // Which of the clean-up's two folders went to the copy.
-    struct HandedOver {
-        bool gameData = false;
-        bool installFolder = false;
-    };
-    // Whether anything the final clean-up removes is still there: the game
-    // data folder, the install folder or the shortcut, found and passed by
-    // the guard, or one that cannot be told from a missing one (a drive that
-    // is not ready, no right to read). What the guard refuses counts as
-    // gone, and so does a folder handed to the copy.
-    bool AnythingLeft(const Text& installFolder, HandedOver handedOver);
 
     // What judging a folder for its removal came to: held open, to be
     // removed through that handle (a link is deleted itself); handed to the

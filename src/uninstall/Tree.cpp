@@ -114,8 +114,17 @@ private:
         Enter(std::move(entry), std::move(*path), identity);  // level is not used after this
     }
 
-    void Keep(const Text& path, Rule rule) { Keep(path, RuleText(rule)); }
+    // Kept by a check; one that cannot tell what the entry is fails.
+    void Keep(const Text& path, Rule rule) {
+        if (rule == Rule::Unreadable) ++done_.failed;
+        Tell(path, RuleText(rule));
+    }
+    // Kept by a failure.
     void Keep(const Text& path, std::string_view why) {
+        ++done_.failed;
+        Tell(path, why);
+    }
+    void Tell(const Text& path, std::string_view why) {
         if (log_) log_->Kept("entry", path, why);
     }
 
@@ -140,6 +149,7 @@ private:
         base::Ignore(entry.Undelete());
         Count(isFolder, root, -1);
         moved_ = true;
+        ++done_.failed;
         if (log_) log_->Step("removal", "stopped, a folder moved meanwhile", folder.path);
     }
 
@@ -175,7 +185,7 @@ RemovedTree RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root,
     if (!IsFolderToEnter(*root)) {
         // A link, deleted itself.
         const bool deleted = static_cast<bool>(root->Delete());
-        return {deleted ? 1u : 0u, 0, deleted};
+        return {deleted ? 1u : 0u, 0, deleted, deleted ? 0u : 1u};
     }
     return Removal(files, unixSide, log).Run(std::move(root));
 }

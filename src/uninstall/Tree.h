@@ -24,6 +24,9 @@ struct RemovedTree {
     std::size_t files = 0;    // deleted, links included
     std::size_t folders = 0;  // deleted, root included
     bool whole = false;       // the root went too
+    // Entries kept by a failure (in use, no right, unreadable, a folder
+    // moved meanwhile), not by a check: a later removal may take them.
+    std::size_t failed = 0;
 };
 RemovedTree RemoveTree(FileSystem& files, std::unique_ptr<OpenedFile> root,
                        const UnixSide* unixSide = nullptr, RunLog* log = nullptr);

@@ -42,7 +42,7 @@ import time
 from pathlib import Path, PureWindowsPath
 
 from test_default_prefix import DefaultPrefixStage
-from test_unattended import NOT_REGISTERED, REMOVED, UnattendedTest
+from test_unattended import FAILED, NOT_REGISTERED, REMOVED, UnattendedTest
 from tsudrive import staging
 from tsudrive.defaultlike import DefaultLikePrefix
 
@@ -522,7 +522,8 @@ class SwappedDuringRemoval(WineSideStage):
         # removal that went on would take about a third of it.)
         self.assertEqual([r for r in rounds if r["removed from the swapped folder"] > SWAP_FILES / 10],
                          [], summary)
-        self.assertEqual([r for r in rounds if r["exit"] != REMOVED or r["damage"]], [], summary)
+        # A removal stopped leaves what the record stands for: 1603, for a later run.
+        self.assertEqual([r for r in rounds if r["exit"] != FAILED or r["damage"]], [], summary)
 
 
 # -- hard links ---------------------------------------------------------------------

@@ -382,6 +382,19 @@ TEST(Unattended, LeftoversGiveFailureUntilARunFinishesThem) {
     }
 }
 
+// What the checks keep inside a removed folder counts as done: the folder
+// stays with it, the record goes, and the next start is an ordinary one.
+TEST(Unattended, WhatTheChecksKeepInsideAFolderCountsAsDone) {
+    Machine m;
+    m.files.Add(u"C:\\Shared\\saves\\world.dat");
+    m.files.AddUnixLink(kInstall + u"\\shared", u"C:\\Shared");
+    EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
+    EXPECT_TRUE(m.files.Has(u"C:\\Shared\\saves\\world.dat"));
+    EXPECT_TRUE(m.files.Has(kInstall + u"\\shared"));
+    EXPECT_FALSE(m.hive.Has(uninstall::kRecordKey));
+    EXPECT_EQ(m.RunUnattended(), uninstall::kExitNotRegistered);
+}
+
 TEST(Unattended, AFolderHandedToTheCopyCountsAsDone) {
     for (const Text& holder : {kInstall, Text(u"C:\\users\\root\\AppData\\Roaming\\.minecraft")}) {
         SCOPED_TRACE(fakes::Utf8(holder));
