@@ -19,6 +19,10 @@ from tsudrive.prefix import Prefix, poll  # noqa: E402
 from tsudrive.session import Session  # noqa: E402
 from tsudrive.xdisplay import Xvfb  # noqa: E402
 
+# The private Xvfb's display numbers: far above the ones a desktop takes.
+FIRST_DISPLAY = 140
+DISPLAYS = 60
+
 # The program removes the folders itself before it ends; after its exit this
 # bounds the wait for a copy of it that still removes its own folder, and for
 # Wine's shutdown.
@@ -63,8 +67,10 @@ def on_display(prefix: Prefix, staged: staging.Installation, exe: Path) -> int:
         prefix.kill()
 
 
-def driven(prefix: Prefix, staged: staging.Installation, exe: Path, screens: Path) -> int:
-    xvfb = Xvfb(1280, 800)
+def driven(prefix: Prefix, staged: staging.Installation, exe: Path, screens: Path,
+           number) -> int:
+    xvfb = (Xvfb(1280, 800, first=FIRST_DISPLAY, tries=DISPLAYS) if number is None
+            else Xvfb(1280, 800, first=number))
     try:
         prefix.display = xvfb.display
         say(f"no display: running under a private Xvfb ({xvfb.display})")
@@ -105,10 +111,13 @@ def main() -> int:
     parser.add_argument("--build", type=Path, required=True, help="the MinGW build tree")
     parser.add_argument("--launcher", type=Path, required=True,
                         help="a small Windows program to stage as the launcher")
+    parser.add_argument("--display", type=int, metavar="N",
+                        help="run under a private Xvfb on display :N (it must be free), "
+                             "even when DISPLAY is set")
     args = parser.parse_args()
     build = args.build.resolve()
     exe = build / "TSUninstaller.exe"
-    display = os.environ.get("DISPLAY") or None
+    display = None if args.display is not None else os.environ.get("DISPLAY") or None
 
     prefix_path = build / "wine" / "run"
     say(f"making the sandbox prefix {prefix_path}")
@@ -118,7 +127,7 @@ def main() -> int:
         f"{staged.shortcut}, the key {staging.KEY}")
     if display:
         return on_display(prefix, staged, exe)
-    return driven(prefix, staged, exe, build / "run-screens")
+    return driven(prefix, staged, exe, build / "run-screens", args.display)
 
 
 if __name__ == "__main__":

@@ -22,34 +22,51 @@ class XWindow:
 
 
 class Xvfb:
-    """Xvfb on a free display number (it picks one itself and tells it through
-    -displayfd)."""
+    """A private Xvfb. Without a display number it takes the lowest free one
+    (Xvfb picks it itself and tells it through -displayfd); with first, the
+    first free one from there on, up to first + tries - 1: Xvfb itself takes
+    a number's lock, so when another server has it, it ends at once and the
+    next number is tried, with no race between choosing and starting."""
 
-    def __init__(self, width=1280, height=800, log=None):
+    def __init__(self, width=1280, height=800, log=None, first=None, tries=1):
         self.size = (width, height)
+        numbers = [None] if first is None else list(range(first, first + tries))
+        for number in numbers:
+            started = self._start(number, log)
+            if started is not None:
+                self.display = ":" + started
+                self.x = X11(self.display)
+                return
+        raise RuntimeError(f"no free X display among :{numbers[0]} to :{numbers[-1]}")
+
+    def _start(self, number, log):
+        """The display Xvfb took, or None when number was taken."""
         read, write = os.pipe()
         try:
             self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+                ["Xvfb", *([f":{number}"] if number is not None else []),
+                 "-displayfd", str(write), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write,), stdin=subprocess.DEVNULL,
                 stdout=log or subprocess.DEVNULL, stderr=log or subprocess.DEVNULL)
             os.close(write)
             write = -1
-            number = b""
+            said = b""
             with os.fdopen(read, "rb") as pipe:
                 read = -1
-                while not number.endswith(b"\n"):
+                while not said.endswith(b"\n"):
                     chunk = pipe.read(1)   # Xvfb writes it once it accepts clients
                     if not chunk:
+                        self.process.wait()
+                        if number is not None:
+                            return None    # another server holds that number
                         raise RuntimeError("Xvfb ended before it gave its display number")
-                    number += chunk
+                    said += chunk
         finally:
             for fd in (read, write):
                 if fd >= 0:
                     os.close(fd)
-        self.display = ":" + number.decode().strip()
-        self.x = X11(self.display)
+        return said.decode().strip()
 
     def stop(self) -> None:
         self.x.close()
