@@ -28,6 +28,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -169,6 +170,24 @@ def public_key(command, secret, failure):
     return done.stdout
 
 
+def stand_in_pe():
+    """A minimal 32-bit Windows executable, headers and one section, that
+    nothing runs: signed and verified before the build to try the key."""
+    dos = bytearray(64)
+    dos[0:2] = b"MZ"
+    struct.pack_into("<I", dos, 0x3C, len(dos))
+    file_header = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 224, 0x0102)
+    optional = bytearray(224)
+    struct.pack_into("<HBBIIIIIIIIIHHHHHHIIIIHHIIIIII", optional, 0,
+                     0x10B, 1, 0, 0x200, 0, 0, 0x1000, 0x1000, 0x1000, 0x400000, 0x1000, 0x200,
+                     4, 0, 0, 0, 4, 0, 0, 0x2000, 0x200, 0, 2, 0, 0x100000, 0x1000, 0x100000,
+                     0x1000, 0, 16)
+    section = struct.pack("<8sIIIIIIHHI", b".text", 0x1000, 0x1000, 0x200, 0x200, 0, 0, 0, 0,
+                          0x60000020)
+    headers = bytes(dos) + b"PE\0\0" + file_header + bytes(optional) + section
+    return headers + bytes(0x200 - len(headers)) + b"\xC3" + bytes(0x1FF)
+
+
 class Signer:
     """The key and certificate of the options, checked before any work."""
 
@@ -211,6 +230,18 @@ class Signer:
             if re.search(r"pin-(value|source)", args.pkcs11_key, re.IGNORECASE):
                 raise Refused("the PKCS#11 URI holds a PIN: give it through "
                               "TSU_SIGN_PASSWORD or --password-stdin instead")
+
+    def rehearse(self, work):
+        """Signs and verifies a stand-in executable as the release will be
+        signed: the key, the PIN, the certificate and the timestamp server
+        are tried before the build, which a fault would otherwise follow."""
+        stand_in = work / "stand-in.exe"
+        stand_in.write_bytes(stand_in_pe())
+        signed = work / "stand-in-signed.exe"
+        self.sign(stand_in, signed)
+        verify(signed, self.args)
+        say("the key, the certificate" + (" and the timestamp server" if self.args.ts else "")
+            + " work: tried on a stand-in")
 
     def key_options(self):
         args = self.args
@@ -521,6 +552,8 @@ def main():
         args.out.parent.mkdir(parents=True, exist_ok=True)
         with tempfile.TemporaryDirectory(prefix=".release-work.", dir=args.out.parent) as work:
             work = Path(work)
+            if signer:
+                signer.rehearse(work)
             if args.source:
                 unsigned, record = from_release(args.source.absolute(), work)
             else:
@@ -551,9 +584,10 @@ def main():
             check_out(args.out)
             put_in_place(stage, args.out)
     except Refused as refused:
-        print(f"release: {refused}; nothing was written", file=sys.stderr)
+        # What the tool said first: the command's own message is the last line.
         if refused.detail.strip():
             print(refused.detail.rstrip(), file=sys.stderr)
+        print(f"release: {refused}; nothing was written", file=sys.stderr)
         return 1
 
     shown = os.path.relpath(args.out) if args.out.is_relative_to(Path.cwd()) else str(args.out)

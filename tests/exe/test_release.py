@@ -459,8 +459,11 @@ class Release(unittest.TestCase):
                     done = self.release("--from", self.built, *arguments, "--out", out,
                                         stdin=stdin, **env)
                     self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-                    self.assertIn(message, done.stderr)
-                    self.assertIn("nothing was written", done.stderr)
+                    # The command's own message is the last line, after the tool's.
+                    last = done.stderr.splitlines()[-1]
+                    self.assertTrue(last.startswith("release: "), done.stderr)
+                    self.assertIn(message, last)
+                    self.assertIn("nothing was written", last)
                     self.assertNoSecret(done.stdout, done.stderr)
                     self.assertEqual(sorted(self.folder.iterdir()), entries)
                     self.assertEqual({n: (earlier / n).read_bytes() for n in RELEASE_FILES},
@@ -479,6 +482,36 @@ class Release(unittest.TestCase):
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                 self.assertIn(message, done.stderr)
                 self.assertFalse(out.exists())
+
+    def test_a_fault_of_the_key_shows_before_the_build(self):
+        """The key, the PIN, the certificate and the timestamp server are tried
+        on a stand-in first: a fault ends the command before it builds, and
+        its message is the last line."""
+        token = self.token_key()
+        cases = [
+            ("a token's wrong PIN", ["--cert", self.cert, *token],
+             {"TSU_SIGN_PASSWORD": WRONG_PIN}, "the token refused the PIN"),
+            ("a timestamp server that does not answer",
+             ["--cert", self.cert, "--key", self.key, "--ts", self.silent.url,
+              "--ts-timeout", "3"], {}, "did not answer within 3 s"),
+            ("a key file that does not match its certificate",
+             ["--cert", self.cert, "--key", self.other_key], {}, "does not match"),
+            ("a signature that cannot be verified",
+             ["--cert", self.cert, "--key", self.key, "--ca", self.other_cert], {},
+             "does not verify"),
+        ]
+        for name, arguments, env, message in cases:
+            if "--ca" not in arguments:
+                arguments = [*arguments, "--ca", self.trusted]
+            with self.subTest(name):
+                out = self.folder / "never-built"
+                done = self.release(*arguments, "--out", out, **env)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertNotIn("building commit", done.stdout)
+                last = done.stderr.splitlines()[-1]
+                self.assertTrue(last.startswith("release: ") and message in last, done.stderr)
+                self.assertFalse(out.exists())
+                self.assertNoSecret(done.stdout, done.stderr)
 
     def test_no_secret_in_any_command_line_while_signing(self):
         """What ps shows while osslsigncode waits for a silent timestamp server
