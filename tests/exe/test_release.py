@@ -368,7 +368,8 @@ class Release(unittest.TestCase):
                 timestamped = "--ts" in arguments
                 self.assertEqual(record["signature"]["timestamp_server"],
                                  self.tsa.url if timestamped else None)
-                self.assertEqual(len(self.tsa.requests) - asked, int(timestamped))
+                # Once for the stand-in that tries the key, once for the release.
+                self.assertEqual(len(self.tsa.requests) - asked, 2 * int(timestamped))
 
                 tsa = ["-TSA-CAfile", str(self.tsa.cert)] if timestamped else []
                 checked = verify(exe, "-CAfile", str(self.trusted), *tsa)
