@@ -79,7 +79,7 @@ public:
     base::Status Undelete() override { return file_->Undelete(); }
     uninstall::Opened OpenToAppend(const Text& name) override { return file_->OpenToAppend(name); }
     base::Result<std::uint32_t> Names() override { return file_->Names(); }
-    base::Status Append(std::string_view bytes) override { return file_->Append(bytes); }
+    base::Status Append(const Text& text) override { return file_->Append(text); }
 
 private:
     std::unique_ptr<uninstall::OpenedFile> file_;

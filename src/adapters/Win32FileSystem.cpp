@@ -224,13 +224,20 @@ public:
         return std::uint32_t{info.NumberOfLinks};
     }
 
-    base::Status Append(std::string_view bytes) override {
-        DWORD written = 0;
-        if (!::WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                         nullptr)) {
+    base::Status Append(const Text& text) override {
+        const int length = static_cast<int>(text.size());
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, win::W(text), length, nullptr, 0,
+                                               nullptr, nullptr);
+        std::vector<char> bytes(static_cast<std::size_t>(size));
+        if (size == 0 || ::WideCharToMultiByte(CP_UTF8, 0, win::W(text), length, bytes.data(),
+                                               size, nullptr, nullptr) != size) {
             return win::LastError();
         }
-        if (written != bytes.size()) return base::Error::System(ERROR_WRITE_FAULT);
+        DWORD written = 0;
+        if (!::WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(size), &written, nullptr)) {
+            return win::LastError();
+        }
+        if (written != static_cast<DWORD>(size)) return base::Error::System(ERROR_WRITE_FAULT);
         return {};
     }
 

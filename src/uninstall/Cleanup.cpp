@@ -5,12 +5,10 @@
 namespace uninstall {
 namespace {
 
-// The registry paths the log names.
-const Text kUser = u"HKEY_CURRENT_USER\\";
-
-std::string Counted(const RemovedTree& removed) {
-    return " (" + base::Decimal<std::string>(static_cast<long long>(removed.files)) + " files, " +
-           base::Decimal<std::string>(static_cast<long long>(removed.folders)) + " folders)";
+// " (N files, M folders)"
+Text Counted(const RemovedTree& removed) {
+    return u" (" + base::Decimal(static_cast<long long>(removed.files)) + u" files, " +
+           base::Decimal(static_cast<long long>(removed.folders)) + u" folders)";
 }
 
 }  // namespace
@@ -36,7 +34,7 @@ void Cleanup::Start(const Text& installLocation) {
     }
 }
 
-bool Cleanup::Take(const Text& folder, std::string_view what) {
+bool Cleanup::Take(const Text& folder, const char* what) {
     auto taken = actions_.TakeFolder(folder);
     if (taken.held) held_.push_back({std::move(taken.held), what, std::move(taken.path)});
     handedOver_ = handedOver_ || taken.handedOver;
@@ -57,11 +55,12 @@ bool Cleanup::Finish() {
         const RemovedTree removed = actions_.RemoveFolder(std::move(held.folder), log_);
         if (removed.failed) left_ = true;
         if (!log_) continue;
+        const Text counted = Counted(removed);
         if (removed.whole) {
-            log_->Step(held.what, "removed" + Counted(removed), held.path);
+            log_->Line({held.what, " removed", counted, ": ", held.path});
         } else {
-            log_->Kept(held.what, held.path,
-                       "partly removed" + Counted(removed) + "; what is kept is listed above");
+            log_->Line({held.what, " kept: ", held.path, ": partly removed", counted,
+                        "; what is kept is listed above"});
         }
     }
     held_.clear();
@@ -69,10 +68,10 @@ bool Cleanup::Finish() {
     // Whatever is left, or went to the copy, keeps the record for the next run.
     if (!left_ && !handedOver_) {
         DeleteRecord(*registries_());
-        if (log_) log_->Removed("record", kUser + kRecordKey);
+        if (log_) log_->Removed("record", kUserHive + kRecordKey);
     } else if (log_) {
         log_->Step("record", left_ ? "kept for a later run" : "kept for the copy to remove",
-                   kUser + kRecordKey);
+                   kUserHive + kRecordKey);
     }
     return !left_;
 }

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "base/Text.h"
@@ -30,7 +29,7 @@ public:
     bool Started() const { return location_.has_value(); }
     // Judges one folder and holds it as Start does; gives whether it went to
     // the copy. what names it in the log.
-    bool Take(const Text& folder, std::string_view what = "folder");
+    bool Take(const Text& folder, const char* what = "folder");
     // Removes the folders it holds, through their handles: a large tree
     // never holds the window open. Once started, when nothing it stands for
     // stayed by a failure nor went to the copy, the record of the clean-up
@@ -45,7 +44,7 @@ private:
     std::optional<Text> location_;  // once started
     struct Held {
         std::unique_ptr<OpenedFile> folder;
-        std::string_view what;
+        const char* what;
         Text path;
     };
     std::vector<Held> held_;

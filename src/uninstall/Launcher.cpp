@@ -3,6 +3,7 @@
 namespace uninstall {
 
 const Text kEntryKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessarine";
+const Text kUserHive = u"HKEY_CURRENT_USER\\";
 const Text kDisplayIcon = u"DisplayIcon";
 const Text kInstallLocation = u"InstallLocation";
 const Text kRecordKey = u"Software\\Tessarine Uninstaller";

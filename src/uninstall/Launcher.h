@@ -8,6 +8,9 @@
 
 namespace uninstall {
 
+// The user's hive as the log names its keys.
+extern const Text kUserHive;
+
 // The launcher's uninstall registration, under HKEY_CURRENT_USER.
 extern const Text kEntryKey;
 extern const Text kDisplayIcon;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace uninstall {
 
@@ -40,7 +39,7 @@ enum class Rule : std::uint8_t {
 };
 
 // What the log says of a rule.
-std::string_view RuleText(Rule rule);
+const char* RuleText(Rule rule);
 
 // The rule of a check: none when it passes.
 using Verdict = std::optional<Rule>;

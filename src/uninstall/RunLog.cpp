@@ -4,7 +4,7 @@
 
 namespace uninstall {
 
-std::string_view RuleText(Rule rule) {
+const char* RuleText(Rule rule) {
     switch (rule) {
         case Rule::None:
             break;
@@ -58,36 +58,6 @@ std::string_view RuleText(Rule rule) {
     return "refused";
 }
 
-std::string Utf8(const Text& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        char32_t c = text[at];
-        if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
-            text[at + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++at] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // The folder a log goes in, held open to add a file to: resolved as every
@@ -132,49 +102,40 @@ base::Result<RunLog> RunLog::Open(FileSystem& files, Place place) {
     return RunLog(std::move(file), *std::move(own));
 }
 
-void RunLog::Line(std::string_view line) {
-    std::string bytes(line);
-    bytes += "\r\n";
+void RunLog::Part::AppendTo(Text& line) const {
+    if (text_) {
+        line += *text_;
+        return;
+    }
+    for (const char* at = ascii_; *at; ++at) line += static_cast<char16_t>(*at);
+}
+
+void RunLog::Line(std::initializer_list<Part> parts) {
+    Text line;
+    for (const Part& part : parts) part.AppendTo(line);
+    line += u"\r\n";
     // A log that can no longer be written changes nothing of the run.
-    base::Ignore(file_->Append(bytes));
+    base::Ignore(file_->Append(line));
 }
 
-void RunLog::Removed(std::string_view what, const Text& path) { Step(what, "removed", path); }
-
-void RunLog::Step(std::string_view what, std::string_view how, const Text& path) {
-    std::string line(what);
-    line += ' ';
-    line += how;
-    line += ": ";
-    line += Utf8(path);
-    Line(line);
-}
-
-void RunLog::Kept(std::string_view what, const Text& path, std::string_view why) {
-    std::string line(what);
-    line += " kept: ";
-    line += Utf8(path);
-    line += ": ";
-    line += why;
-    Line(line);
-}
-
-std::string RunLog::Failure(std::uint32_t code) {
+Text RunLog::Failure(std::uint32_t code) {
     switch (code) {
         case kErrorSharingViolation:
-            return "in use";
+            return u"in use";
         case kErrorAccessDenied:
-            return "no right to remove it, or in use";
+            return u"no right to remove it, or in use";
         case kErrorFileNotFound:
         case kErrorPathNotFound:
-            return "not there";
+            return u"not there";
     }
-    return "error " + base::Decimal<std::string>(code);
+    return u"error " + base::Decimal(code);
 }
 
-std::string RunLog::Why(const base::Error& error) {
-    if (error.IsRefused()) return std::string(RuleText(RuleOf(error)));
-    return Failure(error.Code());
+Text RunLog::Why(const base::Error& error) {
+    if (!error.IsRefused()) return Failure(error.Code());
+    Text why;
+    Part(RuleText(RuleOf(error))).AppendTo(why);
+    return why;
 }
 
 }  // namespace uninstall

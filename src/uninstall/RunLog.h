@@ -8,9 +8,8 @@
 // plain file with one name.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "base/Error.h"
 #include "base/Text.h"
@@ -40,18 +39,31 @@ public:
     // The file's final path, in drive-letter form.
     const Text& Path() const { return path_; }
 
+    // A piece of a line: a text of the program's own, in ASCII, or one of
+    // the system's (a path, a message).
+    class Part {
+    public:
+        Part(const char* ascii) : ascii_(ascii) {}
+        Part(const Text& text) : text_(&text) {}
+        void AppendTo(Text& line) const;
+
+    private:
+        const char* ascii_ = nullptr;
+        const Text* text_ = nullptr;
+    };
+
     // "<what> removed: <path>"
-    void Removed(std::string_view what, const Text& path);
+    void Removed(Part what, const Text& path) { Line({what, " removed: ", path}); }
     // "<what> kept: <path>: <why>"
-    void Kept(std::string_view what, const Text& path, std::string_view why);
+    void Kept(Part what, const Text& path, Part why) { Line({what, " kept: ", path, ": ", why}); }
     // "<what> <how>: <path>"
-    void Step(std::string_view what, std::string_view how, const Text& path);
-    void Line(std::string_view line);
+    void Step(Part what, Part how, const Text& path) { Line({what, " ", how, ": ", path}); }
+    void Line(std::initializer_list<Part> parts);
 
     // Why a call of the system failed: in use, no right, not there, or its code.
-    static std::string Failure(std::uint32_t code);
+    static Text Failure(std::uint32_t code);
     // Why a path was not taken: the rule of a refusal, or the system's failure.
-    static std::string Why(const base::Error& error);
+    static Text Why(const base::Error& error);
 
 private:
     RunLog(std::unique_ptr<OpenedFile> file, Text path)
@@ -60,8 +72,5 @@ private:
     std::unique_ptr<OpenedFile> file_;
     Text path_;
 };
-
-// UTF-8 of a text; a lone surrogate as U+FFFD.
-std::string Utf8(const Text& text);
 
 }  // namespace uninstall

@@ -69,7 +69,7 @@ private:
     void Enter(std::unique_ptr<OpenedFile> folder, Text path, const FileIdentity& identity) {
         auto names = folder->List();
         if (!names) {
-            Keep(path, RunLog::Failure(names.error().Code()));
+            Keep(path, names.error().Code());
             names = std::vector<Text>();
         }
         // A Wine prefix stays whole: nothing of it is taken.
@@ -90,8 +90,7 @@ private:
         auto opened = level.folder->OpenChild(name);
         if (!opened) {
             const auto code = opened.error().Code();
-            if (code != kErrorFileNotFound)
-                Keep(ChildPath(level.path, name), RunLog::Failure(code));
+            if (code != kErrorFileNotFound) Keep(ChildPath(level.path, name), code);
             return;
         }
         std::unique_ptr<OpenedFile> entry = *std::move(opened);
@@ -117,15 +116,12 @@ private:
     // Kept by a check; one that cannot tell what the entry is fails.
     void Keep(const Text& path, Rule rule) {
         if (rule == Rule::Unreadable) ++done_.failed;
-        Tell(path, RuleText(rule));
+        if (log_) log_->Kept("entry", path, RuleText(rule));
     }
-    // Kept by a failure.
-    void Keep(const Text& path, std::string_view why) {
+    // Kept by a failure, the system's error.
+    void Keep(const Text& path, std::uint32_t error) {
         ++done_.failed;
-        Tell(path, why);
-    }
-    void Tell(const Text& path, std::string_view why) {
-        if (log_) log_->Kept("entry", path, why);
+        if (log_) log_->Kept("entry", path, RunLog::Failure(error));
     }
 
     // Under Wine the deletion takes the name the handle was opened by when it
@@ -139,7 +135,7 @@ private:
         if (const auto deleted = entry.Delete(); !deleted) {
             // A folder that holds what stays needs no line of its own.
             const auto code = deleted.error().Code();
-            if (code != kErrorDirNotEmpty) Keep(path, RunLog::Failure(code));
+            if (code != kErrorDirNotEmpty) Keep(path, code);
             return;
         }
         const bool root = &folder == &rootHolder_;

@@ -9,8 +9,6 @@
 namespace uninstall {
 namespace {
 
-const Text kUser = u"HKEY_CURRENT_USER\\";
-
 base::Result<Attempt> RemoveWhileInUse(const RegistryFactory& registries, RemovalActions& actions,
                                        Clock& clock) {
     const std::uint64_t deadline = clock.Milliseconds() + kRetryForMs;
@@ -55,7 +53,7 @@ bool LogInsideRemovedFolder(const RegistryFactory& registries, RemovalActions& a
 }
 
 void LogAttempt(RunLog& log, const Attempt& attempt) {
-    const Text entry = kUser + kEntryKey;
+    const Text entry = kUserHive + kEntryKey;
     switch (attempt.result) {
         case AttemptResult::Removed:
             log.Removed("launcher", attempt.displayIcon);
@@ -67,9 +65,11 @@ void LogAttempt(RunLog& log, const Attempt& attempt) {
             log.Kept("launcher", attempt.displayIcon, "in use for 30 s of retries");
             return;
         case AttemptResult::Stays:
-            log.Kept("launcher", attempt.displayIcon,
-                     Refused(attempt.deletion) ? std::string(RuleText(attempt.deletion.rule))
-                                               : RunLog::Failure(attempt.deletion.code));
+            if (Refused(attempt.deletion)) {
+                log.Kept("launcher", attempt.displayIcon, RuleText(attempt.deletion.rule));
+            } else {
+                log.Kept("launcher", attempt.displayIcon, RunLog::Failure(attempt.deletion.code));
+            }
             return;
         case AttemptResult::NotRegistered:
             log.Step("registration", "not there", entry);
@@ -89,8 +89,7 @@ int Run(const RegistryFactory& registries, RemovalActions& actions, Clock& clock
     } else {
         auto attempt = RemoveWhileInUse(registries, actions, clock);
         if (!attempt) {  // a report of the registry
-            if (log)
-                log->Line("the registration cannot be read: " + Utf8(attempt.error().Message()));
+            if (log) log->Line({"the registration cannot be read: ", attempt.error().Message()});
             return kExitFailed;
         }
         folder = AfterAttempt(registries, *attempt);
@@ -118,9 +117,9 @@ int RunUnattended(const RegistryFactory& registries, RemovalActions& actions, Cl
     if (LogInsideRemovedFolder(registries, actions, place->Path(), folder)) return kExitFailed;
     auto log = RunLog::Open(actions.Files(), *std::move(place));
     if (!log) return kExitFailed;
-    log->Line("unattended uninstall");
+    log->Line({"unattended uninstall"});
     const int code = Run(registries, actions, clock, &*log, std::move(folder));
-    log->Line("exit code " + base::Decimal<std::string>(code));
+    log->Line({"exit code ", base::Decimal(code)});
     return code;
 }
 

@@ -590,7 +590,7 @@ TEST_F(FileSystemContract, OpenToAppendOpensOrMakesAFileAndWritesAtItsEnd) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(Utf8(row.name));
-        for (const char* line : {"one\r\n", "two\r\n"}) {
+        for (const char16_t* line : {u"one\r\n", u"two\r\n"}) {
             const auto file = parent->OpenToAppend(row.name);
             ASSERT_EQ(CodeOf(file), row.error);
             if (!file) break;
@@ -613,6 +613,23 @@ TEST_F(FileSystemContract, OpenToAppendOpensOrMakesAFileAndWritesAtItsEnd) {
         ASSERT_TRUE(shared);
         EXPECT_EQ(testkit::ValueOf((*shared)->Names()), 2u);
     }
+}
+
+// What is appended is written in UTF-8; a lone surrogate, which a file name
+// may hold, as U+FFFD.
+TEST_F(FileSystemContract, AppendWritesUtf8) {
+    const Text folder = At(u"Logs");
+    world->MakeFolder(folder);
+    const auto parent = Opened(folder, OpenFor::Writing);
+    ASSERT_TRUE(parent);
+    const auto file = parent->OpenToAppend(u"u.log");
+    ASSERT_TRUE(file);
+    const Text text = u"C:\\Мир 1\\\u20AC\U0001F600" + Text(1, char16_t(0xD800)) + u"x" +
+                      Text(1, char16_t(0xDC00)) + u"\r\n";
+    EXPECT_TRUE((*file)->Append(text));
+    EXPECT_EQ(world->ContentOf(folder + u"\\u.log"),
+              "C:\\\xD0\x9C\xD0\xB8\xD1\x80 1\\\xE2\x82\xAC\xF0\x9F\x98\x80"
+              "\xEF\xBF\xBDx\xEF\xBF\xBD\r\n");
 }
 
 // A link at the name opens as the link: its target is neither opened nor written.

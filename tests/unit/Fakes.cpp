@@ -467,13 +467,13 @@ public:
         return names;
     }
 
-    base::Status Append(std::string_view bytes) override {
+    base::Status Append(const Text& text) override {
         const auto key = Key();
         if (!key) return Gone();
         if (purpose_ != uninstall::OpenFor::Writing || key->size() == 2) return Denied();
         Node& node = files_.nodes.at(*key);
         if (node.attributes & uninstall::kAttributeDirectory) return Denied();
-        node.content.append(bytes);
+        node.content += Utf8(text);
         return {};
     }
 

@@ -30,7 +30,7 @@ protected:
         if (!place) return {std::nullopt, uninstall::RuleOf(place.error()), place.error().Code()};
         auto log = RunLog::Open(files, *std::move(place));
         if (!log) return {std::nullopt, uninstall::RuleOf(log.error()), log.error().Code()};
-        log->Line("line");
+        log->Line({"line"});
         return {log->Path()};
     }
 
@@ -101,21 +101,6 @@ TEST_F(RunLogTest, OnlyAPlainFileWithOneNameOrANewOneIsWritten) {
     EXPECT_EQ(Content(u"C:\\windows\\system32\\drivers\\etc\\hosts"), hosts);
     EXPECT_FALSE(files.Has(u"C:\\windows\\system32\\u.log"));
     EXPECT_FALSE(files.Has(u"C:\\Sealed\\u.log"));
-}
-
-TEST(RunLogUtf8, EncodesEveryPlaneAndReplacesALoneSurrogate) {
-    const struct {
-        Text text;
-        std::string bytes;
-    } rows[] = {
-        {u"C:\\Games", "C:\\Games"},
-        {u"Мир 1", "\xD0\x9C\xD0\xB8\xD1\x80 1"},
-        {u"\u20AC", "\xE2\x82\xAC"},
-        {u"\U0001F600", "\xF0\x9F\x98\x80"},
-        {Text(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx"},
-        {u"x" + Text(1, char16_t(0xDC00)), "x\xEF\xBF\xBD"},
-    };
-    for (const auto& row : rows) EXPECT_EQ(uninstall::Utf8(row.text), row.bytes);
 }
 
 }  // namespace

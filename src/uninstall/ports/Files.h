@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "base/Error.h"
@@ -91,8 +90,9 @@ public:
     virtual base::Result<std::unique_ptr<OpenedFile>> OpenToAppend(const Text& name) = 0;
     // How many names (hard links) the file has.
     virtual base::Result<std::uint32_t> Names() = 0;
-    // Writes bytes at the end of a file opened to append to.
-    virtual base::Status Append(std::string_view bytes) = 0;
+    // Writes text, in UTF-8 (a lone surrogate as U+FFFD), at the end of a
+    // file opened to append to.
+    virtual base::Status Append(const Text& text) = 0;
 };
 
 // Inspection reads attributes and the final path; Listing adds the right to
