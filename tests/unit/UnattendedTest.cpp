@@ -346,6 +346,7 @@ TEST(Unattended, ARecordAloneIsFinished) {
 TEST(Unattended, LeftoversGiveFailureUntilARunFinishesThem) {
     const Text save = u"C:\\users\\root\\AppData\\Roaming\\.minecraft\\saves\\level.dat";
     const Text subfolder = kInstall + u"\\runtime";
+    const Text game = u"C:\\users\\root\\AppData\\Roaming\\.minecraft";
     const struct {
         const char* what;
         std::function<void(Machine&)> hold;
@@ -358,6 +359,9 @@ TEST(Unattended, LeftoversGiveFailureUntilARunFinishesThem) {
              m.files.Add(save, held);
          },
          [&](Machine& m) { m.files.nodes[save].deletionError = 0; }},
+        {"a folder that cannot be opened",
+         [&](Machine& m) { m.files.nodes[game].openError = uninstall::kErrorAccessDenied; },
+         [&](Machine& m) { m.files.nodes[game].openError = 0; }},
         {"a folder that cannot go",
          [&](Machine& m) {
              fakes::Node folder = fakes::FolderNode();
@@ -378,6 +382,7 @@ TEST(Unattended, LeftoversGiveFailureUntilARunFinishesThem) {
         EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
         EXPECT_FALSE(m.files.Has(kInstall));
         EXPECT_FALSE(m.files.Has(save));
+        EXPECT_FALSE(m.files.Has(game));
         EXPECT_FALSE(m.hive.Has(uninstall::kRecordKey));
     }
 }
