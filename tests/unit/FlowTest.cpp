@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, RegistrationDeletion,
     testing::Values(KeyCase{"no sub-keys", {}, {}, {}},
                     KeyCase{"sub-keys two deep", {u"A", u"A\\B", u"C"}, {}, {}},
-                    // The Part's rule holds: the failure goes unnoticed.
+                    // The failure goes unnoticed.
                     KeyCase{"the key cannot be deleted", {}, {u""}, {u""}},
                     KeyCase{"a sub-key cannot be deleted",
                             {u"A", u"A\\B", u"C"},

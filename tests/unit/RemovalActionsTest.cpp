@@ -132,7 +132,7 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         {u"C:\\Program Files", std::nullopt},
         {u"C:\\PROGRA~1", std::nullopt},
         {u"C:\\users\\root\\DOCUME~1", std::nullopt},
-        // below a protected folder (T2)
+        // below a protected folder
         {u"C:\\windows\\system32\\drivers", std::nullopt},
         {u"C:\\Windows\\System32\\drivers\\etc", std::nullopt},
         {u"C:\\ProgramData\\Microsoft", std::nullopt},
@@ -142,7 +142,7 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         {u"C:\\users\\Default", std::nullopt},
         {u"C:\\users\\Public\\Tessarine", std::nullopt},
         {u"C:\\Config.Msi", std::nullopt},
-        // aliases a string cannot see (T3)
+        // aliases a string cannot see
         {u"\\\\localhost\\C$\\Windows", std::nullopt},
         {u"\\\\localhost\\C$\\Games\\Tessarine", std::nullopt},
         {u"\\\\server\\share\\Tessarine", std::nullopt},
@@ -157,7 +157,7 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         // a link: deleted itself, what it leads to stays
         {u"C:\\Games\\Shortcut", "C:\\Games\\Shortcut"},
         {u"\\\\?\\C:\\Games\\Tessarine", std::nullopt},
-        // names the system's normalisation would change (R4)
+        // names the system's normalisation would change
         {u"C:\\PROGRA~3", std::nullopt},
         {u"C:\\PROGRA~3\\Microsoft", std::nullopt},
         {u"C:\\users\\ROOT~1", std::nullopt},
@@ -176,7 +176,7 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
 }
 
 // The shell folders come from HKCU and can be redirected: they are used
-// wherever they resolve to a local folder outside the refused areas (T4).
+// wherever they resolve to a local folder outside the refused areas.
 TEST_F(RemovalActionsTest, ShellFoldersAreUsedWhereverTheyResolveOutsideTheRefusedAreas) {
     struct Case {
         const char* what;
