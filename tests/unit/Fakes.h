@@ -18,6 +18,8 @@
 #include "base/Text.h"
 #include "uninstall/AfterExit.h"
 #include "uninstall/Registration.h"
+#include "uninstall/Removal.h"
+#include "uninstall/ports/Registry.h"
 #include "uninstall/ports/System.h"
 #include "uninstall/ports/Window.h"
 
@@ -373,7 +375,11 @@ class FakeShell : public uninstall::Folders,
                   public uninstall::Processes,
                   public uninstall::DesktopShell {
 public:
-    explicit FakeShell(Log& log) : log_(log) { knownFolders.folders = MachineKnownFolders(); }
+    // underWine: with Wine's side, empty until a test fills it.
+    explicit FakeShell(Log& log, bool underWine = false) : log_(log) {
+        knownFolders.folders = MachineKnownFolders();
+        if (underWine) wine.emplace();
+    }
 
     // The system of a run over files and this shell.
     uninstall::System Of(FakeFileSystem& files, uninstall::AfterExit* afterExit = nullptr) {
@@ -438,6 +444,39 @@ public:
 
 private:
     Log& log_;
+};
+
+// The launcher as AddMachine installs it.
+inline const Text kLauncher = u"C:\\Games\\Tessarine\\Tessarine.exe";
+inline const Text kInstallFolder = u"C:\\Games\\Tessarine";
+
+enum class Side { Windows, Wine };
+
+// The machine of the host suites: the volume of AddMachine with the launcher
+// registered, the registry, the shell's folders (and Wine's side, empty, on
+// Wine), the copy's hand-over, each writing into one log, and the removal
+// actions of a run over them.
+struct Machine {
+    explicit Machine(Side side = Side::Windows);
+
+    // The registration alone, naming what it names.
+    void Register(const Text& displayIcon, const Text& location);
+    // The record an earlier run left of the clean-up still to do, naming location.
+    void Record(const Text& location);
+    // The volume anew, as AddMachine makes it, whatever a test did to it.
+    void ResetVolume();
+    // The registry accessors of a run: each one logs "registry created", and
+    // "registry released" when it goes.
+    uninstall::RegistryFactory Registries();
+    // Every path of the volume, as it is now.
+    std::set<Text> Paths() const;
+
+    Log log;
+    Hive hive;
+    FakeFileSystem files{log};
+    FakeShell shell;
+    FakeAfterExit afterExit{log};
+    uninstall::RemovalActions actions;
 };
 
 }  // namespace fakes

@@ -18,10 +18,9 @@ const std::string kShortcut = Removal("C:\\users\\root\\Desktop\\Tessarine.lnk")
 
 using Volume = std::map<Text, fakes::Node>;
 
-class RemovalActionsTest : public testing::Test {
+class RemovalActionsTest : public testing::Test, protected fakes::Machine {
 protected:
     void SetUp() override {
-        fakes::AddMachine(files);
         for (const char16_t* folder : {
                  u"C:\\Games\\Tessarine & Co (^1)!",
                  u"C:\\Игры\\Мой Tessarine",
@@ -45,24 +44,24 @@ protected:
         files.Add(u"C:\\users\\root \\Documents\\y.dat");
         files.Add(u"C:\\ProgramData ", fakes::FolderNode(u"PROGRA~4"));
         files.Add(u"C:\\ProgramData \\Microsoft\\z.dat");
-        machine = files.nodes;
+        volume = files.nodes;
     }
 
     // Runs a final clean-up with the install folder given, and the removals
     // after the window has closed; gives what they did.
     std::vector<std::string> CleanUp(const Text& location) {
-        files.nodes = machine;
+        files.nodes = volume;
         return CleanUpAsIs(location);
     }
 
-    // One run's clean-up, judged by what the machine is now.
+    // One run's clean-up, judged by what the volume is now.
     std::vector<std::string> CleanUpAsIs(const Text& location) {
         const Volume before = files.nodes;
         log.clear();
         uninstall::RemovalActions run{shell.Of(files, &afterExit)};
-        fakes::Hive hive;
+        fakes::Hive empty;
         uninstall::Cleanup cleanup{
-            run, [&] { return std::make_unique<fakes::FakeRegistry>(hive, log); }};
+            run, [&] { return std::make_unique<fakes::FakeRegistry>(empty, log); }};
         cleanup.Start(location);
         (void)cleanup.Finish();
         return Done(before);
@@ -84,12 +83,7 @@ protected:
         return done;
     }
 
-    fakes::Log log;
-    fakes::FakeFileSystem files{log};
-    fakes::FakeShell shell{log};
-    fakes::FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{shell.Of(files, &afterExit)};
-    Volume machine;
+    Volume volume;  // what each CleanUp starts from
 };
 
 // Folders are judged by the path the file system gives for them, and what is
@@ -267,7 +261,7 @@ TEST_F(RemovalActionsTest, ShellFoldersAreUsedWhereverTheyResolveOutsideTheRefus
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto folders = shell.folders;
-        files.nodes = machine;
+        files.nodes = volume;
         files.nodes[u"C:\\users\\root\\AppData"].shortName = u"APPDAT~1";
         c.change();
         std::vector<std::string> expected{Removal("C:\\Games\\Tessarine")};
@@ -288,7 +282,7 @@ TEST_F(RemovalActionsTest, ALinkAtTheEndIsJudgedWhereItLiesAndNeverEntered) {
     files.nodes.erase(u"C:\\users\\root\\AppData\\Roaming\\.minecraft");
     files.AddLink(u"C:\\users\\root\\AppData\\Roaming\\.minecraft", u"D:\\Minecraft");
     files.AddLink(u"C:\\users\\root\\AppData\\Roaming\\Microsoft\\Link", u"C:\\Games");
-    machine = files.nodes;
+    volume = files.nodes;
     const struct {
         Text folder;
         bool passes;
@@ -312,7 +306,7 @@ TEST_F(RemovalActionsTest, ALinkAtTheEndIsJudgedWhereItLiesAndNeverEntered) {
     // folder go as links; what they lead to stays.
     EXPECT_THAT(CleanUp(u"C:\\Games\\Shortcut"),
                 UnorderedElementsAreArray({kGameData, Removal("C:\\Games\\Shortcut"), kShortcut}));
-    EXPECT_EQ(files.nodes.size(), machine.size() - 3);
+    EXPECT_EQ(files.nodes.size(), volume.size() - 3);
     EXPECT_TRUE(files.Has(u"D:\\Minecraft\\options.txt"));
     EXPECT_TRUE(files.Has(u"C:\\Games\\Tessarine\\Tessarine.exe"));
 }
@@ -323,7 +317,7 @@ TEST_F(RemovalActionsTest, AShortcutThatIsALinkIsDeletedAsItself) {
     for (const Text& target : {Text(u"C:\\windows\\system32\\kernel32.dll"),
                                Text(u"C:\\users\\Other\\Desktop\\tool.exe")}) {
         SCOPED_TRACE(fakes::Utf8(target));
-        files.nodes = machine;
+        files.nodes = volume;
         files.nodes.erase(shortcut);
         files.AddLink(shortcut, target, false);
         const auto before = files.nodes;
@@ -344,7 +338,7 @@ TEST_F(RemovalActionsTest, AMovedLibraryIsRemovedWhereItLies) {
         it = it->first.rfind(u"C:\\Games", 0) == 0 ? files.nodes.erase(it) : std::next(it);
     }
     files.AddLink(u"C:\\Games", u"D:\\Games");
-    machine = files.nodes;
+    volume = files.nodes;
     EXPECT_TRUE(uninstall::Deleted(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe")));
     EXPECT_FALSE(files.Has(u"D:\\Games\\Tessarine\\Tessarine.exe"));
     EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"),
@@ -485,7 +479,7 @@ TEST_F(RemovalActionsTest, FailedFolderLookupsSkipOnlyWhatNeedsThem) {
 
 TEST_F(RemovalActionsTest, MissingShortcutIsNotAnError) {
     files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
-    machine = files.nodes;
+    volume = files.nodes;
     EXPECT_THAT(CleanUp(u""), ElementsAreArray({kGameData}));
 }
 
@@ -606,13 +600,13 @@ TEST_F(RemovalActionsTest, LinksTheSystemDoesNotReportAreKeptAtEveryRoot) {
     files.AddUnixLink(u"C:\\Games\\Linked", u"C:\\Shared\\Tessarine");
     files.AddUnixLink(shortcut, u"C:\\Shared\\Tessarine.lnk");
     files.AddUnixLink(u"C:\\Games\\Linked.exe", u"C:\\Shared\\Tessarine\\Tessarine.exe");
-    machine = files.nodes;
+    volume = files.nodes;
     EXPECT_THAT(CleanUp(u"C:\\Games\\Linked"), testing::IsEmpty());
-    EXPECT_EQ(files.nodes.size(), machine.size());
+    EXPECT_EQ(files.nodes.size(), volume.size());
     const auto launcher = actions.DeleteLauncher(u"C:\\Games\\Linked.exe");
     EXPECT_FALSE(uninstall::Deleted(launcher));
     EXPECT_TRUE(uninstall::Refused(launcher));
-    EXPECT_EQ(files.nodes.size(), machine.size());
+    EXPECT_EQ(files.nodes.size(), volume.size());
 }
 
 // The local application data folder redirected off the profile still holds
@@ -621,7 +615,7 @@ TEST_F(RemovalActionsTest, ALocalFolderOffTheProfileKeepsItsSystemData) {
     const Text desktop = u"D:\\Local\\Microsoft\\Windows\\Desktop";
     files.Add(desktop + u"\\Tessarine.lnk");
     files.AddFolder(u"D:\\Local\\Temp");
-    machine = files.nodes;
+    volume = files.nodes;
     shell.folders[KnownFolder::LocalAppData] = u"D:\\Local";
     shell.folders[KnownFolder::Desktop] = desktop;
     EXPECT_THAT(CleanUp(u""), ElementsAreArray({kGameData}));
