@@ -424,8 +424,8 @@ private:
     Log& log_;
 };
 
-// The hand-over of a folder that holds the program's image: logs each one.
-// No image by default, so nothing is handed over.
+// The hand-over of a folder that holds the program's image: keeps and logs
+// each one. No image by default, so nothing is handed over.
 class FakeAfterExit : public uninstall::AfterExit {
 public:
     explicit FakeAfterExit(Log& log) : log_(log) {}
@@ -433,14 +433,18 @@ public:
     std::optional<Text> OwnImage() override { return image; }
     base::Status HandOver(uninstall::OpenedFile& folder) override {
         const auto final = folder.FinalPath();
-        const Text path = final ? *final : Text(u"?");
-        log_.push_back("hand over " + Utf8(path.substr(4)) + (starts ? "" : " (fails)"));
+        const Text path = final ? final->substr(4) : Text(u"?");
+        handedOver.push_back(path);
+        log_.push_back("hand over " + Utf8(path) + (starts ? "" : " (fails)"));
         if (!starts) return base::Error::Silent();
         return {};
     }
 
     std::optional<Text> image;
     bool starts = true;
+    // Each folder handed over, by its final path in drive-letter form, in
+    // order; with starts false, each hand-over failed.
+    std::vector<Text> handedOver;
 
 private:
     Log& log_;

@@ -536,7 +536,7 @@ TEST_P(HandOverTest, AFolderHandedToTheCopyKeepsTheRecord) {
     flow.Panel1Click();
     flow.Timer1Timer();
     Close();
-    EXPECT_TRUE(InOrder(log, {"hand over " + fakes::Utf8(holder)}));
+    EXPECT_THAT(afterExit.handedOver, ElementsAre(holder));
     EXPECT_NE(files.Has(kGameData), &holder == &kInstall);
     EXPECT_NE(files.Has(kInstall), &holder == &kGameData);
     EXPECT_EQ(RecordText(), kInstall);

@@ -58,6 +58,7 @@ protected:
     std::vector<std::string> CleanUpAsIs(const Text& location) {
         const Volume before = files.nodes;
         log.clear();
+        afterExit.handedOver.clear();
         uninstall::RemovalActions run{shell.Of(files, &afterExit)};
         fakes::Hive empty;
         uninstall::Cleanup cleanup{
@@ -71,8 +72,9 @@ protected:
     // folder is still there.
     std::vector<std::string> Done(const Volume& before) const {
         std::vector<std::string> done;
-        for (const std::string& line : log) {
-            if (line.starts_with("hand over")) done.push_back(line);
+        for (const Text& folder : afterExit.handedOver) {
+            done.push_back("hand over " + fakes::Utf8(folder) +
+                           (afterExit.starts ? "" : " (fails)"));
         }
         for (const auto& [path, node] : before) {
             const Text parent = path.substr(0, path.rfind(u'\\'));

@@ -239,8 +239,7 @@ TEST(Unattended, TriesAgainEverySecondForThirtySeconds) {
                 EXPECT_EQ(m.Attempts(), 31);
                 EXPECT_EQ(m.Paths(), before);
                 EXPECT_TRUE(m.hive.Has(kEntryKey));
-                EXPECT_THAT(m.log,
-                            testing::Not(testing::Contains(testing::HasSubstr("hand over"))));
+                EXPECT_THAT(m.afterExit.handedOver, IsEmpty());
             }
         }
     }

@@ -375,9 +375,11 @@ TEST_F(UnixSideTest, ADeletionWhoseFolderMovedMeanwhileIsTakenBackAndTheRemovalS
         files.Add(install + u"\\mods\\" + Text(1, u'a' + i % 26) + Text(i / 26 + 1, u'x') +
                   u".jar");
     bool moved = false;
+    Text asked;  // the file whose deletion was asked, by its name after the move
     files.onDelete = [&](const Text& path) {
         if (moved || !path.ends_with(u".jar")) return;
         moved = true;
+        asked = kHome + u"\\Games\\moved" + path.substr(path.rfind(u'\\'));
         files.Rename(install + u"\\mods", kHome + u"\\Games\\moved");
     };
     uninstall::RemovalActions run{shell.Of(files)};
@@ -387,7 +389,7 @@ TEST_F(UnixSideTest, ADeletionWhoseFolderMovedMeanwhileIsTakenBackAndTheRemovalS
     EXPECT_TRUE(moved);
     EXPECT_EQ(files.Below(kHome + u"\\Games\\moved").size(), 40u);
     EXPECT_TRUE(files.Has(install));
-    EXPECT_THAT(log, testing::Contains(testing::StartsWith("undelete")));
+    EXPECT_TRUE(files.Has(asked)) << "the deletion was not taken back: " << fakes::Utf8(asked);
 }
 
 // The copy under Wine: a folder handed over in a prefix is not touched; in
