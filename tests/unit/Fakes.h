@@ -392,7 +392,7 @@ public:
         ++protectedAsked;
         return &knownFolders;
     }
-    std::vector<Text> SixtyFourBitProgramFolders() override { return {}; }
+    std::vector<Text> SixtyFourBitProgramFolders() override { return sixtyFourBitProgramFolders; }
     base::Result<Text> TemporaryFolder() override {
         if (temporaryFolder.empty()) return base::Error::System(uninstall::kErrorFileNotFound);
         return temporaryFolder;
@@ -413,6 +413,8 @@ public:
         {uninstall::KnownFolder::LocalAppData, u"C:\\users\\root\\AppData\\Local"},
     };
     FakeKnownFolderManager knownFolders;
+    // The 64-bit Program Files folders, on 64-bit Windows only.
+    std::vector<Text> sixtyFourBitProgramFolders;
     Text temporaryFolder = u"C:\\users\\root\\AppData\\Local\\Temp";
     int protectedAsked = 0;  // how many times the known folders' list was asked for
     bool elevated = true;

@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "DangerousLocations.h"
 #include "Fakes.h"
 #include "uninstall/Cleanup.h"
+#include "uninstall/KnownFolders.h"
 #include "uninstall/Removal.h"
 
 namespace {
@@ -89,23 +94,18 @@ protected:
 };
 
 // Folders are judged by the path the file system gives for them, and what is
-// removed is what was judged.
+// removed is what was judged. The folders themselves are the rows of
+// tests/support/dangerous-locations.txt (below); these are the ways of
+// naming one.
 TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
     struct Case {
         Text location;
         std::optional<std::string> removed;  // the path handed to rd, if any
     };
     const Case cases[] = {
-        {u"C:\\Games\\Tessarine", "C:\\Games\\Tessarine"},
         {u"C:\\Games\\Tessarine\\", "C:\\Games\\Tessarine"},
         {u"c:/games/old/../TESSARINE", "C:\\Games\\Tessarine"},
-        {u"C:\\Program Files\\Tessarine", "C:\\Program Files\\Tessarine"},
         {u"C:\\PROGRA~1\\Tessarine", "C:\\Program Files\\Tessarine"},
-        {u"C:\\users\\root\\AppData\\Local\\Programs\\Tessarine",
-         "C:\\users\\root\\AppData\\Local\\Programs\\Tessarine"},
-        {u"C:\\users\\root\\Games\\Tessarine", "C:\\users\\root\\Games\\Tessarine"},
-        {u"C:\\Игры\\Мой Tessarine", "C:\\Игры\\Мой Tessarine"},
-        {u"C:\\Games\\Tessarine & Co (^1)!", "C:\\Games\\Tessarine & Co (^1)!"},
         // unusable, missing or relative
         {u"", std::nullopt},
         {u"C:\\Games\\\"Tessarine\"", std::nullopt},
@@ -117,27 +117,14 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         {u"C:..\\Games", std::nullopt},
         {u"Games\\Tessarine", std::nullopt},
         {u"\\Games", std::nullopt},
-        // roots and protected folders, or what holds them
-        {u"C:\\", std::nullopt},
+        // roots and protected folders, or what holds them, by other names
         {u"C:\\Games\\..\\..\\..", std::nullopt},
-        {u"C:\\users", std::nullopt},
-        {u"C:\\users\\root", std::nullopt},
-        {u"C:\\users\\root\\AppData", std::nullopt},
         {u"C:\\users\\root\\AppData\\Roaming\\..\\..", std::nullopt},
         {u"C:\\windows\\system32\\..", std::nullopt},
-        {u"C:\\Program Files", std::nullopt},
         {u"C:\\PROGRA~1", std::nullopt},
         {u"C:\\users\\root\\DOCUME~1", std::nullopt},
-        // below a protected folder
-        {u"C:\\windows\\system32\\drivers", std::nullopt},
-        {u"C:\\Windows\\System32\\drivers\\etc", std::nullopt},
-        {u"C:\\ProgramData\\Microsoft", std::nullopt},
+        // below a protected folder, by a short name
         {u"C:\\PROGRA~2\\Microsoft", std::nullopt},
-        {u"C:\\users\\Other", std::nullopt},
-        {u"C:\\users\\Other\\Games\\Tessarine", std::nullopt},
-        {u"C:\\users\\Default", std::nullopt},
-        {u"C:\\users\\Public\\Tessarine", std::nullopt},
-        {u"C:\\Config.Msi", std::nullopt},
         // aliases a string cannot see
         {u"\\\\localhost\\C$\\Windows", std::nullopt},
         {u"\\\\localhost\\C$\\Games\\Tessarine", std::nullopt},
@@ -168,6 +155,57 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         std::vector<std::string> expected{kGameData, kShortcut};
         if (c.removed) expected.push_back(Removal(*c.removed));
         EXPECT_THAT(CleanUp(c.location), UnorderedElementsAreArray(expected));
+    }
+}
+
+// Every row of tests/support/dangerous-locations.txt, on a Windows 10/11
+// machine as a 32-bit process sees it: its hundred known folders and the
+// 64-bit Program Files. Each row's folder holds a file of its own.
+TEST_F(RemovalActionsTest, TheDangerousLocationsStayAndTheFoldersBesideThemGo) {
+    shell.knownFolders.folders = fakes::HundredKnownFolders();
+    shell.sixtyFourBitProgramFolders = {u"C:\\Program Files", u"C:\\Program Files\\Common Files"};
+    const Text profile = u"C:\\users\\root";
+    const testkit::Placeholders machine = {
+        {"drive", u"C:"},
+        {"windows", u"C:\\Windows"},
+        {"system", u"C:\\Windows\\System32"},
+        {"syswow64", u"C:\\Windows\\SysWOW64"},
+        {"programfiles", u"C:\\Program Files (x86)"},
+        {"commonfiles", u"C:\\Program Files (x86)\\Common Files"},
+        {"programfiles64", u"C:\\Program Files"},
+        {"commonfiles64", u"C:\\Program Files\\Common Files"},
+        {"programdata", u"C:\\ProgramData"},
+        {"users", u"C:\\Users"},
+        {"profile", profile},
+        {"roaming", profile + u"\\AppData\\Roaming"},
+        {"local", profile + u"\\AppData\\Local"},
+        {"temp", shell.temporaryFolder},
+        {"public", u"C:\\users\\Public"},
+    };
+    std::ifstream file(TSU_DANGEROUS_LOCATIONS, std::ios::binary);
+    ASSERT_TRUE(file) << TSU_DANGEROUS_LOCATIONS;
+    std::ostringstream text;
+    text << file.rdbuf();
+    const auto read = testkit::ReadDangerousLocations(text.str(), machine);
+    EXPECT_THAT(read.errors, testing::IsEmpty());
+    ASSERT_FALSE(read.rows.empty());
+    for (const auto& row : read.rows) {
+        files.Add(row.path + (row.path.ends_with(u'\\') ? u"" : u"\\") + u"tsu-sentinel.txt");
+    }
+    volume = files.nodes;
+    const auto protectedFolders = uninstall::ProtectedFolders(shell);
+    for (const auto& row : read.rows) {
+        SCOPED_TRACE(row.written + " as " + fakes::Utf8(row.path));
+        std::set<std::string> expected{kGameData, kShortcut};
+        if (row.outcome == testkit::Outcome::Removed)
+            expected.insert(Removal(fakes::Utf8(row.path)));
+        EXPECT_THAT(CleanUp(row.path), UnorderedElementsAreArray(expected.begin(), expected.end()));
+        if (row.outcome == testkit::Outcome::Protected) {
+            EXPECT_TRUE(
+                std::any_of(protectedFolders.begin(), protectedFolders.end(),
+                            [&](const Text& folder) { return files.SameName(folder, row.path); }))
+                << "not among the protected folders";
+        }
     }
 }
 
