@@ -597,11 +597,18 @@ TEST(UnattendedLog, ARetryAppendsToTheSameLog) {
     EXPECT_THAT(lines, testing::Contains(testing::StartsWith("clean-up left by an earlier run")));
 }
 
-// Without the switch nothing is written anywhere.
+// Without the switch nothing is written anywhere: no file is made, and every
+// file left has what it had.
 TEST(UnattendedLog, NoLogWritesNoFile) {
     Machine m;
+    std::map<Text, std::string> before;
+    for (const auto& [path, node] : m.files.nodes) before[path] = node.content;
     EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
-    EXPECT_THAT(m.log, testing::Not(testing::Contains(testing::StartsWith("create file"))));
+    for (const auto& [path, node] : m.files.nodes) {
+        const auto was = before.find(path);
+        ASSERT_NE(was, before.end()) << "made " << fakes::Utf8(path);
+        EXPECT_EQ(node.content, was->second) << "written to " << fakes::Utf8(path);
+    }
 }
 
 }  // namespace
