@@ -166,24 +166,82 @@ class NoRegistration(FlowTest):
         self.assertIsNone(self.prefix.reg_query(staging.RECORD), "a record was written")
 
 
-class Closing(FlowTest):
-    def test_close_label_touches_nothing(self):
-        staged = self.stage()
-        self.start_to_welcome()
-        self.click(*layout.CLOSE_LABEL.centre)
-        self.assert_exit_zero()
-        self.prefix.wait_idle()
-        self.assert_left_alone(staged)
+# The ways a window is asked to close, as a person or another program asks.
+CLOSE_REQUESTS = {
+    "close_label": lambda t: t.click(*layout.CLOSE_LABEL.centre),
+    # WM_DELETE_WINDOW, what a window manager sends for its close button.
+    "window_manager_close": lambda t: t.xvfb.x.request_close(t.main_window().id),
+    # WM_SYSCOMMAND SC_CLOSE, what the taskbar's close command sends.
+    "taskbar_close": lambda t: t.session.close_from_taskbar(),
+    # WM_CLOSE, as another program asks the window to close.
+    "wm_close": lambda t: t.session.ask_to_close(),
+    # Typed on the keyboard, which goes to the window with the focus.
+    "alt_f4": lambda t: t.typed("alt+F4"),
+    "escape": lambda t: t.typed("Escape"),
+}
 
-    def close_request_on_completion(self, request):
+# What a request does on a screen.
+CLOSES = "closes: exit 0, nothing removed, no record"
+KEEPS_RECORD = "closes: exit 0, the folders stay, the record kept for the next run"
+IGNORED = "ignored: the screen stays, and the bar then finishes the uninstall"
+
+# Each request on each screen. On the completion screen the close label is
+# hidden and Esc does nothing.
+CLOSE_CELLS = [
+    ("close_label", "welcome", CLOSES),
+    ("close_label", "completion", IGNORED),
+    ("window_manager_close", "welcome", CLOSES),
+    ("window_manager_close", "completion", KEEPS_RECORD),
+    ("taskbar_close", "welcome", CLOSES),
+    ("taskbar_close", "completion", KEEPS_RECORD),
+    ("wm_close", "welcome", CLOSES),
+    ("wm_close", "completion", KEEPS_RECORD),
+    ("alt_f4", "welcome", CLOSES),
+    ("alt_f4", "completion", KEEPS_RECORD),
+    ("escape", "welcome", CLOSES),
+    ("escape", "completion", IGNORED),
+]
+
+
+class Closing(FlowTest):
+    """One test for each cell of CLOSE_CELLS: test_<request>_on_<screen>."""
+
+    def typed(self, keys: str) -> None:
+        self.xvfb.key(keys)
+        self.note(f"typed {keys}")
+
+    def close_cell(self, request: str, screen: str, outcome: str):
+        self.note(f"{request} on the {screen} screen: {outcome}")
         staged = self.stage()
-        self.start_to_welcome()
-        self.press_to_completion()
-        self.assert_removed_by_first_press(staged)
-        request()
+        welcome = self.start_to_welcome()
+        if screen == "welcome":
+            self.assert_welcome(welcome)
+        else:
+            self.press_to_completion()
+            self.assert_removed_by_first_press(staged)
+        shown = self.screen()
+        CLOSE_REQUESTS[request](self)
+        if outcome == IGNORED:
+            time.sleep(0.5)   # what the request would have drawn, drawn by now
+            self.assertTrue(self.session.running(), f"{request} ended the program")
+            self.assertEqual(self.screen().tobytes(), shown.tobytes(),
+                             f"{request} changed the {screen} screen")
+            self.assertEqual(staged.record_values(),
+                             {"InstallLocation": ("REG_SZ", str(staged.install_dir))})
+            self.assert_sandboxed()
+            self.click_bar()
+            self.assert_exit_zero()
+            poll(lambda: not staged.still_there(), 90, interval=0.2, what="the clean-up")
+            self.prefix.wait_idle()
+            self.assertEqual(staged.damaged_sentinels(), [])
+            self.assertIsNone(staged.record_values(), "the record")
+            return
         self.assert_exit_zero()
         # Every process of the prefix has ended: a clean-up would have run by now.
         self.prefix.wait_idle()
+        if outcome == CLOSES:
+            self.assert_left_alone(staged)
+            return
         for path in (staged.install_dir, staged.minecraft, staged.shortcut):
             self.assertTrue(staged.exists(path), f"{path} was removed")
         self.assertEqual([p for p in staged.untouched() if not p.startswith(str(staged.exe))],
@@ -193,42 +251,17 @@ class Closing(FlowTest):
         self.assertEqual(staged.record_values(),
                          {"InstallLocation": ("REG_SZ", str(staged.install_dir))})
 
-    def test_window_manager_close_on_completion(self):
-        """WM_DELETE_WINDOW, what a window manager sends for its close button."""
-        self.close_request_on_completion(
-            lambda: self.xvfb.x.request_close(self.main_window().id))
 
-    def test_taskbar_close_on_completion(self):
-        """WM_SYSCOMMAND SC_CLOSE, what the taskbar's close command sends."""
-        self.close_request_on_completion(self.session.close_from_taskbar)
+def _add_close_cells():
+    for request, screen, outcome in CLOSE_CELLS:
+        def test(self, request=request, screen=screen, outcome=outcome):
+            self.close_cell(request, screen, outcome)
+        test.__name__ = f"test_{request}_on_{screen}"
+        test.__doc__ = f"{request} on the {screen} screen {outcome}"
+        setattr(Closing, test.__name__, test)
 
-    def close_request_on_welcome(self, request):
-        staged = self.stage()
-        self.start_to_welcome()
-        request()
-        self.assert_exit_zero()
-        self.prefix.wait_idle()
-        self.assert_left_alone(staged)
 
-    def test_window_manager_close_on_welcome(self):
-        self.close_request_on_welcome(lambda: self.xvfb.x.request_close(self.main_window().id))
-
-    def test_wm_close_on_welcome(self):
-        self.close_request_on_welcome(self.session.ask_to_close)
-
-    def test_wm_close_on_completion(self):
-        self.close_request_on_completion(self.session.ask_to_close)
-
-    def alt_f4(self):
-        """Alt+F4 typed on the keyboard, which goes to the window with the focus."""
-        self.xvfb.key("alt+F4")
-        self.note("Alt+F4")
-
-    def test_alt_f4_on_welcome(self):
-        self.close_request_on_welcome(self.alt_f4)
-
-    def test_alt_f4_on_completion(self):
-        self.close_request_on_completion(self.alt_f4)
+_add_close_cells()
 
 
 class Clicks(FlowTest):

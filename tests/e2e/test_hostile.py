@@ -7,6 +7,10 @@ message once, then the welcome screen, the entry kept); a refused
 InstallLocation, or a shell folder redirected out of the user's profile, is
 skipped while the rest of the clean-up goes on.
 
+The folders themselves, those that must stay and some beside them that go,
+are the rows of tests/support/dangerous-locations.txt (DangerousLocations);
+the rows here are the ways of naming one.
+
 Wine 8 reports no Unix link as a reparse point and makes no junctions, so the
 rows with links (a junction above, a directory link, a redirected shell
 folder that is a link) run on the host, over the fake file system of
@@ -14,10 +18,12 @@ tests/unit; Unix links, which Wine opens as their targets, are rows of
 test_default_prefix.py."""
 
 import os
+import re
 from pathlib import PureWindowsPath
 
+from e2ecase import REPO
 from test_flow import FlowTest
-from tsudrive.session import PROGRAM_DIR
+from tsudrive.session import PROGRAM_DIR, hold, release
 
 SYSTEM_FILE = PureWindowsPath(r"C:\windows\system32\kernel32.dll")
 DRIVERS = PureWindowsPath(r"C:\windows\system32\drivers")
@@ -25,6 +31,29 @@ OTHER_PROFILE = PureWindowsPath(r"C:\users\Other")
 PROGRAM_DATA = PureWindowsPath(r"C:\ProgramData")
 SHELL_FOLDERS = (r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer"
                  r"\User Shell Folders")
+DANGEROUS_LOCATIONS = REPO / "tests" / "support" / "dangerous-locations.txt"
+OUTCOMES = ("protected", "kept", "removed")
+# The rows of the file are shared out among this many tests, each in its own prefix.
+LOCATION_SHARDS = 4
+
+
+def read_locations(values: dict) -> list[tuple[str, str, PureWindowsPath]]:
+    """The file's rows as (outcome, as written, path), the placeholders filled
+    from values; a row whose placeholder is None there is left out."""
+    rows = []
+    for line in DANGEROUS_LOCATIONS.read_text(encoding="utf-8").splitlines():
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        outcome, _, written = (part.strip() for part in line.partition("|"))
+        names = re.findall(r"\{(\w+)\}", written)
+        if outcome not in OUTCOMES or not written or any(n not in values for n in names):
+            raise ValueError(f"{DANGEROUS_LOCATIONS.name}: cannot read {line!r}")
+        if any(values[n] is None for n in names):
+            continue
+        path = re.sub(r"\{(\w+)\}", lambda m: values[m.group(1)], written)
+        rows.append((outcome, written, PureWindowsPath(path)))
+    return rows
 
 
 class HostileStage(FlowTest):
@@ -83,6 +112,107 @@ class HostileStage(FlowTest):
             file = self.prefix.unix(path)
             self.assertTrue(file.is_file(), f"{path} is gone")
             self.assertEqual(file.read_bytes(), content, f"{path} has changed")
+
+
+class DangerousLocations(HostileStage):
+    """Each row of tests/support/dangerous-locations.txt as InstallLocation,
+    with a sentinel in its folder: a protected or a kept one is skipped while
+    the launcher, its entry, the game data and the shortcut still go; a
+    removed one goes, and nothing beside it. One session for a test's rows."""
+
+    def machine(self) -> dict:
+        """The placeholders' values, as the 32-bit program sees them: the
+        environment of the 32-bit command processor."""
+        wide = self.config.arch == "win64"
+        cmd = "C:\\windows\\syswow64\\cmd.exe" if wide else "C:\\windows\\system32\\cmd.exe"
+        result = self.prefix.run(cmd, "/d", "/c", "set")
+        env = {}
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            name, equals, value = line.partition("=")
+            if equals:
+                env[name.upper()] = value.strip()
+
+        def only64(value):
+            return value if wide else None
+
+        profile = env["USERPROFILE"]
+        windows = env["SYSTEMROOT"]
+        values = {
+            "drive": env["SYSTEMDRIVE"],
+            "windows": windows,
+            "system": windows + "\\system32",
+            "syswow64": only64(windows + "\\syswow64"),
+            "programfiles": env["PROGRAMFILES"],
+            "commonfiles": env["COMMONPROGRAMFILES"],
+            "programfiles64": only64(env.get("PROGRAMW6432")),
+            "commonfiles64": only64(env.get("COMMONPROGRAMW6432")),
+            "programdata": env["PROGRAMDATA"],
+            "users": str(PureWindowsPath(profile).parent),
+            "profile": profile,
+            "roaming": env["APPDATA"],
+            "local": env["LOCALAPPDATA"],
+            "temp": env["TEMP"],
+            "public": env["PUBLIC"],
+        }
+        self.note(f"the placeholders, from {cmd}: {values}")
+        return values
+
+    def shard(self, index: int):
+        self.plant()
+        holder = hold(self.prefix, self.session.probe_exe)
+        runs = []
+        try:
+            rows = read_locations(self.machine())[index::LOCATION_SHARDS]
+            self.note(f"rows {index} of {LOCATION_SHARDS}: "
+                      + ", ".join(f"{o} {w} ({p})" for o, w, p in rows))
+            self.assertTrue(rows)
+            for number, (outcome, written, row) in enumerate(rows):
+                with self.subTest(row=written):
+                    runs.append(self.location_row(outcome, written, row, number))
+        finally:
+            release(holder)
+        # Once nothing runs any more: a removal still under way shows now.
+        self.prefix.wait_idle()
+        removed = [run[2] for run in runs if run[0] == "removed"]
+        for outcome, written, row, before, sentinel, content, allowed in runs:
+            with self.subTest(row=written, after="the end of every process"):
+                self.assertTrue(sentinel.is_file(), f"{sentinel} is gone")
+                self.assertEqual(sentinel.read_bytes(), content)
+                if outcome == "removed":
+                    self.assertFalse(self.prefix.unix(row).exists(), f"{row} is back")
+                self.assertEqual(self.removed_since(before, allowed=allowed + removed), [])
+        self.assert_planted_intact()
+
+    def location_row(self, outcome: str, written: str, row: PureWindowsPath, number: int):
+        folder = self.prefix.unix(row)
+        folder.mkdir(parents=True, exist_ok=True)
+        # In a removed row's folder the sentinel would go with it: it lies
+        # beside, named for its row, as another row's folder may lie there too.
+        sentinel = (folder.parent if outcome == "removed" else folder) / f"tsu-sentinel-{number}.txt"
+        content = f"{outcome}: {written}".encode()
+        sentinel.write_bytes(content)
+        (folder / "inside.txt").write_bytes(b"inside")
+        staged = self.stage(InstallLocation=("REG_SZ", str(row)))
+        self.note(f"{outcome} {written}: InstallLocation {row}")
+        # The session is held open for the next row: the exit is the end.
+        before = self.run_both_presses(settle=False)
+        self.assert_removed_by_first_press(staged)
+        for path in (staged.minecraft, staged.shortcut):
+            self.assertFalse(staged.exists(path), f"{path} is still there")
+        allowed = [staged.exe, staged.minecraft, staged.shortcut]
+        if outcome == "removed":
+            self.assertFalse(folder.exists(), f"{row} is still there")
+            allowed.append(row)
+        else:
+            self.assertTrue((folder / "inside.txt").is_file(), f"{row} was removed")
+            self.assertEqual([p for p in staged.untouched() if not any(
+                p.startswith(str(a)) for a in allowed)], [])
+        self.assertTrue(sentinel.is_file(), f"{sentinel} is gone")
+        self.assertEqual(sentinel.read_bytes(), content)
+        self.assertEqual(self.removed_since(before, allowed=allowed), [])
+        self.assertEqual(staged.damaged_sentinels(), [])
+        self.assert_planted_intact()
+        return outcome, written, row, before, sentinel, content, allowed
 
 
 class HostileDisplayIcon(HostileStage):
@@ -231,9 +361,6 @@ DISPLAY_ICONS = {
 }
 
 INSTALL_LOCATIONS = {
-    "below_windows": lambda t: DRIVERS,
-    "below_program_data": lambda t: PROGRAM_DATA / "Microsoft",
-    "another_profile": lambda t: OTHER_PROFILE,
     "loopback_share": lambda t: loopback(install_dir(t)),
     # The profile's own name ("root") fits 8.3 and has no other spelling here.
     "short_name_in_profile": lambda t: t.short(profile(t) / "Documents"),
@@ -253,3 +380,4 @@ def _add(cls, method, rows):
 
 _add(HostileDisplayIcon, "refused_display_icon", DISPLAY_ICONS)
 _add(HostileInstallLocation, "refused_install_location", INSTALL_LOCATIONS)
+_add(DangerousLocations, "shard", {f"rows_{index}": index for index in range(LOCATION_SHARDS)})

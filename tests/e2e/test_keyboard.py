@@ -92,7 +92,8 @@ class KeyboardTest(E2ETest, ScreenChecks):
 
 class PressKeys(KeyboardTest):
     """Enter and Space press the bar on the welcome and the completion screen;
-    Esc does nothing while the close label is hidden (working, completion)."""
+    Esc does nothing while the close label is hidden (working, completion).
+    Esc on the welcome screen is a cell of test_flow.CLOSE_CELLS."""
 
     def run_with(self, key: str):
         staged = self.start_with_reference()
@@ -115,11 +116,6 @@ class PressKeys(KeyboardTest):
 
     def test_space(self):
         self.run_with("space")
-
-    def test_escape_on_welcome_closes_and_touches_nothing(self):
-        staged = self.start_with_reference()
-        self.key("Escape")
-        self.assert_left_alone(staged)
 
 
 class TabKey(KeyboardTest):

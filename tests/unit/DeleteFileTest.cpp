@@ -16,10 +16,9 @@ using uninstall::Refused;
 
 // The launcher's deletion over a volume with links, short names and other
 // people's files: what DisplayIcon may name, and what it can never reach.
-class DeleteLauncherTest : public testing::Test {
+class DeleteLauncherTest : public testing::Test, protected fakes::Machine {
 protected:
     void SetUp() override {
-        fakes::AddMachine(files);
         files.Add(u"C:\\Игры\\Мой Tessarine\\Tessarine.exe");
         files.Add(u"C:\\Games\\Tessarine & Co (^1)\\Tessarine.exe");
         files.Add(u"C:\\Games\\ReadOnly\\Tessarine.exe", fakes::FileNode(0x21));
@@ -38,18 +37,12 @@ protected:
         files.Add(u"D:\\Library\\Tessarine\\Tessarine.exe");
         files.AddLink(u"C:\\Library", u"D:\\Library");
     }
-
-    fakes::Log log;
-    fakes::FakeFileSystem files{log};
-    fakes::FakeShell shell{log};
-    fakes::FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{shell.Of(files, &afterExit)};
 };
 
 // Failed: waiting cannot change it; InUse: it may pass once the launcher ends.
 enum class Outcome { Deleted, Refused, Failed, InUse };
 
-std::set<Text> Paths(const std::map<Text, fakes::Node>& nodes) {
+std::set<Text> PathsOf(const std::map<Text, fakes::Node>& nodes) {
     std::set<Text> paths;
     for (const auto& [path, node] : nodes) paths.insert(path);
     return paths;
@@ -135,9 +128,9 @@ TEST_F(DeleteLauncherTest, OnlyARegularFileOutsideTheRefusedAreasIsDeleted) {
         // What the path reaches is there, so a refusal comes from the checks,
         // not from a miss; it goes only when deleted, and nothing else does.
         EXPECT_EQ(before.count(c.file), c.file.empty() ? 0u : 1u);
-        auto expected = Paths(before);
+        auto expected = PathsOf(before);
         if (c.outcome == Outcome::Deleted) expected.erase(c.file);
-        EXPECT_EQ(Paths(files.nodes), expected);
+        EXPECT_EQ(Paths(), expected);
     }
 }
 
@@ -178,7 +171,7 @@ TEST_F(DeleteLauncherTest, OnlyAFileInUseIsWorthWaitingFor) {
         {"not found", u"C:\\Games\\Tessarine\\Gone.exe", false, uninstall::kErrorFileNotFound},
         {"refused", u"C:\\windows\\system32\\kernel32.dll", false, 0},
     };
-    const auto before = Paths(files.nodes);
+    const auto before = Paths();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
@@ -186,7 +179,7 @@ TEST_F(DeleteLauncherTest, OnlyAFileInUseIsWorthWaitingFor) {
         EXPECT_FALSE(Deleted(result));
         EXPECT_EQ(result.code, c.error);
         EXPECT_EQ(CannotPass(c.displayIcon, result), !c.worthWaiting);
-        EXPECT_EQ(Paths(files.nodes), before) << "a failed deletion removed something";
+        EXPECT_EQ(Paths(), before) << "a failed deletion removed something";
     }
     // The own image is never even asked to go.
     log.clear();

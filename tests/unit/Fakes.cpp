@@ -6,6 +6,7 @@
 
 #include "base/Reports.h"
 #include "uninstall/KnownFolders.h"
+#include "uninstall/Launcher.h"
 
 namespace fakes {
 
@@ -984,6 +985,38 @@ void WineMachine::Map(char16_t letter, const Text& unixPath, const Text& link) {
     wine.links[letter] = link.empty() ? unixPath : link;
     const char16_t lower = letter >= u'A' && letter <= u'Z' ? letter - u'A' + u'a' : letter;
     wine.drives[letter] = prefix + u"/dosdevices/" + Text{lower, u':', u'/'};
+}
+
+Machine::Machine(Side side) : shell(log, side == Side::Wine), actions(shell.Of(files, &afterExit)) {
+    AddMachine(files);
+    Register(kLauncher, kInstallFolder);
+}
+
+void Machine::Register(const Text& displayIcon, const Text& location) {
+    hive.keys[uninstall::kEntryKey] = {{u"DisplayIcon", {displayIcon}},
+                                       {u"InstallLocation", {location}}};
+}
+
+void Machine::Record(const Text& location) {
+    hive.keys[uninstall::kRecordKey] = {{u"InstallLocation", {location}}};
+}
+
+void Machine::ResetVolume() {
+    files.nodes.clear();
+    AddMachine(files);
+}
+
+uninstall::RegistryFactory Machine::Registries() {
+    return [this] {
+        log.push_back("registry created");
+        return std::make_unique<FakeRegistry>(hive, log);
+    };
+}
+
+std::set<Text> Machine::Paths() const {
+    std::set<Text> paths;
+    for (const auto& [path, node] : files.nodes) paths.insert(path);
+    return paths;
 }
 
 }  // namespace fakes

@@ -18,6 +18,8 @@
 #include "base/Text.h"
 #include "uninstall/AfterExit.h"
 #include "uninstall/Registration.h"
+#include "uninstall/Removal.h"
+#include "uninstall/ports/Registry.h"
 #include "uninstall/ports/System.h"
 #include "uninstall/ports/Window.h"
 
@@ -373,7 +375,11 @@ class FakeShell : public uninstall::Folders,
                   public uninstall::Processes,
                   public uninstall::DesktopShell {
 public:
-    explicit FakeShell(Log& log) : log_(log) { knownFolders.folders = MachineKnownFolders(); }
+    // underWine: with Wine's side, empty until a test fills it.
+    explicit FakeShell(Log& log, bool underWine = false) : log_(log) {
+        knownFolders.folders = MachineKnownFolders();
+        if (underWine) wine.emplace();
+    }
 
     // The system of a run over files and this shell.
     uninstall::System Of(FakeFileSystem& files, uninstall::AfterExit* afterExit = nullptr) {
@@ -386,7 +392,7 @@ public:
         ++protectedAsked;
         return &knownFolders;
     }
-    std::vector<Text> SixtyFourBitProgramFolders() override { return {}; }
+    std::vector<Text> SixtyFourBitProgramFolders() override { return sixtyFourBitProgramFolders; }
     base::Result<Text> TemporaryFolder() override {
         if (temporaryFolder.empty()) return base::Error::System(uninstall::kErrorFileNotFound);
         return temporaryFolder;
@@ -407,6 +413,8 @@ public:
         {uninstall::KnownFolder::LocalAppData, u"C:\\users\\root\\AppData\\Local"},
     };
     FakeKnownFolderManager knownFolders;
+    // The 64-bit Program Files folders, on 64-bit Windows only.
+    std::vector<Text> sixtyFourBitProgramFolders;
     Text temporaryFolder = u"C:\\users\\root\\AppData\\Local\\Temp";
     int protectedAsked = 0;  // how many times the known folders' list was asked for
     bool elevated = true;
@@ -418,8 +426,8 @@ private:
     Log& log_;
 };
 
-// The hand-over of a folder that holds the program's image: logs each one.
-// No image by default, so nothing is handed over.
+// The hand-over of a folder that holds the program's image: keeps and logs
+// each one. No image by default, so nothing is handed over.
 class FakeAfterExit : public uninstall::AfterExit {
 public:
     explicit FakeAfterExit(Log& log) : log_(log) {}
@@ -427,17 +435,54 @@ public:
     std::optional<Text> OwnImage() override { return image; }
     base::Status HandOver(uninstall::OpenedFile& folder) override {
         const auto final = folder.FinalPath();
-        const Text path = final ? *final : Text(u"?");
-        log_.push_back("hand over " + Utf8(path.substr(4)) + (starts ? "" : " (fails)"));
+        const Text path = final ? final->substr(4) : Text(u"?");
+        handedOver.push_back(path);
+        log_.push_back("hand over " + Utf8(path) + (starts ? "" : " (fails)"));
         if (!starts) return base::Error::Silent();
         return {};
     }
 
     std::optional<Text> image;
     bool starts = true;
+    // Each folder handed over, by its final path in drive-letter form, in
+    // order; with starts false, each hand-over failed.
+    std::vector<Text> handedOver;
 
 private:
     Log& log_;
+};
+
+// The launcher as AddMachine installs it.
+inline const Text kLauncher = u"C:\\Games\\Tessarine\\Tessarine.exe";
+inline const Text kInstallFolder = u"C:\\Games\\Tessarine";
+
+enum class Side { Windows, Wine };
+
+// The machine of the host suites: the volume of AddMachine with the launcher
+// registered, the registry, the shell's folders (and Wine's side, empty, on
+// Wine), the copy's hand-over, each writing into one log, and the removal
+// actions of a run over them.
+struct Machine {
+    explicit Machine(Side side = Side::Windows);
+
+    // The registration alone, naming what it names.
+    void Register(const Text& displayIcon, const Text& location);
+    // The record an earlier run left of the clean-up still to do, naming location.
+    void Record(const Text& location);
+    // The volume anew, as AddMachine makes it, whatever a test did to it.
+    void ResetVolume();
+    // The registry accessors of a run: each one logs "registry created", and
+    // "registry released" when it goes.
+    uninstall::RegistryFactory Registries();
+    // Every path of the volume, as it is now.
+    std::set<Text> Paths() const;
+
+    Log log;
+    Hive hive;
+    FakeFileSystem files{log};
+    FakeShell shell;
+    FakeAfterExit afterExit{log};
+    uninstall::RemovalActions actions;
 };
 
 }  // namespace fakes

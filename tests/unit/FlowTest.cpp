@@ -19,8 +19,8 @@ using uninstall::kLauncherRunningMessage;
 using uninstall::kRecordKey;
 using uninstall::Screen;
 
-const Text kExe = u"C:\\Games\\Tessarine\\Tessarine.exe";
-const Text kInstall = u"C:\\Games\\Tessarine";
+const Text kExe = fakes::kLauncher;
+const Text kInstall = fakes::kInstallFolder;
 const Text kGameData = u"C:\\users\\root\\AppData\\Roaming\\.minecraft";
 const Text kShortcut = u"C:\\users\\root\\Desktop\\Tessarine.lnk";
 
@@ -60,27 +60,12 @@ std::string CaseName(const char* description) {
     return name;
 }
 
-class FlowTest : public testing::Test {
+class FlowTest : public testing::Test, protected fakes::Machine {
 protected:
-    void SetUp() override {
-        fakes::AddMachine(files);
-        Stage(kExe, kInstall);
-    }
-
-    // The registration alone, naming what it names.
-    void Register(const Text& displayIcon, const Text& location) {
-        hive.keys[kEntryKey] = {{u"DisplayIcon", {displayIcon}}, {u"InstallLocation", {location}}};
-    }
-
     // The registration and the launcher it names.
     void Stage(const Text& displayIcon, const Text& location) {
         Register(displayIcon, location);
         files.Add(displayIcon);
-    }
-
-    // A record of the clean-up still to do, naming location.
-    void Record(const Text& location) {
-        hive.keys[kRecordKey] = {{u"InstallLocation", {location}}};
     }
 
     // The record's text as stored, when the key holds it alone.
@@ -110,19 +95,6 @@ protected:
         flow.Finish();
     }
 
-    std::set<Text> Paths() const {
-        std::set<Text> paths;
-        for (const auto& [path, node] : files.nodes) paths.insert(path);
-        return paths;
-    }
-
-    uninstall::RegistryFactory Registries() {
-        return [this] {
-            log.push_back("registry created");
-            return std::make_unique<fakes::FakeRegistry>(hive, log);
-        };
-    }
-
     // Another run of the program over the same registry and files, started.
     struct NextRun {
         explicit NextRun(FlowTest& test)
@@ -133,13 +105,7 @@ protected:
         uninstall::UninstallFlow flow;
     };
 
-    Log log;
-    fakes::Hive hive;
     fakes::FakeWindow window{log};
-    fakes::FakeFileSystem files{log};
-    fakes::FakeShell shell{log};
-    fakes::FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{shell.Of(files, &afterExit)};
     uninstall::UninstallFlow flow{window, Registries(), actions};
 };
 
@@ -212,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, RegistrationDeletion,
     testing::Values(KeyCase{"no sub-keys", {}, {}, {}},
                     KeyCase{"sub-keys two deep", {u"A", u"A\\B", u"C"}, {}, {}},
-                    // The Part's rule holds: the failure goes unnoticed.
+                    // The failure goes unnoticed.
                     KeyCase{"the key cannot be deleted", {}, {u""}, {u""}},
                     KeyCase{"a sub-key cannot be deleted",
                             {u"A", u"A\\B", u"C"},
@@ -570,7 +536,7 @@ TEST_P(HandOverTest, AFolderHandedToTheCopyKeepsTheRecord) {
     flow.Panel1Click();
     flow.Timer1Timer();
     Close();
-    EXPECT_TRUE(InOrder(log, {"hand over " + fakes::Utf8(holder)}));
+    EXPECT_THAT(afterExit.handedOver, ElementsAre(holder));
     EXPECT_NE(files.Has(kGameData), &holder == &kInstall);
     EXPECT_NE(files.Has(kInstall), &holder == &kGameData);
     EXPECT_EQ(RecordText(), kInstall);
@@ -760,8 +726,7 @@ TEST_F(FlowTest, ARecordNamingARefusedFolderRemovesTheRestAndGoes) {
     for (const Text& named : {Text(u"C:\\windows"), Text(u"C:\\users\\root"),
                               Text(u"C:\\Games\\Link"), Text(u"C:\\Games\\%APPDATA%")}) {
         SCOPED_TRACE(fakes::Utf8(named));
-        files.nodes.clear();
-        SetUp();
+        ResetVolume();
         files.AddLink(u"C:\\Games\\Link", u"C:\\Program Files");
         hive.keys.erase(kEntryKey);
         Record(named);
@@ -796,8 +761,7 @@ TEST_F(FlowTest, ALauncherAlreadyGoneGoesOnAsAfterItsDeletion) {
     window.onMessage = [&] { EXPECT_EQ(window.screen, Screen::Working); };
     for (const Text& displayIcon : cases) {
         SCOPED_TRACE(fakes::Utf8(displayIcon));
-        files.nodes.clear();
-        SetUp();
+        ResetVolume();
         files.nodes.erase(kExe);
         Register(displayIcon, kInstall);
         hive.keys.erase(kRecordKey);

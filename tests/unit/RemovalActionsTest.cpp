@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "DangerousLocations.h"
 #include "Fakes.h"
 #include "uninstall/Cleanup.h"
+#include "uninstall/KnownFolders.h"
 #include "uninstall/Removal.h"
 
 namespace {
@@ -18,10 +23,9 @@ const std::string kShortcut = Removal("C:\\users\\root\\Desktop\\Tessarine.lnk")
 
 using Volume = std::map<Text, fakes::Node>;
 
-class RemovalActionsTest : public testing::Test {
+class RemovalActionsTest : public testing::Test, protected fakes::Machine {
 protected:
     void SetUp() override {
-        fakes::AddMachine(files);
         for (const char16_t* folder : {
                  u"C:\\Games\\Tessarine & Co (^1)!",
                  u"C:\\Игры\\Мой Tessarine",
@@ -45,24 +49,25 @@ protected:
         files.Add(u"C:\\users\\root \\Documents\\y.dat");
         files.Add(u"C:\\ProgramData ", fakes::FolderNode(u"PROGRA~4"));
         files.Add(u"C:\\ProgramData \\Microsoft\\z.dat");
-        machine = files.nodes;
+        volume = files.nodes;
     }
 
     // Runs a final clean-up with the install folder given, and the removals
     // after the window has closed; gives what they did.
     std::vector<std::string> CleanUp(const Text& location) {
-        files.nodes = machine;
+        files.nodes = volume;
         return CleanUpAsIs(location);
     }
 
-    // One run's clean-up, judged by what the machine is now.
+    // One run's clean-up, judged by what the volume is now.
     std::vector<std::string> CleanUpAsIs(const Text& location) {
         const Volume before = files.nodes;
         log.clear();
+        afterExit.handedOver.clear();
         uninstall::RemovalActions run{shell.Of(files, &afterExit)};
-        fakes::Hive hive;
+        fakes::Hive empty;
         uninstall::Cleanup cleanup{
-            run, [&] { return std::make_unique<fakes::FakeRegistry>(hive, log); }};
+            run, [&] { return std::make_unique<fakes::FakeRegistry>(empty, log); }};
         cleanup.Start(location);
         (void)cleanup.Finish();
         return Done(before);
@@ -72,8 +77,9 @@ protected:
     // folder is still there.
     std::vector<std::string> Done(const Volume& before) const {
         std::vector<std::string> done;
-        for (const std::string& line : log) {
-            if (line.starts_with("hand over")) done.push_back(line);
+        for (const Text& folder : afterExit.handedOver) {
+            done.push_back("hand over " + fakes::Utf8(folder) +
+                           (afterExit.starts ? "" : " (fails)"));
         }
         for (const auto& [path, node] : before) {
             const Text parent = path.substr(0, path.rfind(u'\\'));
@@ -84,32 +90,22 @@ protected:
         return done;
     }
 
-    fakes::Log log;
-    fakes::FakeFileSystem files{log};
-    fakes::FakeShell shell{log};
-    fakes::FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{shell.Of(files, &afterExit)};
-    Volume machine;
+    Volume volume;  // what each CleanUp starts from
 };
 
 // Folders are judged by the path the file system gives for them, and what is
-// removed is what was judged.
+// removed is what was judged. The folders themselves are the rows of
+// tests/support/dangerous-locations.txt (below); these are the ways of
+// naming one.
 TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
     struct Case {
         Text location;
         std::optional<std::string> removed;  // the path handed to rd, if any
     };
     const Case cases[] = {
-        {u"C:\\Games\\Tessarine", "C:\\Games\\Tessarine"},
         {u"C:\\Games\\Tessarine\\", "C:\\Games\\Tessarine"},
         {u"c:/games/old/../TESSARINE", "C:\\Games\\Tessarine"},
-        {u"C:\\Program Files\\Tessarine", "C:\\Program Files\\Tessarine"},
         {u"C:\\PROGRA~1\\Tessarine", "C:\\Program Files\\Tessarine"},
-        {u"C:\\users\\root\\AppData\\Local\\Programs\\Tessarine",
-         "C:\\users\\root\\AppData\\Local\\Programs\\Tessarine"},
-        {u"C:\\users\\root\\Games\\Tessarine", "C:\\users\\root\\Games\\Tessarine"},
-        {u"C:\\Игры\\Мой Tessarine", "C:\\Игры\\Мой Tessarine"},
-        {u"C:\\Games\\Tessarine & Co (^1)!", "C:\\Games\\Tessarine & Co (^1)!"},
         // unusable, missing or relative
         {u"", std::nullopt},
         {u"C:\\Games\\\"Tessarine\"", std::nullopt},
@@ -121,28 +117,15 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         {u"C:..\\Games", std::nullopt},
         {u"Games\\Tessarine", std::nullopt},
         {u"\\Games", std::nullopt},
-        // roots and protected folders, or what holds them
-        {u"C:\\", std::nullopt},
+        // roots and protected folders, or what holds them, by other names
         {u"C:\\Games\\..\\..\\..", std::nullopt},
-        {u"C:\\users", std::nullopt},
-        {u"C:\\users\\root", std::nullopt},
-        {u"C:\\users\\root\\AppData", std::nullopt},
         {u"C:\\users\\root\\AppData\\Roaming\\..\\..", std::nullopt},
         {u"C:\\windows\\system32\\..", std::nullopt},
-        {u"C:\\Program Files", std::nullopt},
         {u"C:\\PROGRA~1", std::nullopt},
         {u"C:\\users\\root\\DOCUME~1", std::nullopt},
-        // below a protected folder (T2)
-        {u"C:\\windows\\system32\\drivers", std::nullopt},
-        {u"C:\\Windows\\System32\\drivers\\etc", std::nullopt},
-        {u"C:\\ProgramData\\Microsoft", std::nullopt},
+        // below a protected folder, by a short name
         {u"C:\\PROGRA~2\\Microsoft", std::nullopt},
-        {u"C:\\users\\Other", std::nullopt},
-        {u"C:\\users\\Other\\Games\\Tessarine", std::nullopt},
-        {u"C:\\users\\Default", std::nullopt},
-        {u"C:\\users\\Public\\Tessarine", std::nullopt},
-        {u"C:\\Config.Msi", std::nullopt},
-        // aliases a string cannot see (T3)
+        // aliases a string cannot see
         {u"\\\\localhost\\C$\\Windows", std::nullopt},
         {u"\\\\localhost\\C$\\Games\\Tessarine", std::nullopt},
         {u"\\\\server\\share\\Tessarine", std::nullopt},
@@ -157,7 +140,7 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
         // a link: deleted itself, what it leads to stays
         {u"C:\\Games\\Shortcut", "C:\\Games\\Shortcut"},
         {u"\\\\?\\C:\\Games\\Tessarine", std::nullopt},
-        // names the system's normalisation would change (R4)
+        // names the system's normalisation would change
         {u"C:\\PROGRA~3", std::nullopt},
         {u"C:\\PROGRA~3\\Microsoft", std::nullopt},
         {u"C:\\users\\ROOT~1", std::nullopt},
@@ -175,8 +158,59 @@ TEST_F(RemovalActionsTest, InstallFolderIsHandedOverOnlyWhenSafe) {
     }
 }
 
+// Every row of tests/support/dangerous-locations.txt, on a Windows 10/11
+// machine as a 32-bit process sees it: its hundred known folders and the
+// 64-bit Program Files. Each row's folder holds a file of its own.
+TEST_F(RemovalActionsTest, TheDangerousLocationsStayAndTheFoldersBesideThemGo) {
+    shell.knownFolders.folders = fakes::HundredKnownFolders();
+    shell.sixtyFourBitProgramFolders = {u"C:\\Program Files", u"C:\\Program Files\\Common Files"};
+    const Text profile = u"C:\\users\\root";
+    const testkit::Placeholders machine = {
+        {"drive", u"C:"},
+        {"windows", u"C:\\Windows"},
+        {"system", u"C:\\Windows\\System32"},
+        {"syswow64", u"C:\\Windows\\SysWOW64"},
+        {"programfiles", u"C:\\Program Files (x86)"},
+        {"commonfiles", u"C:\\Program Files (x86)\\Common Files"},
+        {"programfiles64", u"C:\\Program Files"},
+        {"commonfiles64", u"C:\\Program Files\\Common Files"},
+        {"programdata", u"C:\\ProgramData"},
+        {"users", u"C:\\Users"},
+        {"profile", profile},
+        {"roaming", profile + u"\\AppData\\Roaming"},
+        {"local", profile + u"\\AppData\\Local"},
+        {"temp", shell.temporaryFolder},
+        {"public", u"C:\\users\\Public"},
+    };
+    std::ifstream file(TSU_DANGEROUS_LOCATIONS, std::ios::binary);
+    ASSERT_TRUE(file) << TSU_DANGEROUS_LOCATIONS;
+    std::ostringstream text;
+    text << file.rdbuf();
+    const auto read = testkit::ReadDangerousLocations(text.str(), machine);
+    EXPECT_THAT(read.errors, testing::IsEmpty());
+    ASSERT_FALSE(read.rows.empty());
+    for (const auto& row : read.rows) {
+        files.Add(row.path + (row.path.ends_with(u'\\') ? u"" : u"\\") + u"tsu-sentinel.txt");
+    }
+    volume = files.nodes;
+    const auto protectedFolders = uninstall::ProtectedFolders(shell);
+    for (const auto& row : read.rows) {
+        SCOPED_TRACE(row.written + " as " + fakes::Utf8(row.path));
+        std::set<std::string> expected{kGameData, kShortcut};
+        if (row.outcome == testkit::Outcome::Removed)
+            expected.insert(Removal(fakes::Utf8(row.path)));
+        EXPECT_THAT(CleanUp(row.path), UnorderedElementsAreArray(expected.begin(), expected.end()));
+        if (row.outcome == testkit::Outcome::Protected) {
+            EXPECT_TRUE(
+                std::any_of(protectedFolders.begin(), protectedFolders.end(),
+                            [&](const Text& folder) { return files.SameName(folder, row.path); }))
+                << "not among the protected folders";
+        }
+    }
+}
+
 // The shell folders come from HKCU and can be redirected: they are used
-// wherever they resolve to a local folder outside the refused areas (T4).
+// wherever they resolve to a local folder outside the refused areas.
 TEST_F(RemovalActionsTest, ShellFoldersAreUsedWhereverTheyResolveOutsideTheRefusedAreas) {
     struct Case {
         const char* what;
@@ -267,7 +301,7 @@ TEST_F(RemovalActionsTest, ShellFoldersAreUsedWhereverTheyResolveOutsideTheRefus
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto folders = shell.folders;
-        files.nodes = machine;
+        files.nodes = volume;
         files.nodes[u"C:\\users\\root\\AppData"].shortName = u"APPDAT~1";
         c.change();
         std::vector<std::string> expected{Removal("C:\\Games\\Tessarine")};
@@ -288,7 +322,7 @@ TEST_F(RemovalActionsTest, ALinkAtTheEndIsJudgedWhereItLiesAndNeverEntered) {
     files.nodes.erase(u"C:\\users\\root\\AppData\\Roaming\\.minecraft");
     files.AddLink(u"C:\\users\\root\\AppData\\Roaming\\.minecraft", u"D:\\Minecraft");
     files.AddLink(u"C:\\users\\root\\AppData\\Roaming\\Microsoft\\Link", u"C:\\Games");
-    machine = files.nodes;
+    volume = files.nodes;
     const struct {
         Text folder;
         bool passes;
@@ -312,7 +346,7 @@ TEST_F(RemovalActionsTest, ALinkAtTheEndIsJudgedWhereItLiesAndNeverEntered) {
     // folder go as links; what they lead to stays.
     EXPECT_THAT(CleanUp(u"C:\\Games\\Shortcut"),
                 UnorderedElementsAreArray({kGameData, Removal("C:\\Games\\Shortcut"), kShortcut}));
-    EXPECT_EQ(files.nodes.size(), machine.size() - 3);
+    EXPECT_EQ(files.nodes.size(), volume.size() - 3);
     EXPECT_TRUE(files.Has(u"D:\\Minecraft\\options.txt"));
     EXPECT_TRUE(files.Has(u"C:\\Games\\Tessarine\\Tessarine.exe"));
 }
@@ -323,7 +357,7 @@ TEST_F(RemovalActionsTest, AShortcutThatIsALinkIsDeletedAsItself) {
     for (const Text& target : {Text(u"C:\\windows\\system32\\kernel32.dll"),
                                Text(u"C:\\users\\Other\\Desktop\\tool.exe")}) {
         SCOPED_TRACE(fakes::Utf8(target));
-        files.nodes = machine;
+        files.nodes = volume;
         files.nodes.erase(shortcut);
         files.AddLink(shortcut, target, false);
         const auto before = files.nodes;
@@ -344,7 +378,7 @@ TEST_F(RemovalActionsTest, AMovedLibraryIsRemovedWhereItLies) {
         it = it->first.rfind(u"C:\\Games", 0) == 0 ? files.nodes.erase(it) : std::next(it);
     }
     files.AddLink(u"C:\\Games", u"D:\\Games");
-    machine = files.nodes;
+    volume = files.nodes;
     EXPECT_TRUE(uninstall::Deleted(actions.DeleteLauncher(u"C:\\Games\\Tessarine\\Tessarine.exe")));
     EXPECT_FALSE(files.Has(u"D:\\Games\\Tessarine\\Tessarine.exe"));
     EXPECT_THAT(CleanUp(u"C:\\Games\\Tessarine"),
@@ -485,7 +519,7 @@ TEST_F(RemovalActionsTest, FailedFolderLookupsSkipOnlyWhatNeedsThem) {
 
 TEST_F(RemovalActionsTest, MissingShortcutIsNotAnError) {
     files.nodes.erase(u"C:\\users\\root\\Desktop\\Tessarine.lnk");
-    machine = files.nodes;
+    volume = files.nodes;
     EXPECT_THAT(CleanUp(u""), ElementsAreArray({kGameData}));
 }
 
@@ -606,13 +640,13 @@ TEST_F(RemovalActionsTest, LinksTheSystemDoesNotReportAreKeptAtEveryRoot) {
     files.AddUnixLink(u"C:\\Games\\Linked", u"C:\\Shared\\Tessarine");
     files.AddUnixLink(shortcut, u"C:\\Shared\\Tessarine.lnk");
     files.AddUnixLink(u"C:\\Games\\Linked.exe", u"C:\\Shared\\Tessarine\\Tessarine.exe");
-    machine = files.nodes;
+    volume = files.nodes;
     EXPECT_THAT(CleanUp(u"C:\\Games\\Linked"), testing::IsEmpty());
-    EXPECT_EQ(files.nodes.size(), machine.size());
+    EXPECT_EQ(files.nodes.size(), volume.size());
     const auto launcher = actions.DeleteLauncher(u"C:\\Games\\Linked.exe");
     EXPECT_FALSE(uninstall::Deleted(launcher));
     EXPECT_TRUE(uninstall::Refused(launcher));
-    EXPECT_EQ(files.nodes.size(), machine.size());
+    EXPECT_EQ(files.nodes.size(), volume.size());
 }
 
 // The local application data folder redirected off the profile still holds
@@ -621,7 +655,7 @@ TEST_F(RemovalActionsTest, ALocalFolderOffTheProfileKeepsItsSystemData) {
     const Text desktop = u"D:\\Local\\Microsoft\\Windows\\Desktop";
     files.Add(desktop + u"\\Tessarine.lnk");
     files.AddFolder(u"D:\\Local\\Temp");
-    machine = files.nodes;
+    volume = files.nodes;
     shell.folders[KnownFolder::LocalAppData] = u"D:\\Local";
     shell.folders[KnownFolder::Desktop] = desktop;
     EXPECT_THAT(CleanUp(u""), ElementsAreArray({kGameData}));

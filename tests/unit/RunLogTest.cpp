@@ -18,26 +18,22 @@ struct Opening {
     std::uint32_t code = 0;
 };
 
-class RunLogTest : public testing::Test {
+class RunLogTest : public testing::Test, protected fakes::Machine {
 protected:
-    void SetUp() override {
-        fakes::AddMachine(files);
-        files.AddFolder(u"C:\\Logs");
-    }
+    void SetUp() override { files.AddFolder(u"C:\\Logs"); }
 
     Opening Open(const Text& path) {
         auto place = RunLog::Find(files, path);
         if (!place) return {std::nullopt, uninstall::RuleOf(place.error()), place.error().Code()};
-        auto log = RunLog::Open(files, *std::move(place));
-        if (!log) return {std::nullopt, uninstall::RuleOf(log.error()), log.error().Code()};
-        log->Line({"line"});
-        return {log->Path()};
+        auto opened = RunLog::Open(files, *std::move(place));
+        if (!opened) {
+            return {std::nullopt, uninstall::RuleOf(opened.error()), opened.error().Code()};
+        }
+        opened->Line({"line"});
+        return {opened->Path()};
     }
 
     std::string Content(const Text& path) { return files.nodes.at(path).content; }
-
-    fakes::Log journal;
-    fakes::FakeFileSystem files{journal};
 };
 
 // The log's folder is resolved as a removed folder is, the file opened

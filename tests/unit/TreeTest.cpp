@@ -14,10 +14,9 @@ using uninstall::OpenFor;
 
 const Text kInstall = u"C:\\Games\\Tessarine";
 
-class TreeTest : public testing::Test {
+class TreeTest : public testing::Test, protected fakes::Machine {
 protected:
     void SetUp() override {
-        fakes::AddMachine(files);
         files.Add(kInstall + u"\\runtime\\bin\\java.exe");
         files.Add(kInstall + u"\\runtime\\lib\\модули.jar", fakes::FileNode(0x21));  // read-only
         files.Add(kInstall + u"\\logs\\latest.log");
@@ -37,9 +36,6 @@ protected:
         if (files.Has(folder)) paths.insert(paths.begin(), folder);
         return paths;
     }
-
-    fakes::Log log;
-    fakes::FakeFileSystem files{log};
 };
 
 TEST_F(TreeTest, EverythingGoesThroughTheHandlesReadOnlyEntriesToo) {
@@ -117,7 +113,7 @@ TEST_F(TreeTest, SwapsDuringTheRemovalCostNothingOutsideTheJudgedTree) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        files.nodes.clear();
+        ResetVolume();
         SetUp();
         files.Add(u"C:\\ProgramData\\Tessarine\\keep.dat");
         auto judged = Judged(kInstall);
@@ -135,8 +131,7 @@ TEST_F(TreeTest, SwapsDuringTheRemovalCostNothingOutsideTheJudgedTree) {
 // The copy trusts the handle it inherits no more than the original trusts
 // the registration: it judges the handle's path again.
 TEST_F(TreeTest, TheCopyJudgesTheHandedOverFolderAgain) {
-    fakes::FakeShell shell{log};
-    uninstall::RemovalActions actions{shell.Of(files)};
+    uninstall::RemovalActions copy{shell.Of(files)};
     const struct {
         Text folder;
         OpenFor purpose;
@@ -153,12 +148,12 @@ TEST_F(TreeTest, TheCopyJudgesTheHandedOverFolderAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fakes::Utf8(c.folder));
-        files.nodes.clear();
+        ResetVolume();
         SetUp();
         files.AddLink(u"C:\\Games\\Link", u"C:\\Program Files");
         const auto before = files.nodes.size();
-        actions.FinishAfterExit(files.Open(c.folder, c.purpose), c.folder + u"\\TSUninstaller.exe",
-                                false);
+        copy.FinishAfterExit(files.Open(c.folder, c.purpose), c.folder + u"\\TSUninstaller.exe",
+                             false);
         EXPECT_EQ(files.Has(c.folder), !c.removed);
         if (!c.removed) {
             EXPECT_EQ(files.nodes.size(), before);

@@ -21,8 +21,8 @@ using fakes::Log;
 using testing::IsEmpty;
 using uninstall::kEntryKey;
 
-const Text kExe = u"C:\\Games\\Tessarine\\Tessarine.exe";
-const Text kInstall = u"C:\\Games\\Tessarine";
+const Text kExe = fakes::kLauncher;
+const Text kInstall = fakes::kInstallFolder;
 const Text kUninstaller = u"C:\\Games\\Tessarine\\TSUninstaller.exe";
 const Text kLog = u"C:\\Logs\\tessarine.log";
 
@@ -44,30 +44,10 @@ public:
     std::function<void()> onSleep;
 };
 
-// One machine with the launcher installed in C:\Games\Tessarine: its files,
-// registry, shell and the copy's hand-over, each writing into one log.
-struct Machine {
-    Machine() {
-        fakes::AddMachine(files);
-        files.AddFolder(u"C:\\Logs");
-        Register(kExe, kInstall);
-    }
-
-    void Register(const Text& displayIcon, const Text& location) {
-        hive.keys[kEntryKey] = {{u"DisplayIcon", {displayIcon}}, {u"InstallLocation", {location}}};
-    }
-
-    // The record an earlier run left of the clean-up still to do.
-    void Record(const Text& location) {
-        hive.keys[uninstall::kRecordKey] = {{u"InstallLocation", {location}}};
-    }
-
-    uninstall::RegistryFactory Registries() {
-        return [this] {
-            log.push_back("registry created");
-            return std::make_unique<fakes::FakeRegistry>(hive, log);
-        };
-    }
+// The machine, with a folder for a run's log, and the clock of an unattended
+// run over it.
+struct Machine : fakes::Machine {
+    Machine() { files.AddFolder(u"C:\\Logs"); }
 
     int RunUnattended() { return uninstall::RunUnattended(Registries(), actions, clock); }
 
@@ -87,12 +67,6 @@ struct Machine {
             at = end == std::string::npos ? content.size() : end + 2;
         }
         return lines;
-    }
-
-    std::set<Text> Paths() const {
-        std::set<Text> paths;
-        for (const auto& [path, node] : files.nodes) paths.insert(path);
-        return paths;
     }
 
     // Every key with its values' texts.
@@ -119,12 +93,6 @@ struct Machine {
     // Each removal attempt reads the registration afresh.
     long Attempts() const { return std::count(log.begin(), log.end(), "read DisplayIcon"); }
 
-    Log log;
-    fakes::Hive hive;
-    fakes::FakeFileSystem files{log};
-    fakes::FakeShell shell{log};
-    fakes::FakeAfterExit afterExit{log};
-    uninstall::RemovalActions actions{shell.Of(files, &afterExit)};
     FakeClock clock;
 };
 
@@ -271,8 +239,7 @@ TEST(Unattended, TriesAgainEverySecondForThirtySeconds) {
                 EXPECT_EQ(m.Attempts(), 31);
                 EXPECT_EQ(m.Paths(), before);
                 EXPECT_TRUE(m.hive.Has(kEntryKey));
-                EXPECT_THAT(m.log,
-                            testing::Not(testing::Contains(testing::HasSubstr("hand over"))));
+                EXPECT_THAT(m.afterExit.handedOver, IsEmpty());
             }
         }
     }
@@ -635,11 +602,18 @@ TEST(UnattendedLog, ARetryAppendsToTheSameLog) {
     EXPECT_THAT(lines, testing::Contains(testing::StartsWith("clean-up left by an earlier run")));
 }
 
-// Without the switch nothing is written anywhere.
+// Without the switch nothing is written anywhere: no file is made, and every
+// file left has what it had.
 TEST(UnattendedLog, NoLogWritesNoFile) {
     Machine m;
+    std::map<Text, std::string> before;
+    for (const auto& [path, node] : m.files.nodes) before[path] = node.content;
     EXPECT_EQ(m.RunUnattended(), uninstall::kExitRemoved);
-    EXPECT_THAT(m.log, testing::Not(testing::Contains(testing::StartsWith("create file"))));
+    for (const auto& [path, node] : m.files.nodes) {
+        const auto was = before.find(path);
+        ASSERT_NE(was, before.end()) << "made " << fakes::Utf8(path);
+        EXPECT_EQ(node.content, was->second) << "written to " << fakes::Utf8(path);
+    }
 }
 
 }  // namespace

@@ -16,13 +16,17 @@ const Text kPrefix = kHome + u"\\.wine";
 // A player's machine under Wine, as game managers and winecfg leave it: Z:
 // the Unix root, the home below it, the prefix ~/.wine with C: its drive_c,
 // the user folders Unix links into the home. Each test maps more drives.
-class UnixSideTest : public testing::Test {
+class UnixSideTest : public testing::Test, protected fakes::Machine {
 protected:
+    UnixSideTest() : fakes::Machine(fakes::Side::Wine) {}
+
     void SetUp() override { Build(); }
 
+    // The volume anew, the prefix at prefix.
     void Build(const Text& prefix = u"/home/player/.wine") {
-        machine.prefix = prefix;
-        machine.Start(rootAsZ);
+        files.nodes.clear();
+        wineMachine.prefix = prefix;
+        wineMachine.Start(rootAsZ);
         fakes::AddMachine(files);
         for (const Text& file : {
                  kHome + u"\\.bashrc",
@@ -50,7 +54,7 @@ protected:
         const auto nt = [this](const Text& unixPath) {
             Text unixName = unixPath;
             std::replace(unixName.begin(), unixName.end(), u'/', u'\\');
-            return rootAsZ ? u"\\??\\" + machine.Unix(unixPath) : u"\\??\\unix" + unixName;
+            return rootAsZ ? u"\\??\\" + wineMachine.Unix(unixPath) : u"\\??\\unix" + unixName;
         };
         wine.variables = {{u"WINEHOMEDIR", nt(u"/home/player")}, {u"WINECONFIGDIR", nt(prefix)}};
     }
@@ -68,20 +72,10 @@ protected:
         }
     }
 
-    fakes::Log log;
-    fakes::FakeFileSystem files{log};
-    fakes::FakeShell shell = WithWine();
     fakes::FakeWineSide& wine = *shell.wine;
-    fakes::WineMachine machine{files, wine, Text()};
+    fakes::WineMachine wineMachine{files, wine, Text()};
     bool rootAsZ = true;
     bool userLinks = true;  // the user folders Unix links into the home, as Wine makes them
-
-private:
-    fakes::FakeShell WithWine() {
-        fakes::FakeShell made{log};
-        made.wine.emplace();
-        return made;
-    }
 };
 
 TEST_F(UnixSideTest, OnTheUnixRootOnlyTheHomesOwnFoldersPass) {
@@ -110,17 +104,17 @@ TEST_F(UnixSideTest, OnTheUnixRootOnlyTheHomesOwnFoldersPass) {
         {kPrefix + u"\\drive_c\\Games\\Tessarine", true},
     });
     // A file too: a launcher in the Unix system folders is never deleted.
-    uninstall::RemovalActions actions{shell.Of(files)};
-    EXPECT_TRUE(uninstall::Refused(actions.DeleteLauncher(u"Z:\\usr\\lib\\libc.so.6")));
+    uninstall::RemovalActions run{shell.Of(files)};
+    EXPECT_TRUE(uninstall::Refused(run.DeleteLauncher(u"Z:\\usr\\lib\\libc.so.6")));
     EXPECT_TRUE(files.Has(u"Z:\\usr\\lib\\libc.so.6"));
     EXPECT_TRUE(
-        uninstall::Deleted(actions.DeleteLauncher(kHome + u"\\Games\\Tessarine\\Tessarine.exe")));
+        uninstall::Deleted(run.DeleteLauncher(kHome + u"\\Games\\Tessarine\\Tessarine.exe")));
 }
 
 // With D: mapped to the home, Wine names everything of the home on D:, and
 // WINEHOMEDIR is that drive's root.
 TEST_F(UnixSideTest, ADriveAtTheHomeKeepsWhatTheHomeKeeps) {
-    machine.Map(u'D', u"/home/player");
+    wineMachine.Map(u'D', u"/home/player");
     wine.variables[u"WINEHOMEDIR"] = u"\\??\\D:\\";
     ExpectRows({
         {u"D:\\.ssh", false},
@@ -131,16 +125,16 @@ TEST_F(UnixSideTest, ADriveAtTheHomeKeepsWhatTheHomeKeeps) {
         {u"Z:\\home", false},
         {u"Z:\\home\\other", false},
     });
-    uninstall::RemovalActions actions{shell.Of(files)};
-    const auto key = actions.DeleteLauncher(kHome + u"\\.ssh\\id_ed25519");
+    uninstall::RemovalActions run{shell.Of(files)};
+    const auto key = run.DeleteLauncher(kHome + u"\\.ssh\\id_ed25519");
     EXPECT_TRUE(uninstall::Refused(key));
     EXPECT_TRUE(files.Has(kHome + u"\\.ssh\\id_ed25519"));
 }
 
 // Drives below the home: what they reach is judged where it lies.
 TEST_F(UnixSideTest, DrivesBelowTheHomeAreJudgedWhereTheyLie) {
-    machine.Map(u'D', u"/home/player/.local/share/Steam");
-    machine.Map(u'E', u"/home/player/Games");
+    wineMachine.Map(u'D', u"/home/player/.local/share/Steam");
+    wineMachine.Map(u'E', u"/home/player/Games");
     files.Add(u"E:\\.cache\\shaders.bin");
     ExpectRows({
         {u"D:\\config", false},
@@ -159,7 +153,7 @@ TEST_F(UnixSideTest, AHomeThatIsALinkIsKeptWhereItReallyLies) {
     files.Rename(kHome, u"Z:\\data\\home\\player");
     files.AddUnixLink(kHome, u"Z:\\data\\home\\player");
     files.mappedDrives[u"C:"] = u"Z:\\data\\home\\player\\.wine\\drive_c";
-    machine.Map(u'D', u"/data");
+    wineMachine.Map(u'D', u"/data");
     ExpectRows({
         {u"D:\\home\\player\\.ssh", false},
         {u"D:\\home\\player", false},
@@ -176,10 +170,9 @@ TEST_F(UnixSideTest, AHomeThatIsALinkIsKeptWhereItReallyLies) {
 // known folder; on a drive of its own, what lies in the prefix but outside
 // its drive_c is kept too.
 TEST_F(UnixSideTest, APrefixOutsideTheHomeKeepsTheHome) {
-    files.nodes.clear();
     userLinks = false;
     Build(u"/opt/games/pfx");
-    machine.Map(u'P', u"/opt/games");
+    wineMachine.Map(u'P', u"/opt/games");
     ExpectRows({
         {kHome, false},
         {u"Z:\\home", false},
@@ -197,12 +190,12 @@ TEST_F(UnixSideTest, APrefixOutsideTheHomeKeepsTheHome) {
 // drive mapped to a link to it or to another name of it: kept all the same.
 TEST_F(UnixSideTest, ADotFolderOfTheHomeReachedAnotherWayIsKept) {
     files.AddUnixLink(u"Z:\\data\\cache", kHome + u"\\.cache");
-    machine.Map(u'E', u"/data/cache");
+    wineMachine.Map(u'E', u"/data/cache");
     fakes::Node twin = fakes::FolderNode();
     twin.fileIndex = files.nodes.at(kHome + u"\\.config").id;
     files.Add(u"Z:\\mnt\\cfg", twin);
     files.Add(u"Z:\\mnt\\cfg\\app\\settings.ini");
-    machine.Map(u'D', u"/mnt");
+    wineMachine.Map(u'D', u"/mnt");
     ExpectRows({
         {u"E:\\thumbnails", false},
         {u"D:\\cfg", false},
@@ -220,7 +213,7 @@ TEST_F(UnixSideTest, AFolderOnAnotherDiskIsNotTakenForTheHome) {
     twin.fileIndex = files.nodes.at(kHome).id;
     files.Add(u"Z:\\mnt\\disk\\Tessarine", twin);
     files.Add(u"Z:\\mnt\\disk\\Tessarine\\Tessarine.exe");
-    machine.Map(u'E', u"/mnt/disk");
+    wineMachine.Map(u'E', u"/mnt/disk");
     ExpectRows({
         {u"E:\\Tessarine", true}, {u"Z:\\mnt\\disk\\Tessarine", true},  // named E:\Tessarine
     });
@@ -230,7 +223,7 @@ TEST_F(UnixSideTest, AFolderOnAnotherDiskIsNotTakenForTheHome) {
 // names it: an SD card reached only through Z: is kept, one of its own goes.
 TEST_F(UnixSideTest, AFolderIsJudgedOnTheDeepestDriveThatReachesIt) {
     ExpectRows({{u"Z:\\run\\media\\player\\disk\\Games\\Tessarine", false}});
-    machine.Map(u'F', u"/run/media/player/disk");
+    wineMachine.Map(u'F', u"/run/media/player/disk");
     ExpectRows({
         {u"Z:\\run\\media\\player\\disk\\Games\\Tessarine", true},
         {u"F:\\Games\\Tessarine", true},
@@ -240,17 +233,16 @@ TEST_F(UnixSideTest, AFolderIsJudgedOnTheDeepestDriveThatReachesIt) {
 // Without Z:, a folder that no drive reaches has only its Unix name, and
 // nothing on no drive is removed.
 TEST_F(UnixSideTest, WithoutZTheDrivesOfTheirOwnAreJudgedAsBefore) {
-    files.nodes.clear();
     rootAsZ = false;
     Build();
-    machine.Map(u'E', u"/home/player/Games");
+    wineMachine.Map(u'E', u"/home/player/Games");
     ExpectRows({
         {u"C:\\Games\\Tessarine", true},
         {u"E:\\Tessarine", true},
         {u"E:\\.cache", false},
     });
-    uninstall::RemovalActions actions{shell.Of(files)};
-    EXPECT_FALSE(actions.JudgeFolder(u"Z:\\home\\player\\Games\\Tessarine"));
+    uninstall::RemovalActions run{shell.Of(files)};
+    EXPECT_FALSE(run.JudgeFolder(u"Z:\\home\\player\\Games\\Tessarine"));
 }
 
 // The environment is the user's: a home that is missing, of another form or
@@ -272,7 +264,7 @@ TEST_F(UnixSideTest, AHomeThatIsNoneKeepsAllButThePrefixsOwnDrive) {
         } else {
             wine.variables.erase(u"WINEHOMEDIR");
         }
-        machine.Map(u'D', u"/home/player");
+        wineMachine.Map(u'D', u"/home/player");
         ExpectRows({
             {kHome + u"\\Games\\Tessarine", false},
             {u"D:\\Games\\Tessarine", false},
@@ -288,7 +280,7 @@ TEST_F(UnixSideTest, AHomeThatIsNoneKeepsAllButThePrefixsOwnDrive) {
 
 // A drive whose link Wine does not tell cannot be judged: nothing on it goes.
 TEST_F(UnixSideTest, ADriveWhoseLinkIsNotKnownKeepsAll) {
-    machine.Map(u'E', u"/home/player/Games");
+    wineMachine.Map(u'E', u"/home/player/Games");
     wine.links.erase(u'E');
     ExpectRows({{u"E:\\Tessarine", false}, {u"C:\\Games\\Tessarine", true}});
 }
@@ -297,7 +289,7 @@ TEST_F(UnixSideTest, ADriveWhoseLinkIsNotKnownKeepsAll) {
 // there could be deleted: the Unix side judges the first folder on its way
 // that is there.
 TEST_F(UnixSideTest, ALauncherRemovedAlreadyIsTakenSoOnlyWhereItCouldGo) {
-    machine.Map(u'E', u"/home/player/Games");
+    wineMachine.Map(u'E', u"/home/player/Games");
     const struct {
         Text path;
         bool gone;
@@ -318,12 +310,12 @@ TEST_F(UnixSideTest, ALauncherRemovedAlreadyIsTakenSoOnlyWhereItCouldGo) {
         {u"Z:\\Gone.exe", false},
         {u"Z:\\home\\other\\Gone.exe", false},
     };
-    uninstall::RemovalActions actions{shell.Of(files)};
+    uninstall::RemovalActions run{shell.Of(files)};
     for (const auto& row : rows) {
         SCOPED_TRACE(fakes::Utf8(row.path));
-        const auto result = actions.DeleteLauncher(row.path);
+        const auto result = run.DeleteLauncher(row.path);
         EXPECT_FALSE(uninstall::Deleted(result));
-        EXPECT_EQ(actions.LauncherGone(row.path, result), row.gone);
+        EXPECT_EQ(run.LauncherGone(row.path, result), row.gone);
     }
 }
 
@@ -357,8 +349,8 @@ TEST_F(UnixSideTest, ARemovedTreeKeepsPrefixesTheHomeAndOtherDisks) {
     files.Add(holder + u"\\card\\photo.jpg");
 
     for (const Text& root : {holder, library}) {
-        uninstall::RemovalActions actions{shell.Of(files)};
-        uninstall::Cleanup cleanup{actions, nullptr};
+        uninstall::RemovalActions run{shell.Of(files)};
+        uninstall::Cleanup cleanup{run, nullptr};
         cleanup.Take(root);
         (void)cleanup.Finish();
     }
@@ -383,19 +375,21 @@ TEST_F(UnixSideTest, ADeletionWhoseFolderMovedMeanwhileIsTakenBackAndTheRemovalS
         files.Add(install + u"\\mods\\" + Text(1, u'a' + i % 26) + Text(i / 26 + 1, u'x') +
                   u".jar");
     bool moved = false;
+    Text asked;  // the file whose deletion was asked, by its name after the move
     files.onDelete = [&](const Text& path) {
         if (moved || !path.ends_with(u".jar")) return;
         moved = true;
+        asked = kHome + u"\\Games\\moved" + path.substr(path.rfind(u'\\'));
         files.Rename(install + u"\\mods", kHome + u"\\Games\\moved");
     };
-    uninstall::RemovalActions actions{shell.Of(files)};
-    uninstall::Cleanup cleanup{actions, nullptr};
+    uninstall::RemovalActions run{shell.Of(files)};
+    uninstall::Cleanup cleanup{run, nullptr};
     cleanup.Take(install);
     (void)cleanup.Finish();
     EXPECT_TRUE(moved);
     EXPECT_EQ(files.Below(kHome + u"\\Games\\moved").size(), 40u);
     EXPECT_TRUE(files.Has(install));
-    EXPECT_THAT(log, testing::Contains(testing::StartsWith("undelete")));
+    EXPECT_TRUE(files.Has(asked)) << "the deletion was not taken back: " << fakes::Utf8(asked);
 }
 
 // The copy under Wine: a folder handed over in a prefix is not touched; in
@@ -405,17 +399,17 @@ TEST_F(UnixSideTest, TheCopyFinishesOnlyWhatTheUnixSidePasses) {
     const Text inPrefix = kHome + u"\\Games\\pfx\\drive_c\\Games\\Tessarine";
     files.Add(inPrefix + u"\\TSUninstaller.exe");
     auto before = files.Below(kHome + u"\\Games\\pfx");
-    uninstall::RemovalActions actions{shell.Of(files)};
-    EXPECT_FALSE(actions.FinishAfterExit(files.Open(inPrefix, uninstall::OpenFor::Removal),
-                                         inPrefix + u"\\TSUninstaller.exe", false));
+    uninstall::RemovalActions run{shell.Of(files)};
+    EXPECT_FALSE(run.FinishAfterExit(files.Open(inPrefix, uninstall::OpenFor::Removal),
+                                     inPrefix + u"\\TSUninstaller.exe", false));
     EXPECT_EQ(files.Below(kHome + u"\\Games\\pfx"), before);
 
     const Text install = kHome + u"\\Games\\Tessarine";
     files.Add(install + u"\\TSUninstaller.exe");
     files.Add(install + u"\\runtime\\java.dll");
     files.AddUnixLink(install + u"\\saves", kHome + u"\\Documents");
-    EXPECT_FALSE(actions.FinishAfterExit(files.Open(install, uninstall::OpenFor::Removal),
-                                         install + u"\\TSUninstaller.exe", false));
+    EXPECT_FALSE(run.FinishAfterExit(files.Open(install, uninstall::OpenFor::Removal),
+                                     install + u"\\TSUninstaller.exe", false));
     EXPECT_TRUE(files.Has(kHome + u"\\Documents\\letter.txt"));
     EXPECT_TRUE(files.Has(install + u"\\TSUninstaller.exe"));
     EXPECT_FALSE(files.Has(install + u"\\runtime"));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "DangerousLocations.h"
 #include "Results.h"
 #include "Support.h"
 #include "adapters/Win32FileSystem.h"
@@ -65,6 +66,49 @@ TEST_F(ShellTest, KnownFoldersAreTheUsersOwnInsideThePrefix) {
 // 64-bit prefix only: here they tell what the 64-bit folders are.
 bool SixtyFourBitWindows() { return !EnvironmentVariable(u"ProgramW6432").empty(); }
 
+// The rows of tests/support/dangerous-locations.txt, which the runner copies
+// beside the program, on this machine.
+testkit::DangerousLocations DangerousLocationsHere(uninstall::FileSystem& files) {
+    const Text profile = EnvironmentVariable(u"USERPROFILE");
+    const Text windows = EnvironmentVariable(u"SystemRoot");
+    const Text temp = EnvironmentVariable(u"TEMP");
+    const auto only64 = [](const Text& value) {
+        return SixtyFourBitWindows() ? std::optional<Text>(value) : std::nullopt;
+    };
+    const testkit::Placeholders machine = {
+        {"drive", EnvironmentVariable(u"SystemDrive")},
+        {"windows", windows},
+        {"system", windows + u"\\system32"},
+        {"syswow64", only64(windows + u"\\syswow64")},
+        {"programfiles", EnvironmentVariable(u"ProgramFiles")},
+        {"commonfiles", EnvironmentVariable(u"CommonProgramFiles")},
+        {"programfiles64", only64(EnvironmentVariable(u"ProgramW6432"))},
+        {"commonfiles64", only64(EnvironmentVariable(u"CommonProgramW6432"))},
+        {"programdata", EnvironmentVariable(u"ProgramData")},
+        {"users", profile.substr(0, profile.rfind(u'\\'))},
+        {"profile", profile},
+        {"roaming", EnvironmentVariable(u"APPDATA")},
+        {"local", EnvironmentVariable(u"LOCALAPPDATA")},
+        {"temp", testkit::OptionalOf(files.FullPath(temp)).value_or(temp)},
+        {"public", EnvironmentVariable(u"PUBLIC")},
+    };
+    for (const auto& [name, value] : machine) {
+        if (value && value->empty()) ADD_FAILURE() << "no value for {" << name << "}";
+    }
+    const Text module = wintest::ModulePath();
+    const auto text = wintest::ReadTextFile(module.substr(0, module.rfind(u'\\') + 1) +
+                                            testkit::kDangerousLocationsName);
+    if (!text) ADD_FAILURE() << "dangerous-locations.txt is not beside the program";
+    auto read = testkit::ReadDangerousLocations(text.value_or(""), machine);
+    for (const std::string& error : read.errors) ADD_FAILURE() << error;
+    if (read.rows.empty()) ADD_FAILURE() << "no rows in dangerous-locations.txt";
+    return read;
+}
+
+Text Below(const Text& folder, const Text& name) {
+    return folder + (folder.ends_with(u'\\') ? u"" : u"\\") + name;
+}
+
 TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
     const auto folders = uninstall::ProtectedFolders(system_.folders);
     std::vector<Text> lowered;
@@ -74,42 +118,11 @@ TEST_F(ShellTest, ProtectedFoldersHoldTheSystemsAndTheUsersFolders) {
             << "not absolute and normalised";
         lowered.push_back(Lower(folder));
     }
-    const Text windows = EnvironmentVariable(u"SystemRoot");
-    const Text profile = EnvironmentVariable(u"USERPROFILE");
-    const Text roaming = EnvironmentVariable(u"APPDATA");
-    Text temp = EnvironmentVariable(u"TEMP");
-    std::vector<Text> expected = {
-        windows,
-        windows + u"\\system32",
-        windows + u"\\Fonts",
-        EnvironmentVariable(u"ProgramFiles"),
-        EnvironmentVariable(u"CommonProgramFiles"),
-        EnvironmentVariable(u"ProgramData"),
-        EnvironmentVariable(u"ProgramData") + u"\\Microsoft\\Windows\\Start Menu\\Programs",
-        profile,
-        profile.substr(0, profile.rfind(u'\\')),
-        profile + u"\\Desktop",
-        profile + u"\\Documents",
-        profile + u"\\Downloads",
-        profile + u"\\Music",
-        profile + u"\\Pictures",
-        profile + u"\\Videos",
-        profile + u"\\Saved Games",
-        roaming,
-        roaming + u"\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp",
-        EnvironmentVariable(u"LOCALAPPDATA"),
-        EnvironmentVariable(u"PUBLIC"),
-        testkit::OptionalOf(files_.FullPath(temp)).value_or(temp),
-    };
-    if (SixtyFourBitWindows()) {
-        expected.push_back(windows + u"\\syswow64");
-        expected.push_back(EnvironmentVariable(u"ProgramW6432"));
-        expected.push_back(EnvironmentVariable(u"CommonProgramW6432"));
-    }
-    for (const Text& folder : expected) {
-        ASSERT_FALSE(folder.empty());
-        EXPECT_NE(std::find(lowered.begin(), lowered.end(), Lower(folder)), lowered.end())
-            << Utf8(folder) << " is not protected";
+    // The rows the file marks protected: the system's and the user's own folders.
+    for (const auto& row : DangerousLocationsHere(files_).rows) {
+        if (row.outcome != testkit::Outcome::Protected) continue;
+        EXPECT_NE(std::find(lowered.begin(), lowered.end(), Lower(row.path)), lowered.end())
+            << row.written << " as " << Utf8(row.path) << " is not protected";
     }
     EXPECT_EQ(win::RunsUnderWow64(), SixtyFourBitWindows());
     // cmake/wine-run.sh's setting reaches the process: the prefix is what was asked.
@@ -144,59 +157,37 @@ public:
     std::vector<uninstall::ProcessRequest> started;
 };
 
+// Every row of tests/support/dangerous-locations.txt as the install folder,
+// each with a folder of its own made inside it: the protected and the kept
+// ones stay with it, the others go.
 TEST_F(ShellTest, TheRealFoldersLetTheLaunchersOwnFoldersThroughAndNothingElse) {
-    const Text profile = EnvironmentVariable(u"USERPROFILE");
-    const Text users = profile.substr(0, profile.rfind(u'\\'));
-    const Text programFiles = EnvironmentVariable(u"ProgramFiles");
-    const Text allowed[] = {
-        u"C:\\Games\\Tessarine",
-        profile + u"\\AppData\\Local\\Programs\\Tessarine",
-        EnvironmentVariable(u"APPDATA") + u"\\.minecraft",
-        programFiles + u"\\Tessarine",
-    };
-    const Text refused[] = {
-        users,
-        profile,
-        EnvironmentVariable(u"TEMP"),
-        EnvironmentVariable(u"SystemRoot") + u"\\system32",
-        EnvironmentVariable(u"SystemRoot") + u"\\system32\\drivers",
-        EnvironmentVariable(u"ProgramData") + u"\\Tessarine",
-        EnvironmentVariable(u"PUBLIC") + u"\\Tessarine",
-        users + u"\\Default\\Tessarine",
-        users + u"\\Other",
-        u"C:\\Config.Msi\\Tessarine",
-        programFiles,
-    };
-    std::vector<Text> allowedHere(std::begin(allowed), std::end(allowed));
-    std::vector<Text> refusedHere(std::begin(refused), std::end(refused));
-    if (SixtyFourBitWindows()) {
-        allowedHere.push_back(EnvironmentVariable(u"ProgramW6432") + u"\\Tessarine");
-        refusedHere.push_back(EnvironmentVariable(u"ProgramW6432"));
-        refusedHere.push_back(EnvironmentVariable(u"CommonProgramW6432"));
+    const auto rows = DangerousLocationsHere(files_).rows;
+    std::vector<Text> made;  // the topmost folder this test made for each row
+    for (const auto& row : rows) {
+        Text top = Below(row.path, u"sub");
+        for (Text above = top.substr(0, top.rfind(u'\\'));
+             above.size() > 3 && !wintest::Exists(above);
+             above = above.substr(0, above.rfind(u'\\'))) {
+            top = above;
+        }
+        if (!wintest::Exists(top)) made.push_back(top);
+        wintest::MakeFolders(Below(row.path, u"sub"));
     }
-    for (const Text& folder : allowedHere) wintest::MakeFolders(folder + u"\\sub");
-    for (const Text& folder : refusedHere) wintest::MakeFolders(folder + u"\\sub");
     Recording shell;
     uninstall::RemovalActions actions({files_, system_.folders, shell, shell, system_.wine.get()});
     uninstall::Cleanup cleanup(actions, nullptr);
-    for (const Text& folder : allowedHere) cleanup.Take(folder);
-    for (const Text& folder : refusedHere) cleanup.Take(folder);
+    for (const auto& row : rows) cleanup.Take(row.path);
     (void)cleanup.Finish();
     EXPECT_TRUE(shell.started.empty()) << "a removal started a process";
-    for (const Text& folder : allowedHere) EXPECT_FALSE(wintest::Exists(folder)) << Utf8(folder);
-    for (const Text& folder : refusedHere) {
-        EXPECT_TRUE(wintest::Exists(folder + u"\\sub")) << Utf8(folder);
+    for (const auto& row : rows) {
+        if (row.outcome == testkit::Outcome::Removed) {
+            EXPECT_FALSE(wintest::Exists(row.path)) << row.written << " as " << Utf8(row.path);
+        } else {
+            EXPECT_TRUE(wintest::Exists(Below(row.path, u"sub")))
+                << row.written << " as " << Utf8(row.path);
+        }
     }
-    for (const Text& folder :
-         {Text(u"C:\\Games"), profile + u"\\AppData\\Local\\Programs",
-          programFiles + u"\\Tessarine", users + u"\\Default\\Tessarine", users + u"\\Other",
-          Text(u"C:\\Config.Msi"), EnvironmentVariable(u"ProgramData") + u"\\Tessarine",
-          EnvironmentVariable(u"PUBLIC") + u"\\Tessarine",
-          EnvironmentVariable(u"APPDATA") + u"\\.minecraft"}) {
-        wintest::RemoveTree(folder);
-    }
-    if (SixtyFourBitWindows())
-        wintest::RemoveTree(EnvironmentVariable(u"ProgramW6432") + u"\\Tessarine");
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) wintest::RemoveTree(*folder);
 }
 
 TEST_F(ShellTest, StartRunsTheCommandProcessorInTheDirectoryAsked) {
