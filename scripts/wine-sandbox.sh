@@ -85,8 +85,29 @@ fresh() {
         check "$prefix"
         rm -rf --one-file-system -- "$prefix"
     fi
-    cp -a -- "$template" "$prefix"
+    # The system's binaries are the template's own files under a second name:
+    # Wine never writes them in place, and a name removed in the copy leaves the
+    # template whole. Everything else, the registry first, is the copy's own.
+    if cp -a --link -- "$template" "$prefix" 2>/dev/null; then
+        own_copies "$prefix"
+    else
+        rm -rf --one-file-system -- "$prefix"
+        cp -a -- "$template" "$prefix"
+    fi
     check "$prefix"
+}
+
+# Breaks the hard link of every file of a fresh copy but the system's binaries.
+own_copies() {
+    local prefix=$1 file
+    while IFS= read -r -d '' file; do
+        cp -a -- "$file" "$file.own"
+        mv -f -- "$file.own" "$file"
+    done < <(find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \
+        \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' \
+           -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' \
+           -o -iname '*.ax' -o -iname '*.nls' -o -iname '*.ttf' -o -iname '*.fon' \
+           -o -iname '*.ds' -o -iname '*.com' -o -iname '*.vxd' -o -iname '*16' \) \) -print0)
 }
 
 case "${1:-}" in
