@@ -22,8 +22,7 @@ PASSWORD = "throwaway-build-Pa55"  # of a key made for this test and deleted aft
 
 
 def configure(source, build, *options, **env):
-    done = subprocess.run(["cmake", "-S", source, "--preset", "mingw", "-B", build,
-                           "-DTSU_BUILD_TESTS=OFF", *options],
+    done = subprocess.run(["cmake", "-S", source, "--preset", "release", "-B", build, *options],
                           cwd=source, capture_output=True, text=True,
                           env=clean_environment(**env))
     if done.returncode != 0:
@@ -84,6 +83,20 @@ class ReproducibleBuild(unittest.TestCase):
         for folder, output in self.outputs.items():
             self.assertIn("TSUninstaller.exe is unsigned", output)
             self.assertNotEqual(verify(self.exe[folder], "/dev/null").returncode, 0)
+
+    def test_build_holds_the_executable_alone(self):
+        """The release tree has no test variant of the program, nor any other
+        program."""
+        for folder in self.outputs:
+            with self.subTest(folder.relative_to(self.folder)):
+                programs = sorted(path.relative_to(folder).as_posix()
+                                  for path in folder.rglob("*.exe")
+                                  if "CMakeFiles" not in path.relative_to(folder).parts)
+                self.assertEqual(programs, ["TSUninstaller.exe"])
+                self.assertFalse((folder / "generated" / "cut-picture").exists())
+                done = subprocess.run(["cmake", "--build", folder, "--target", "help"],
+                                      capture_output=True, text=True, check=True)
+                self.assertNotIn("TSUninstaller-", done.stdout)
 
     def test_build_signs_last_when_configured(self):
         keys = self.folder / "keys"
