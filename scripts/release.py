@@ -44,8 +44,7 @@ SIGNING_LIMIT = 120  # s, for a signature without a timestamp
 # What the record names: the Debian packages that build and sign the
 # executable, and those that make its committed assets.
 PACKAGES = {
-    "compiler": ["g++-mingw-w64-i686-posix", "g++-mingw-w64-i686-win32",
-                 "gcc-mingw-w64-i686-posix", "gcc-mingw-w64-i686-win32"],
+    "compiler": ["g++-mingw-w64-i686-posix", "gcc-mingw-w64-i686-posix"],
     "binutils": ["binutils-mingw-w64-i686"],
     "headers": ["mingw-w64-i686-dev", "mingw-w64-common"],
     "build": ["cmake", "ninja-build"],
@@ -355,8 +354,6 @@ def tools(python):
     """The tools of the build; python: the interpreter that it ran."""
     return {
         "compiler": first_line(["i686-w64-mingw32-g++-posix", "--version"]),
-        "compiler (the link's run-time, Win32 threads)":
-            first_line(["i686-w64-mingw32-g++-win32", "--version"]),
         "binutils": first_line(["i686-w64-mingw32-ld", "--version"]),
         "mingw-w64 headers": headers_version(),
         "windres": first_line(["i686-w64-mingw32-windres", "--version"]),
