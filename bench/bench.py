@@ -28,7 +28,7 @@ import tree
 from report import LOG_BUDGET, NO_LTO_FOLDER, STARTUP_RUNS, Report, measured_commit, publish
 from rig import BENCH_DIR, BrokenRun, Poller, Program, Rig, centre, union
 
-from tsudrive import layout, staging  # noqa: E402  (rig puts scripts/ on the path)
+from tsudrive import layout, staging  # noqa: E402  (rig puts tests/ on the path)
 from tsudrive.session import answers  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[1]

@@ -13,7 +13,7 @@ from pathlib import Path, PureWindowsPath
 from PIL import Image, ImageChops
 
 REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "scripts"))
+sys.path.insert(0, str(REPO / "tests"))
 
 from tsudrive.prefix import Prefix, poll  # noqa: E402
 from tsudrive.session import answers, hold, release  # noqa: E402

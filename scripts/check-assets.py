@@ -23,9 +23,11 @@ from types import SimpleNamespace
 from fontTools.ttLib import TTFont
 from PIL import Image, ImageChops, ImageMath
 
-from tsudrive import form
-
 REPO = Path(__file__).resolve().parent.parent
+# The form description as the tests read it.
+sys.path.insert(0, str(REPO / "tests"))
+from tsudrive import form  # noqa: E402
+
 RESOURCES = REPO / "resources"  # --resources changes it
 
 # name: (width, height, PNG colour type: 2 RGB, 6 RGBA)

@@ -18,9 +18,11 @@ from fontTools import subset
 from fontTools.misc.timeTools import timestampFromString
 from fontTools.ttLib import TTFont
 
-from tsudrive import form, texts
-
 REPO = Path(__file__).resolve().parent.parent
+# The form description and the run-time texts as the tests read them.
+sys.path.insert(0, str(REPO / "tests"))
+from tsudrive import form, texts  # noqa: E402
+
 FONT_NAME = "e-Ukraine-Regular.ttf"
 LICENSE_NAME = "e-Ukraine-LICENSE.txt"
 

@@ -39,15 +39,13 @@ EXE = "TSUninstaller.exe"
 CHECKSUM = EXE + ".sha256"
 RECORD = "build-record.json"
 RELEASE_FILES = {EXE, CHECKSUM, RECORD}
-PYTHON = "/usr/bin/python3"  # the one the build runs (src/app/CMakeLists.txt)
 DESCRIPTION = "Tessarine Uninstaller"
 SIGNING_LIMIT = 120  # s, for a signature without a timestamp
 
 # What the record names: the Debian packages that build and sign the
 # executable, and those that make its committed assets.
 PACKAGES = {
-    "compiler": ["g++-mingw-w64-i686-posix", "g++-mingw-w64-i686-win32",
-                 "gcc-mingw-w64-i686-posix", "gcc-mingw-w64-i686-win32"],
+    "compiler": ["g++-mingw-w64-i686-posix", "gcc-mingw-w64-i686-posix"],
     "binutils": ["binutils-mingw-w64-i686"],
     "headers": ["mingw-w64-i686-dev", "mingw-w64-common"],
     "build": ["cmake", "ninja-build"],
@@ -351,8 +349,8 @@ def is_signed(path):
 # --- the build ------------------------------------------------------------
 
 def build_environment():
-    """The caller's environment without a signing configuration: the build
-    itself leaves the executable unsigned."""
+    """The caller's environment without a signing configuration, which the
+    build has no use for: it leaves the executable unsigned."""
     return {k: v for k, v in os.environ.items() if not k.startswith("TSU_SIGN_")}
 
 
@@ -374,27 +372,26 @@ def headers_version():
     return ".".join(parts) if len(parts) == 3 and all(p.isdigit() for p in parts) else "unknown"
 
 
-def python_modules():
-    done = run([PYTHON, "-c", "import sys, PIL, fontTools; "
+def python_modules(python):
+    done = run([python, "-c", "import sys, PIL, fontTools; "
                 "print(sys.version.split()[0], PIL.__version__, fontTools.version)"])
     parts = done.stdout.decode().split()
     if done.returncode != 0 or len(parts) != 3:
-        return {"python": first_line([PYTHON, "--version"]), "error": text(done).strip()}
+        return {"python": first_line([python, "--version"]), "error": text(done).strip()}
     return {"python": parts[0], "PIL (Pillow)": parts[1], "fontTools": parts[2]}
 
 
-def tools():
+def tools(python):
+    """The tools of the build; python: the interpreter that it ran."""
     return {
         "compiler": first_line(["i686-w64-mingw32-g++-posix", "--version"]),
-        "compiler (the link's run-time, Win32 threads)":
-            first_line(["i686-w64-mingw32-g++-win32", "--version"]),
         "binutils": first_line(["i686-w64-mingw32-ld", "--version"]),
         "mingw-w64 headers": headers_version(),
         "windres": first_line(["i686-w64-mingw32-windres", "--version"]),
         "osslsigncode": first_line(["osslsigncode", "--version"]),
         "cmake": first_line(["cmake", "--version"]),
         "ninja": first_line(["ninja", "--version"]),
-        "python modules of the assets": python_modules(),
+        "python modules of the assets": python_modules(python),
         "debian packages": {group: package_versions(names)
                             for group, names in PACKAGES.items()},
     }
@@ -417,8 +414,7 @@ def build(work):
     if archive.wait() != 0 or unpacked.returncode != 0:
         raise Refused(f"cannot export commit {commit}")
     env = build_environment()
-    for step in (["cmake", "-S", str(source), "--preset", "mingw", "-B", str(tree),
-                  "-DTSU_BUILD_TESTS=OFF"],
+    for step in (["cmake", "-S", str(source), "--preset", "release", "-B", str(tree)],
                  ["cmake", "--build", str(tree), "--target", "TSUninstaller"]):
         done = run(step, cwd=source, env=env)
         if done.returncode != 0:
@@ -428,12 +424,14 @@ def build(work):
         raise Refused("the build gave no unsigned TSUninstaller.exe")
     cache = (tree / "CMakeCache.txt").read_text(errors="replace")
     version = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache, re.MULTILINE)
+    python = re.search(r"^Python3_EXECUTABLE:[A-Z]+=(.*)$", cache, re.MULTILINE)
     record = {
         "file": EXE,
         "version": version.group(1) if version else "unknown",
         "source": {"commit": commit, "uncommitted_changes_left_out": uncommitted},
-        "build": {"made_at": stamp(now()), "preset": "mingw", "build_type": "MinSizeRel",
-                  "target": "TSUninstaller", "tools": tools()},
+        "build": {"made_at": stamp(now()), "preset": "release", "build_type": "MinSizeRel",
+                  "target": "TSUninstaller",
+                  "tools": tools(python.group(1) if python else "python3")},
     }
     return exe, record
 

@@ -12,7 +12,7 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests"))
 
 from tsudrive import layout, staging  # noqa: E402
 from tsudrive.prefix import Prefix, poll  # noqa: E402

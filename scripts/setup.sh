@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ googletest
-    g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+    g++-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine32:i386 wine64
     # Recommended by Wine, and seen by the tests: the faces that stand in for
     # missing ones, in message boxes and for a typeface the system lacks.

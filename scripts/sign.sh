@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Signs a Windows executable in place (Authenticode, with osslsigncode), or
-# says that it stays unsigned when no certificate is configured.
+# Signs a Windows executable (Authenticode, with osslsigncode): in place, or
+# into the file that --out names, leaving EXE as it is. The build's `sign`
+# target runs it (src/app/CMakeLists.txt); the release command signs on its
+# own (scripts/release.py).
 #
-#   sign.sh EXE [--cert=FILE] [--key=FILE]
+#   sign.sh EXE [--out=FILE] [--cert=FILE] [--key=FILE]
 #
 # The certificate and its private key (PEM or DER) come from the options or,
-# when these are absent or empty, from TSU_SIGN_CERT and TSU_SIGN_KEY. A key
-# password comes only from TSU_SIGN_PASSWORD and reaches osslsigncode through
-# a pipe, so that no command line or log holds it.
+# when these are absent or empty, from TSU_SIGN_CERT and TSU_SIGN_KEY; with
+# neither it fails. A key password comes only from TSU_SIGN_PASSWORD and
+# reaches osslsigncode through a pipe, so that no command line or log holds it.
 #
 # Signing only appends a signature (and sets the header's checksum):
 # `osslsigncode remove-signature` gives back the unsigned bytes.
@@ -15,12 +17,13 @@ set -euo pipefail
 
 die() { echo "sign: $*" >&2; exit 1; }
 
-[ $# -ge 1 ] || die "usage: sign.sh EXE [--cert=FILE] [--key=FILE]"
+[ $# -ge 1 ] || die "usage: sign.sh EXE [--out=FILE] [--cert=FILE] [--key=FILE]"
 exe=$1
 shift
-cert="" key=""
+out="" cert="" key=""
 for option in "$@"; do
     case "$option" in
+        --out=*) out=${option#--out=} ;;
         --cert=*) cert=${option#--cert=} ;;
         --key=*) key=${option#--key=} ;;
         *) die "unknown option ${option%%=*}" ;;
@@ -29,12 +32,14 @@ done
 cert=${cert:-${TSU_SIGN_CERT:-}}
 key=${key:-${TSU_SIGN_KEY:-}}
 name=$(basename "$exe")
+in_place=false
+[ -n "$out" ] && ! [ "$out" -ef "$exe" ] || { out=$exe in_place=true; }
 
 [ -f "$exe" ] || die "$exe: no such file"
-if [ -z "$cert" ] && [ -z "$key" ]; then
-    echo "sign: $name is unsigned (set TSU_SIGN_CERT and TSU_SIGN_KEY to sign it)"
-    exit 0
-fi
+# An earlier signed file is no signed copy of this one.
+$in_place || rm -f -- "$out"
+[ -n "$cert" ] || [ -n "$key" ] ||
+    die "nothing to sign $name with: set TSU_SIGN_CERT and TSU_SIGN_KEY (or --cert, --key)"
 # Half a configuration is a mistake, not a reason to ship unsigned.
 [ -n "$cert" ] || die "a key is configured but no certificate (TSU_SIGN_CERT)"
 [ -n "$key" ] || die "a certificate is configured but no key (TSU_SIGN_KEY)"
@@ -42,8 +47,9 @@ fi
 [ -r "$key" ] || die "cannot read the key $key"
 command -v osslsigncode >/dev/null || die "osslsigncode is not installed"
 
-# Beside the executable, so that the last step is a rename on one file system.
-work=$(mktemp -d "$(dirname "$exe")/.signing.XXXXXX")
+# Beside the signed file, so that the last step is a rename on one file system.
+mkdir -p -- "$(dirname "$out")"
+work=$(mktemp -d "$(dirname "$out")/.signing.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
 signed=$work/$name log=$work/log
 
@@ -62,10 +68,11 @@ else
 fi
 if [ "$status" -ne 0 ]; then
     cat "$log" >&2
-    # No unsigned file may look like a finished build: the next build links again.
-    rm -f -- "$exe"
+    # No unsigned file may look like a signed one: in place, the next build
+    # links again.
+    rm -f -- "$out"
     die "signing $name failed"
 fi
 chmod --reference="$exe" -- "$signed"
-mv -f -- "$signed" "$exe"
-echo "sign: $name signed with $(basename "$cert")"
+mv -f -- "$signed" "$out"
+echo "sign: $out signed with $(basename "$cert")"

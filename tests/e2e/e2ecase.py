@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(REPO / "scripts"))
+sys.path.insert(0, str(REPO / "tests"))
 
 from tsudrive import layout, staging, texts  # noqa: E402
 from tsudrive.prefix import Prefix, poll  # noqa: E402

@@ -1,5 +1,5 @@
 """A player's prefix as Wine makes it by default, made safely
-(scripts/tsudrive/defaultlike.py): Z: a stand-in root holding the home, the
+(tests/tsudrive/defaultlike.py): Z: a stand-in root holding the home, the
 user folders Unix links into that home, HOME the stand-in home, the prefix
 reached through a drive. Wine reports no Unix link as a reparse point and opens
 an entry reached through one as its target, and Z: holds the whole Linux side:

@@ -1,5 +1,5 @@
 """What Wine makes of paths on the Linux side, in a default-like prefix
-(scripts/tsudrive/defaultlike.py) with the drives game managers map and a home
+(tests/tsudrive/defaultlike.py) with the drives game managers map and a home
 that is a link, and the paths Wine handles worst. Wine names a folder on the
 deepest drive that reaches it, names the home to the program by the drive
 that maps it, opens a Unix link as its target and deletes by name. The rows:

@@ -8,7 +8,7 @@ import sys
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(SOURCE / "scripts"))
+sys.path.insert(0, str(SOURCE / "tests"))
 from tsudrive import texts  # noqa: E402
 from tsudrive.form import FORM, controls  # noqa: E402,F401
 ACCESSIBLE = SOURCE / "src" / "vcl" / "Accessible.cpp"

@@ -311,7 +311,6 @@ class Release(unittest.TestCase):
         tools = record["build"]["tools"]
         expected = {
             "compiler": r"^i686-w64-mingw32-g\+\+-posix .*\d",
-            "compiler (the link's run-time, Win32 threads)": r"^i686-w64-mingw32-g\+\+-win32 .*\d",
             "binutils": r"^GNU ld .* \d+\.\d+",
             "mingw-w64 headers": r"^\d+\.\d+\.\d+$",
             "windres": r"^GNU windres .* \d+\.\d+",

@@ -1,8 +1,8 @@
 """The release build is reproducible: two clean builds, one from the source
 tree and one from a copy of it in another folder, each in a build folder of
 its own, give the same executable byte for byte. The same builds show that
-the build signs the executable as its last step when a certificate is
-configured, and says that it is unsigned when none is.
+the build leaves the executable unsigned, with a signing configuration in its
+environment too, and that the `sign` target signs a copy of it.
 
 Environment (set by ctest): TSU_SCRATCH.
 """
@@ -22,21 +22,20 @@ PASSWORD = "throwaway-build-Pa55"  # of a key made for this test and deleted aft
 
 
 def configure(source, build, *options, **env):
-    done = subprocess.run(["cmake", "-S", source, "--preset", "mingw", "-B", build,
-                           "-DTSU_BUILD_TESTS=OFF", *options],
+    done = subprocess.run(["cmake", "-S", source, "--preset", "release", "-B", build, *options],
                           cwd=source, capture_output=True, text=True,
                           env=clean_environment(**env))
     if done.returncode != 0:
         raise AssertionError(f"configuring {build} failed:\n{done.stdout}{done.stderr}")
 
 
-def build(folder, **env):
-    """Builds the release executable; gives the build's output."""
-    done = subprocess.run(["cmake", "--build", folder, "--target", "TSUninstaller"],
+def build(folder, target="TSUninstaller", check=True, **env):
+    """Builds a target of the release tree; gives the build's output."""
+    done = subprocess.run(["cmake", "--build", folder, "--target", target],
                           capture_output=True, text=True, env=clean_environment(**env))
-    if done.returncode != 0:
-        raise AssertionError(f"building in {folder} failed:\n{done.stdout}{done.stderr}")
-    return done.stdout + done.stderr
+    if check and done.returncode != 0:
+        raise AssertionError(f"building {target} in {folder} failed:\n{done.stdout}{done.stderr}")
+    return done if not check else done.stdout + done.stderr
 
 
 def sources_only(scratch):
@@ -64,10 +63,15 @@ class ReproducibleBuild(unittest.TestCase):
         shutil.copytree(SOURCE, copy, symlinks=True, ignore=sources_only(scratch))
         cls.first = cls.folder / "one"
         cls.second = cls.folder / "two" / "much-longer-build-folder-name"
+        cls.keys = cls.folder / "keys"
+        cls.keys.mkdir()
+        # The second build has a signing configuration in its environment.
+        cert, key = make_certificate(cls.keys, "ignored")
+        signing = {"TSU_SIGN_CERT": str(cert), "TSU_SIGN_KEY": str(key)}
         cls.outputs = {}
-        for source, folder in [(SOURCE, cls.first), (copy, cls.second)]:
-            configure(source, folder)
-            cls.outputs[folder] = build(folder)
+        for source, folder, env in [(SOURCE, cls.first, {}), (copy, cls.second, signing)]:
+            configure(source, folder, **env)
+            cls.outputs[folder] = build(folder, **env)
         cls.exe = {folder: folder / "TSUninstaller.exe" for folder in cls.outputs}
         cls.sha = {folder: sha256(exe) for folder, exe in cls.exe.items()}
         for folder, digest in cls.sha.items():
@@ -80,33 +84,53 @@ class ReproducibleBuild(unittest.TestCase):
     def test_same_bytes_from_two_folders(self):
         self.assertEqual(self.sha[self.first], self.sha[self.second])
 
-    def test_build_says_unsigned_without_a_certificate(self):
+    def test_build_leaves_the_executable_unsigned(self):
         for folder, output in self.outputs.items():
-            self.assertIn("TSUninstaller.exe is unsigned", output)
-            self.assertNotEqual(verify(self.exe[folder], "/dev/null").returncode, 0)
+            with self.subTest(folder.relative_to(self.folder)):
+                self.assertNotIn("sign:", output)
+                self.assertNotEqual(verify(self.exe[folder], "/dev/null").returncode, 0)
 
-    def test_build_signs_last_when_configured(self):
-        keys = self.folder / "keys"
-        keys.mkdir()
+    def test_build_holds_the_executable_alone(self):
+        """The release tree has no test variant of the program, nor any other
+        program."""
+        for folder in self.outputs:
+            with self.subTest(folder.relative_to(self.folder)):
+                programs = sorted(path.relative_to(folder).as_posix()
+                                  for path in folder.rglob("*.exe")
+                                  if "CMakeFiles" not in path.relative_to(folder).parts)
+                self.assertEqual(programs, ["TSUninstaller.exe"])
+                self.assertFalse((folder / "generated" / "cut-picture").exists())
+                done = subprocess.run(["cmake", "--build", folder, "--target", "help"],
+                                      capture_output=True, text=True, check=True)
+                self.assertNotIn("TSUninstaller-", done.stdout)
+
+    def test_sign_target_signs_a_copy(self):
         unsigned = self.sha[self.first]
-        exe = self.exe[self.first]
+        exe, signed = self.exe[self.first], self.first / "signed" / "TSUninstaller.exe"
+
+        # Without a certificate: nothing signed, nothing written.
+        done = build(self.first, "sign", check=False)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("nothing to sign TSUninstaller.exe with", done.stdout + done.stderr)
+        self.assertFalse(signed.exists())
 
         # From the environment of the build, a key without a password.
-        cert, key = make_certificate(keys, "environment")
-        exe.unlink()
-        output = build(self.first, TSU_SIGN_CERT=str(cert), TSU_SIGN_KEY=str(key))
+        cert, key = make_certificate(self.keys, "environment")
+        output = build(self.first, "sign", TSU_SIGN_CERT=str(cert), TSU_SIGN_KEY=str(key))
         self.assertIn("TSUninstaller.exe signed", output)
-        self.assertEqual(verify(exe, cert).returncode, 0)
-        self.assertEqual(sha256(unsigned_copy(exe, keys)), unsigned)
+        self.assertEqual(verify(signed, cert).returncode, 0)
+        self.assertEqual(sha256(unsigned_copy(signed, self.keys)), unsigned)
+        self.assertEqual(sha256(exe), unsigned)
 
-        # From the cache, the key's password from the environment.
-        cert, key = make_certificate(keys, "cache", PASSWORD)
+        # From the cache, the key's password from the environment; the earlier
+        # signed file is replaced.
+        cert, key = make_certificate(self.keys, "cache", PASSWORD)
         configure(SOURCE, self.first, f"-DTSU_SIGN_CERT={cert}", f"-DTSU_SIGN_KEY={key}")
-        exe.unlink()
-        output = build(self.first, TSU_SIGN_PASSWORD=PASSWORD)
+        output = build(self.first, "sign", TSU_SIGN_PASSWORD=PASSWORD)
         self.assertIn("TSUninstaller.exe signed", output)
-        self.assertEqual(verify(exe, cert).returncode, 0)
-        self.assertEqual(sha256(unsigned_copy(exe, keys)), unsigned)
+        self.assertEqual(verify(signed, cert).returncode, 0)
+        self.assertEqual(sha256(unsigned_copy(signed, self.keys)), unsigned)
+        self.assertEqual(sha256(exe), unsigned)
         for written in ["CMakeCache.txt", "build.ninja", ".ninja_log"]:
             with self.subTest(written):
                 self.assertNotIn(PASSWORD, (self.first / written).read_text(errors="replace"))

@@ -1,10 +1,11 @@
 """Signing with scripts/sign.sh: a throwaway self-signed certificate signs a
-copy of the executable, osslsigncode verifies it, and the signed file still
-runs under Wine.
+copy of the executable, in place or into another file, osslsigncode verifies
+it, and the signed file still runs under Wine.
 
 Environment (set by ctest): TSU_EXE, TSU_PROBE, TSU_WINE_ROOT, TSU_SCRATCH.
 """
 
+import itertools
 import os
 import shutil
 import subprocess
@@ -101,12 +102,29 @@ class Signing(unittest.TestCase):
         self.assertEqual(verify(exe, other_cert).returncode, 0)
         self.assertNotEqual(verify(exe, self.cert).returncode, 0, "signed with the wrong one")
 
-    def test_without_a_certificate_the_file_stays_unsigned(self):
-        exe = self.copy("plain.exe")
-        done = self.sign(exe, "--cert=", "--key=")
+    def test_into_another_file_the_executable_stays_as_it_is(self):
+        exe = self.copy("source.exe")
+        out = self.folder / "signed" / "TSUninstaller.exe"
+        done = self.sign(exe, f"--out={out}", TSU_SIGN_CERT=str(self.cert),
+                         TSU_SIGN_KEY=str(self.key), TSU_SIGN_PASSWORD=PASSWORD)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertIn("plain.exe is unsigned", done.stdout)
+        self.assertEqual(verify(out, self.cert).returncode, 0)
         self.assertEqual(sha256(exe), sha256(self.original))
+        self.assertEqual(sha256(unsigned_copy(out, self.folder)), sha256(self.original))
+        self.assertEqual(list(out.parent.glob(".signing.*")), [])
+
+    def test_without_a_certificate_nothing_is_signed(self):
+        exe = self.copy("plain.exe")
+        out = self.folder / "unconfigured" / "plain.exe"
+        out.parent.mkdir()
+        out.write_bytes(b"an earlier signed file")
+        for options in [("--cert=", "--key="), (f"--out={out}",)]:
+            with self.subTest(options=options):
+                done = self.sign(exe, *options)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn("nothing to sign plain.exe with", done.stderr)
+                self.assertEqual(sha256(exe), sha256(self.original))
+        self.assertFalse(out.exists(), "an earlier signed file was left")
 
     def test_bad_configurations_fail(self):
         cases = [
@@ -118,17 +136,21 @@ class Signing(unittest.TestCase):
             ("missing key file", {"TSU_SIGN_CERT": str(self.cert),
                                   "TSU_SIGN_KEY": str(self.folder / "nothing.key")}),
         ]
-        for name, env in cases:
-            with self.subTest(name):
+        out = self.folder / "bad-out" / "bad.exe"
+        for (name, env), into in itertools.product(cases, [None, out]):
+            with self.subTest(name, into=into):
                 exe = self.copy("bad.exe")
-                done = self.sign(exe, **env)
+                done = self.sign(exe, *([f"--out={into}"] if into else []), **env)
                 self.assertNotEqual(done.returncode, 0)
                 self.assertNotIn(PASSWORD, done.stdout + done.stderr)
                 # Never an unsigned file that looks like a finished signed build.
-                if exe.exists():
+                if into:
+                    self.assertFalse(into.exists())
+                    self.assertEqual(sha256(exe), sha256(self.original))
+                elif exe.exists():
                     self.assertEqual(sha256(exe), sha256(self.original))
                     self.assertNotEqual(verify(exe, self.cert).returncode, 0)
-                self.assertEqual(list(self.folder.glob(".signing.*")), [])
+                self.assertEqual(list(self.folder.glob("**/.signing.*")), [])
 
     def test_signed_file_runs(self):
         exe = self.copy("TSUninstaller.exe")

@@ -13,7 +13,7 @@ import tempfile
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(SOURCE / "scripts"))
+sys.path.insert(0, str(SOURCE / "tests"))
 from tsudrive.prefix import Prefix, poll  # noqa: E402
 from tsudrive.session import PROGRAM_DIR, Program, Session, answers, hold, release  # noqa: E402
 from tsudrive.xdisplay import Xvfb  # noqa: E402
