@@ -10,7 +10,13 @@ scripts/setup.sh
 
 # Honoured by every step of a workflow; set them lower to share the machine.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+# The Wine tests mostly wait, so more run at once than there are cores: four
+# a core, at least eight and at most sixteen (measured: docs/TESTING.md).
+cores=$(nproc)
+tests_at_once=$((cores * 4))
+[ "$tests_at_once" -ge 8 ] || tests_at_once=8
+[ "$tests_at_once" -le 16 ] || tests_at_once=16
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$tests_at_once}
 
 # "PASSED FAILED" of a ctest JUnit file, counted as ctest counts: a test that
 # skips itself passes, one that could not start fails, a disabled one is left

@@ -518,9 +518,11 @@ class SwappedDuringRemoval(WineSideStage):
         print(summary, flush=True)
         self.assertEqual([r for r in rounds if r["lost"] > CHECK_EVERY], [], summary)
         # Stopped soon after the swapping began: most of the swapped folder is
-        # left, wherever it lies. (Half of a check sees the folder swapped; a
-        # removal that went on would take about a third of it.)
-        self.assertEqual([r for r in rounds if r["removed from the swapped folder"] > SWAP_FILES / 10],
+        # left, wherever it lies. A removal that went on took a quarter to a
+        # third of it (740 to 1190 files); one stopped, at most 105 on a quiet
+        # machine and 400 on two loaded cores, where the swapper starts later
+        # and more goes before the first swap.
+        self.assertEqual([r for r in rounds if r["removed from the swapped folder"] > SWAP_FILES / 5],
                          [], summary)
         # A removal stopped leaves what the record stands for: 1603, for a later run.
         self.assertEqual([r for r in rounds if r["exit"] != FAILED or r["damage"]], [], summary)

@@ -234,7 +234,10 @@ TEST_F(ShellTest, TheDesktopShellOpensWhatItIsGivenInItsOwnProcess) {
     const Text marker = scratch / u"opened.txt";
     const Text script = scratch / u"open me.cmd";
     wintest::WriteTextFile(script, "@echo opened> \"" + Utf8(marker) + "\"\r\n");
-    ASSERT_TRUE(system_.desktop.OpenOnDesktop(script));
+    // A prefix of its own starts its desktop with the test: its shell object
+    // may come a moment later.
+    ASSERT_TRUE(wintest::WaitUntil([&] { return bool(system_.desktop.OpenOnDesktop(script)); }))
+        << "no desktop shell to open it";
     EXPECT_TRUE(wintest::WaitUntil([&] { return wintest::Exists(marker); }))
         << "the desktop shell did not open the file";
 }
