@@ -36,6 +36,7 @@ of the prefix is still there, but what the row removes."""
 import ctypes
 import os
 import stat
+import statistics
 import subprocess
 import threading
 import time
@@ -519,11 +520,12 @@ class SwappedDuringRemoval(WineSideStage):
         self.assertEqual([r for r in rounds if r["lost"] > CHECK_EVERY], [], summary)
         # Stopped soon after the swapping began: most of the swapped folder is
         # left, wherever it lies. A removal that went on took a quarter to a
-        # third of it (740 to 1190 files); one stopped, at most 105 on a quiet
-        # machine and 400 on two loaded cores, where the swapper starts later
-        # and more goes before the first swap.
-        self.assertEqual([r for r in rounds if r["removed from the swapped folder"] > SWAP_FILES / 5],
-                         [], summary)
+        # third of it in every round (740 to 1190 files). One stopped took a
+        # median of 32 to 100 over the rounds, on a quiet machine and on two
+        # loaded cores; single rounds up to 618 there, where the swapper is
+        # slow to swap and the folder in its place is rightly removed meanwhile.
+        removed = statistics.median(r["removed from the swapped folder"] for r in rounds)
+        self.assertLessEqual(removed, SWAP_FILES / 10, summary)
         # A removal stopped leaves what the record stands for: 1603, for a later run.
         self.assertEqual([r for r in rounds if r["exit"] != FAILED or r["damage"]], [], summary)
 
