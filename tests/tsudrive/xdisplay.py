@@ -6,6 +6,8 @@ import ctypes
 import ctypes.util
 import os
 import subprocess
+import threading
+import time
 from dataclasses import dataclass
 
 from PIL import Image, ImageGrab
@@ -302,7 +304,9 @@ class X11(XConnection):
 class MapWatcher(X11):
     """Every top-level window mapped on the display from the watcher's start on.
     The server queues a notice of each map for this connection, so a window
-    that shows and goes between two looks is still seen."""
+    that shows and goes between two looks is still seen. A thread of the
+    watcher's own reads each notice at once and looks at the window while it
+    is there: its name, its place and size, and the process that made it."""
 
     _SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
     _MAP_NOTIFY = 19
@@ -310,8 +314,14 @@ class MapWatcher(X11):
     def __init__(self, display: str):
         super().__init__(display)
         self.seen: list[XWindow] = []
+        self.makers: dict[int, str] = {}   # window -> the command line of its process
+        self._lock = threading.Lock()
+        self._stop = threading.Event()
+        self._sync_asked, self._synced = threading.Event(), threading.Event()
         self._lib.XSelectInput(self._display, self._root, self._SUBSTRUCTURE_NOTIFY_MASK)
         self._lib.XSync(self._display, 0)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
 
     def _declare(self, lib) -> None:
         super()._declare(lib)
@@ -319,18 +329,74 @@ class MapWatcher(X11):
         lib.XPending.argtypes = [ctypes.c_void_p]
         lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
 
+    def _read(self) -> None:
+        # Only this thread uses the connection until it has ended.
+        event = _XEvent()
+        while not self._stop.is_set():
+            asked = self._sync_asked.is_set()
+            if asked:
+                self._lib.XSync(self._display, 0)   # every notice sent so far is queued
+            while self._lib.XPending(self._display):
+                self._lib.XNextEvent(self._display, ctypes.byref(event))
+                if event.type == self._MAP_NOTIFY and event.map.event == self._root:
+                    self._look(event.map.window)
+            if asked:
+                self._sync_asked.clear()
+                self._synced.set()
+            time.sleep(0.002)
+
+    def _look(self, window: int) -> None:
+        attributes = _XWindowAttributes()
+        if self._lib.XGetWindowAttributes(self._display, window, ctypes.byref(attributes)):
+            found = XWindow(window, self._name(window), attributes.x, attributes.y,
+                            attributes.width, attributes.height)
+        else:
+            found = XWindow(window, "", 0, 0, 0, 0)
+        maker = self._maker(window)
+        with self._lock:
+            self.seen.append(found)
+            self.makers[window] = maker
+
+    def _maker(self, window: int) -> str:
+        """The command line of the process that says it made the window
+        (_NET_WM_PID), or "" when it says none."""
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after = ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        status = self._lib.XGetWindowProperty(
+            self._display, window, self._atom("_NET_WM_PID"), 0, 1, 0, 0, ctypes.byref(kind),
+            ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+        if status != 0 or not data.value:
+            return ""
+        pid = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if count.value else 0
+        self._lib.XFree(data)
+        try:
+            return open(f"/proc/{pid}/cmdline", "rb").read().replace(b"\0", b" ").decode(
+                "utf-8", "replace").strip() or f"pid {pid}"
+        except OSError:
+            return f"pid {pid}, ended"
+
+    def close(self) -> None:
+        self._stop.set()
+        self._reader.join(timeout=5)
+        super().close()
+
     def forget(self) -> None:
         """From now on: what was mapped so far, read or not, no longer counts."""
-        self.mapped()
-        self.seen.clear()
+        self._settle()
+        with self._lock:
+            self.seen.clear()
+            self.makers.clear()
+
+    def _settle(self) -> None:
+        """Waits until the reader has read every notice the server sent so far."""
+        self._synced.clear()
+        self._sync_asked.set()
+        if not self._synced.wait(timeout=10):
+            raise RuntimeError("the map watcher's reader does not answer")
 
     def mapped(self) -> list[XWindow]:
-        """The windows mapped so far, in order, named as they are now ("" once gone)."""
-        self._lib.XSync(self._display, 0)
-        event = _XEvent()
-        while self._lib.XPending(self._display):
-            self._lib.XNextEvent(self._display, ctypes.byref(event))
-            if event.type == self._MAP_NOTIFY and event.map.event == self._root:
-                window = event.map.window
-                self.seen.append(XWindow(window, self._name(window), 0, 0, 0, 0))
-        return list(self.seen)
+        """The windows mapped so far, in order, as they were when they were mapped."""
+        self._settle()
+        with self._lock:
+            return list(self.seen)
