@@ -1,4 +1,5 @@
-// Start-up: the application object, its title, the main window, the loop.
+// The program's first steps: the mode its command line selects, then the
+// application object, its title, the main window, the loop.
 
 #include <cstddef>
 #include <new>
@@ -8,6 +9,7 @@
 #include "adapters/OwnImage.h"
 #include "app/Failures.h"
 #include "app/SingleInstance.h"
+#include "app/Startup.h"
 #include "app/TSUninstaller.h"
 #include "app/Unattended.h"
 #include "vcl/Application.h"
@@ -41,7 +43,7 @@ void FailAllocationForTests() {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+int app::Main() {
     win::RestrictLoadingAndEnterSystemDirectory();
     // Out of memory: the end, with the interactive run's exit code.
     app::EndFailuresWith(0, nullptr);
