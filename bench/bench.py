@@ -182,6 +182,29 @@ def measure_floor(rig: Rig, floor: Program, screen, runs: int) -> dict:
     return results
 
 
+# -- the decoding ------------------------------------------------------------------
+
+# The pictures decoded before the first paint, the largest first.
+DECODED = ("background.png", "illustration.png")
+DECODE_ROUNDS = 30
+
+
+def measure_decode(rig: Rig, bench: Path) -> dict:
+    """Each picture's decoding by bench-decode in the prefix, with the
+    decoder's stamps, DECODE_ROUNDS times each."""
+    decoder = rig.prefix.install(bench / "bench-decode.exe", BENCH_DIR / "bench-decode.exe")
+    results = {}
+    for name in DECODED:
+        picture = rig.prefix.install(REPO / "resources" / name, BENCH_DIR / name)
+        result = rig.prefix.run(decoder, picture, DECODE_ROUNDS, timeout=300)
+        rounds = answers(result.stdout)
+        if result.returncode != 0 or len(rounds) != DECODE_ROUNDS:
+            raise BrokenRun(f"bench-decode {name}: exit {result.returncode}")
+        results[name] = rounds
+    say("decoding measured")
+    return results
+
+
 # -- the flow ------------------------------------------------------------------
 
 class FlowStage:
@@ -621,6 +644,7 @@ def main() -> int:
             measured["startup"] = measure_startup(rig, order, screens, args.startup_runs)
             measured["floor"] = measure_floor(rig, progs["floor"], screens["floor"],
                                               args.floor_runs)
+            measured["decode"] = measure_decode(rig, bench)
             if not args.startup_only:
                 ours, peer = (FlowStage(rig, progs[k], screens[k], launcher, picture)
                               for k in ("ours", "peer"))

@@ -145,6 +145,7 @@ class Report:
     repaints: int
     seconds: float
     floor_runs: dict | None = None
+    decode: dict | None = None
     # None when only the start-up was measured (bench/run.sh --startup-only).
     flow: dict | None = None
     memory: dict | None = None
@@ -153,8 +154,8 @@ class Report:
     removal: dict | None = None
 
     def markdown(self) -> str:
-        parts = [self.header(), self.budget_table(), self.startup_table(), self.peak_table(),
-                 self.floor_table(), self.resident_table()]
+        parts = [self.header(), self.budget_table(), self.startup_table(), self.decode_table(),
+                 self.peak_table(), self.floor_table(), self.resident_table()]
         if self.memory is not None:
             parts[3:3] = [self.flow_table(), self.close_table(), self.removal_table()]
             parts += [self.memory_table(), self.size_table(), self.weight_table()]
@@ -342,6 +343,29 @@ class Report:
              f"resident process keeps the session's wineserver and services warm. The NSIS "
              f"uninstaller copies itself to %TEMP% and starts again from there, as it does for "
              f"every user; that second start is in its time."])
+
+    def decode_table(self) -> str:
+        steps = (("adler_us", "the checksum (Adler-32)"), ("filters_us", "the rows' filters"),
+                 ("pixels_us", "the rows written out as pixels"),
+                 ("window_us", "the window's bytes moved down"))
+        rows = ["### The pictures' decoding before the first paint, by the decoder's stamps", "",
+                "| picture | whole, ms | inflation (the rest), ms | " +
+                " | ".join(f"{label}, ms" for _, label in steps) + " |",
+                "|---|---:|---:|" + "---:|" * len(steps)]
+        for name, rounds in self.decode.items():
+            whole = statistics.median(r["us"] for r in rounds)
+            parts = [statistics.median(r[key] for r in rounds) for key, _ in steps]
+            rest = statistics.median(r["us"] - sum(r[key] for key, _ in steps) for r in rounds)
+            rows.append(f"| {name} | {whole / 1000:.2f} | {rest / 1000:.2f} | " +
+                        " | ".join(f"{part / 1000:.2f}" for part in parts) + " |")
+        rounds = len(next(iter(self.decode.values())))
+        rows += ["", f"Medians of {rounds} decodings of each picture by bench/decode.cpp in the "
+                 f"prefix: src/vcl/Png.cpp built as the executable's is, with TSU_PNG_STAMPS, "
+                 f"which adds the time-stamp counter's readings around each step; the whole by "
+                 f"QueryPerformanceCounter, the steps by the counter at that round's rate, the "
+                 f"inflation (Huffman codes and copies) what is left. The stamps cost a little "
+                 f"time of their own, so the whole is a little more than the executable takes."]
+        return "\n".join(rows)
 
     def flow_table(self) -> str:
         times = {k: self.flow[k] for k in ("ours", "peer")}
