@@ -25,7 +25,8 @@ from pathlib import Path, PureWindowsPath
 import rig as rigging
 import sizes as sizing
 import tree
-from report import LOG_BUDGET, NO_LTO_FOLDER, STARTUP_RUNS, Report, measured_commit, publish
+from report import (LOG_BUDGET, NO_LTO_FOLDER, SCREEN_PICTURES, STARTUP_RUNS, Report,
+                    measured_commit, publish)
 from rig import BENCH_DIR, BrokenRun, Poller, Program, Rig, centre, union
 
 from tsudrive import layout, staging  # noqa: E402  (rig puts tests/ on the path)
@@ -43,6 +44,9 @@ def programs(build: Path, bench: Path) -> dict:
                         build / "TSUninstaller.exe"),
         "baseline": Program("baseline", "bare window (baseline)", BENCH_DIR / "baseline.exe",
                             "TSU bench baseline", ("baseline.exe",), bench / "baseline.exe"),
+        "floor": Program("floor", "bare window with a v6 progress bar (floor)",
+                         BENCH_DIR / "floor.exe", "TSU bench floor", ("floor.exe",),
+                         bench / "floor.exe"),
         "peer": Program("peer", "NSIS uninstaller (peer)", BENCH_DIR / "peer-uninstall.exe",
                         "Удаление Tessarine (NSIS)", ("peer-uninstall.exe", "\\~nsu")),
     }
@@ -93,6 +97,8 @@ def check_first_screen(program: Program, image, picture) -> None:
                 raise BrokenRun(f"no background in columns {left}-{right} of the welcome screen")
     if program.key == "baseline" and image.getcolors(1) is None:
         raise BrokenRun("the baseline window is not one colour")
+    if program.key == "floor" and image.getcolors(1) is not None:
+        raise BrokenRun("the floor window shows no progress bar")
 
 
 def measure_startup(rig: Rig, order: list, screens: dict, runs: int) -> dict:
@@ -109,11 +115,93 @@ def measure_startup(rig: Rig, order: list, screens: dict, runs: int) -> dict:
             elapsed = poller.first_match(screen.box, screen.image, started)
             results[program.key]["times"].append(elapsed)
             results[program.key]["stats"].append(rig.stats(program))
+            if program.key == "ours":
+                results[program.key].setdefault("resident", []).append(resident(rig, program))
             rig.probe("close", program)
             rig.wait_ended(program, process)
         say(f"start-up run {run + 1}/{runs}")
     results["period"] = statistics.median(poller.periods)
     results["box"] = poller.box
+    return results
+
+
+# -- the memory floor ----------------------------------------------------------
+
+# Where a process's resident pages lie, from its /proc/PID/smaps: each mapping
+# by its name, the first rule that matches.
+RESIDENT_KINDS = (
+    ("the X surface (shared memory)", lambda name: name.startswith("/SYSV") or
+     name.startswith("/dev/shm") or name.startswith("/memfd")),
+    ("Unix heap", lambda name: name == "[heap]"),
+    ("stacks", lambda name: name.startswith("[stack")),
+    ("Windows images (.exe, .dll, .drv)", lambda name: name.lower().endswith(
+        (".exe", ".dll", ".drv", ".sys", ".acm", ".ocx", ".cpl", ".tlb"))),
+    ("Unix libraries (.so)", lambda name: ".so" in Path(name).name),
+    ("fonts", lambda name: name.lower().endswith((".ttf", ".otf", ".pfb", ".ttc", ".fon"))),
+    ("anonymous: Windows memory and Unix allocations", lambda name: name == ""),
+    ("other files", lambda name: True),
+)
+
+
+def resident(rig: Rig, program: Program) -> dict:
+    """The program's resident pages by kind, in bytes (its largest process's),
+    from the Unix side: what GetProcessMemoryInfo's working set is made of."""
+    best = {}
+    for pid in rig.processes(program):
+        kinds = {kind: 0 for kind, _ in RESIDENT_KINDS}
+        name = ""
+        try:
+            lines = Path(f"/proc/{pid}/smaps").read_text(errors="replace").splitlines()
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split(None, 5)
+            if len(fields) >= 5 and "-" in fields[0] and ":" in fields[3]:
+                name = fields[5].strip() if len(fields) > 5 else ""
+            elif fields and fields[0] == "Rss:":
+                kind = next(k for k, matches in RESIDENT_KINDS if matches(name))
+                kinds[kind] += int(fields[1]) * 1024
+        if sum(kinds.values()) > sum(best.values()):
+            best = kinds
+    return best
+
+
+def measure_floor(rig: Rig, floor: Program, screen, runs: int) -> dict:
+    """The floor's peak working set and resident pages at its first complete
+    paint, runs times."""
+    results = {"stats": [], "resident": []}
+    poller = rig.poller(screen.box)
+    for run in range(runs):
+        process = rig.start(floor)
+        poller.first_match(screen.box, screen.image, time.monotonic())
+        results["stats"].append(rig.stats(floor))
+        results["resident"].append(resident(rig, floor))
+        rig.probe("close", floor)
+        rig.wait_ended(floor, process)
+    say(f"floor: {runs} runs")
+    return results
+
+
+# -- the decoding ------------------------------------------------------------------
+
+# The pictures decoded before the first paint, the largest first.
+DECODED = ("background.png", "illustration.png")
+DECODE_ROUNDS = 30
+
+
+def measure_decode(rig: Rig, bench: Path) -> dict:
+    """Each picture's decoding by bench-decode in the prefix, with the
+    decoder's stamps, DECODE_ROUNDS times each."""
+    decoder = rig.prefix.install(bench / "bench-decode.exe", BENCH_DIR / "bench-decode.exe")
+    results = {}
+    for name in DECODED:
+        picture = rig.prefix.install(REPO / "resources" / name, BENCH_DIR / name)
+        result = rig.prefix.run(decoder, picture, DECODE_ROUNDS, timeout=300)
+        rounds = answers(result.stdout)
+        if result.returncode != 0 or len(rounds) != DECODE_ROUNDS:
+            raise BrokenRun(f"bench-decode {name}: exit {result.returncode}")
+        results[name] = rounds
+    say("decoding measured")
     return results
 
 
@@ -224,6 +312,7 @@ def measure_memory(rig: Rig, ours: FlowStage, peer: FlowStage, baseline: Program
         poll_screen(poller, picture, "completion")
         sample["completion_after"] = time.monotonic() - pressed
         sample["first tick"] = rig.stats(ours.program)
+        sample["resident"] = resident(rig, ours.program)
         sample.update(ticks_and_repaints(rig, ours.program))
         results["ours"].append(sample)
         rig.probe("close", ours.program)
@@ -458,6 +547,15 @@ def measure_size(build: Path, bench: Path, peer_file: Path) -> dict:
     }
 
 
+def screen_pictures() -> dict:
+    """{screen: [(picture, width, height)]}: the pictures of resources/ each
+    screen shows, their sizes read from their headers."""
+    def size(name: str) -> tuple:
+        header = (REPO / "resources" / name).read_bytes()[16:24]
+        return (name, int.from_bytes(header[:4], "big"), int.from_bytes(header[4:], "big"))
+    return {screen: [size(name) for name in names] for screen, names in SCREEN_PICTURES.items()}
+
+
 def now() -> str:
     return datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
 
@@ -465,7 +563,7 @@ def now() -> str:
 def removal_only_report(removal: dict, runs: int, seconds: float, date: str) -> str:
     """The removal's table and its two budgets, for `--removal-only`."""
     report = Report(date=date, cores=rigging.env_cores(), programs={}, startup={}, startup_runs=0, runs=0,
-                    long_runs=0, tree_runs=runs, ticks=TICKS, repaints=REPAINTS,
+                    long_runs=0, tree_runs=runs, pictures={}, ticks=TICKS, repaints=REPAINTS,
                     seconds=seconds, removal=removal)
     return (f"## Benchmarks: the removal alone\n\n{report.date}, {report.cores} cores; "
             f"{seconds:.0f} s in all. Produced by `bench/run.sh --removal-only`.\n\n"
@@ -488,6 +586,8 @@ def main() -> int:
                         help="/S on the large tree with and without /LOG alone")
     parser.add_argument("--runs", type=int, default=10, help="runs of the flow")
     parser.add_argument("--long-runs", type=int, default=3)
+    parser.add_argument("--floor-runs", type=int, default=5,
+                        help="runs of the memory floor (the bare window with a progress bar)")
     parser.add_argument("--tree-runs", type=int, default=3,
                         help="runs with the large tree, each way (rd alone takes a minute or more)")
     args = parser.parse_args()
@@ -539,9 +639,12 @@ def main() -> int:
             for program in progs.values():
                 rig.install(program)
             order = [progs["baseline"], progs["ours"], progs["peer"]]
-            screens = {p.key: FirstScreen(rig, p, picture) for p in order}
+            screens = {p.key: FirstScreen(rig, p, picture) for p in order + [progs["floor"]]}
             say("first screens taken")
             measured["startup"] = measure_startup(rig, order, screens, args.startup_runs)
+            measured["floor"] = measure_floor(rig, progs["floor"], screens["floor"],
+                                              args.floor_runs)
+            measured["decode"] = measure_decode(rig, bench)
             if not args.startup_only:
                 ours, peer = (FlowStage(rig, progs[k], screens[k], launcher, picture)
                               for k in ("ours", "peer"))
@@ -561,7 +664,8 @@ def main() -> int:
     report = Report(
         date=date, cores=rigging.env_cores(), programs=progs, startup_runs=args.startup_runs,
         runs=args.runs, long_runs=args.long_runs, tree_runs=args.tree_runs,
-        ticks=TICKS, repaints=REPAINTS, seconds=time.monotonic() - began, **measured)
+        pictures=screen_pictures(), ticks=TICKS, repaints=REPAINTS,
+        seconds=time.monotonic() - began, floor_runs=measured.pop("floor"), **measured)
     text = report.markdown()
     results = bench / "results.md"
     results.write_text(text)
@@ -574,7 +678,7 @@ def main() -> int:
 def options(parser: argparse.ArgumentParser, args) -> str:
     """The run's counts that differ from their defaults, as options."""
     given = []
-    for name in ("startup_runs", "runs", "long_runs", "tree_runs"):
+    for name in ("startup_runs", "runs", "long_runs", "tree_runs", "floor_runs"):
         value = getattr(args, name)
         if value != parser.get_default(name):
             given.append(f"--{name.replace('_', '-')} {value}")

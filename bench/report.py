@@ -13,11 +13,19 @@ KIB = 1024
 MIB = 1024 * 1024
 # The budgets: code and data; the whole file above its resource files; the
 # start-up as a multiple of the bare window's, the median of at least
-# STARTUP_RUNS interleaved rounds; the peak working set is the peer's at most.
+# STARTUP_RUNS interleaved rounds; the peak working set at most the floor's
+# (the bare window with one v6 progress bar, bench/floor.cpp) plus the screen's
+# pictures decoded at 4 bytes a pixel plus MEMORY_HEADROOM.
 CODE_AND_DATA_BUDGET = 120 * KIB
 OVER_RESOURCES_BUDGET = 120 * KIB
 STARTUP_BUDGET = 1.3
 STARTUP_RUNS = 20
+MEMORY_HEADROOM = 1 * MIB
+# The pictures of resources/ each screen shows.
+SCREEN_PICTURES = {
+    "first": ("background.png", "logo.png", "close-plate.png", "illustration.png"),
+    "completion": ("background.png", "logo.png", "illustration.png"),
+}
 # The removal of the large tree with every check: at most this share of rd's
 # time, and at most this much more than the same removal without its checks.
 REMOVAL_BUDGET = 0.3
@@ -132,9 +140,12 @@ class Report:
     runs: int
     long_runs: int
     tree_runs: int
+    pictures: dict
     ticks: int
     repaints: int
     seconds: float
+    floor_runs: dict | None = None
+    decode: dict | None = None
     # None when only the start-up was measured (bench/run.sh --startup-only).
     flow: dict | None = None
     memory: dict | None = None
@@ -143,7 +154,8 @@ class Report:
     removal: dict | None = None
 
     def markdown(self) -> str:
-        parts = [self.header(), self.budget_table(), self.startup_table(), self.peak_table()]
+        parts = [self.header(), self.budget_table(), self.startup_table(), self.decode_table(),
+                 self.peak_table(), self.floor_table(), self.resident_table()]
         if self.memory is not None:
             parts[3:3] = [self.flow_table(), self.close_table(), self.removal_table()]
             parts += [self.memory_table(), self.size_table(), self.weight_table()]
@@ -184,10 +196,13 @@ class Report:
         rows.append(f"| start-up to the first complete paint, × the bare window (median of "
                     f"{self.startup_runs} rounds; quartiles) | {median:.2f}× "
                     f"({low:.2f}–{high:.2f}) | {STARTUP_BUDGET:.2f}× | {judged} |")
-        for label, ours, peer in self.peaks():
+        for label, floor, pictures, ours in self.floors():
             if ours is not None:
-                rows.append(f"| peak working set {label}, MiB | {mib(ours)} | the peer's "
-                            f"{mib(peer)} | {against(ours, peer, mib_words)} |")
+                budget = floor + pictures + MEMORY_HEADROOM
+                rows.append(f"| peak working set {label}, MiB | {mib(ours)} | floor "
+                            f"{mib(floor)} + pictures {mib(pictures)} + "
+                            f"{mib(MEMORY_HEADROOM)} = {mib(budget)} | "
+                            f"{against(ours, budget, mib_words)} |")
         if self.removal is not None:
             rows += self.removal_budget_rows()[4:]
         return "\n".join(rows)
@@ -221,6 +236,76 @@ class Report:
                        "peer": self.median_of("peer", "completion", "peak_working_set")}
         return [("at the first screen", first["ours"], first["peer"]),
                 ("through to the completion screen", through["ours"], through["peer"])]
+
+    def floors(self) -> list[tuple[str, float, int, float | None]]:
+        """(where, the floor program's peak working set, the screen's pictures
+        at 4 bytes a pixel, the uninstaller's peak working set or None)."""
+        floor = statistics.median(s["peak_working_set"] for s in self.floor_runs["stats"])
+        pictures = {screen: sum(w * h * 4 for _, w, h in shown)
+                    for screen, shown in self.pictures.items()}
+        (_, first, _), (_, through, _) = self.peaks()
+        return [("at the first screen", floor, pictures["first"], first),
+                ("through to the completion screen", floor, pictures["completion"], through)]
+
+    def floor_table(self) -> str:
+        rows = ["### The memory budget: the floor, the budget and the figure", "",
+                "| screen | floor program, MiB | its pictures, MiB | floor, MiB | budget, MiB | "
+                "the uninstaller, MiB | over the floor, MiB | verdict |",
+                "|---|---:|---:|---:|---:|---:|---:|---|"]
+        for label, floor, pictures, ours in self.floors():
+            if ours is None:
+                continue
+            budget = floor + pictures + MEMORY_HEADROOM
+            rows.append(f"| {label} | {mib(floor)} | {mib(pictures)} | {mib(floor + pictures)} | "
+                        f"{mib(budget)} | {mib(ours)} | {mib(ours - floor - pictures)} | "
+                        f"{against(ours, budget, mib_words)} |")
+        shown = "; ".join(
+            f"{screen} screen: " + ", ".join(f"{name} {w}×{h}" for name, w, h in names)
+            for screen, names in self.pictures.items())
+        runs = len(self.floor_runs["stats"])
+        rows += ["", f"Peak working sets. The floor program (bench/floor.cpp) is the bare "
+                 f"window, of the same size and kind, that also creates one progress bar of the "
+                 f"common controls of version 6 (asked for by its manifest), shown full; its "
+                 f"peak working set is the median of {plural(runs, 'run')}, read right after its "
+                 f"first complete paint, in the same prefix and session as the uninstaller's. The "
+                 f"pictures are those of resources/ that the screen shows, at width × height × "
+                 f"4 bytes each ({shown}). The budget is the floor plus "
+                 f"{mib_words(MEMORY_HEADROOM)}; the uninstaller's figures as in the table above."]
+        return "\n".join(rows)
+
+    def resident_table(self) -> str:
+        """What the working sets are made of, by kind of mapping."""
+        samples = {"floor": self.floor_runs["resident"],
+                   "ours": self.startup["ours"].get("resident", [])}
+        if self.memory is not None:
+            samples["ours, completion"] = [s["resident"] for s in self.memory["ours"]
+                                           if "resident" in s]
+        samples = {k: v for k, v in samples.items() if v}
+        if not samples:
+            return ""
+        labels = {"floor": "floor, first paint", "ours": "uninstaller, first screen",
+                  "ours, completion": "uninstaller, completion screen"}
+        kinds = list(next(iter(samples.values()))[0])
+        medians = {k: {kind: statistics.median(s[kind] for s in v) for kind in kinds}
+                   for k, v in samples.items()}
+        head = list(medians)
+        rows = ["### Resident pages by kind of mapping, MiB", "",
+                "| mapping | " + " | ".join(labels[k] for k in head) +
+                (" | first screen over the floor |" if "ours" in medians else " |"),
+                "|---|" + "---:|" * (len(head) + ("ours" in medians))]
+        for kind in kinds + ["all"]:
+            values = {k: (sum(m.values()) if kind == "all" else m[kind])
+                      for k, m in medians.items()}
+            row = f"| {kind} | " + " | ".join(mib(values[k]) for k in head) + " |"
+            if "ours" in medians:
+                row += f" {(values['ours'] - values['floor']) / MIB:+.2f} |"
+            rows.append(row)
+        rows += ["", "Rss of each mapping in /proc/PID/smaps of the program's process, read "
+                 "from the Unix side right after the working set was (medians, each kind on its "
+                 "own): the working set as it is then, not its peak. Anonymous pages are both "
+                 "the Windows side's allocations (the heaps, the pictures' bitmaps) and the "
+                 "Unix side's (Wine's and the X libraries' larger allocations)."]
+        return "\n".join(rows)
 
     # -- times ------------------------------------------------------------------
 
@@ -258,6 +343,29 @@ class Report:
              f"resident process keeps the session's wineserver and services warm. The NSIS "
              f"uninstaller copies itself to %TEMP% and starts again from there, as it does for "
              f"every user; that second start is in its time."])
+
+    def decode_table(self) -> str:
+        steps = (("adler_us", "the checksum (Adler-32)"), ("filters_us", "the rows' filters"),
+                 ("pixels_us", "the rows written out as pixels"),
+                 ("window_us", "the window's bytes moved down"))
+        rows = ["### The pictures' decoding before the first paint, by the decoder's stamps", "",
+                "| picture | whole, ms | inflation (the rest), ms | " +
+                " | ".join(f"{label}, ms" for _, label in steps) + " |",
+                "|---|---:|---:|" + "---:|" * len(steps)]
+        for name, rounds in self.decode.items():
+            whole = statistics.median(r["us"] for r in rounds)
+            parts = [statistics.median(r[key] for r in rounds) for key, _ in steps]
+            rest = statistics.median(r["us"] - sum(r[key] for key, _ in steps) for r in rounds)
+            rows.append(f"| {name} | {whole / 1000:.2f} | {rest / 1000:.2f} | " +
+                        " | ".join(f"{part / 1000:.2f}" for part in parts) + " |")
+        rounds = len(next(iter(self.decode.values())))
+        rows += ["", f"Medians of {rounds} decodings of each picture by bench/decode.cpp in the "
+                 f"prefix: src/vcl/Png.cpp built as the executable's is, with TSU_PNG_STAMPS, "
+                 f"which adds the time-stamp counter's readings around each step; the whole by "
+                 f"QueryPerformanceCounter, the steps by the counter at that round's rate, the "
+                 f"inflation (Huffman codes and copies) what is left. The stamps cost a little "
+                 f"time of their own, so the whole is a little more than the executable takes."]
+        return "\n".join(rows)
 
     def flow_table(self) -> str:
         times = {k: self.flow[k] for k in ("ours", "peer")}

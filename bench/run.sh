@@ -29,7 +29,7 @@ done
 scripts/setup.sh
 # The size table reads the release link's own map.
 cmake --preset mingw -DTSU_LINK_MAP=ON >/dev/null
-cmake --build --preset mingw --target TSUninstaller baseline bench-probe bench-remove
+cmake --build --preset mingw --target TSUninstaller baseline floor bench-probe bench-remove bench-decode
 
 build=$repo/build/mingw
 out=$build/bench

@@ -104,8 +104,10 @@ private:
 };
 
 // Rows of the client area that a back buffer holds: a whole window's buffer
-// would be megabytes for its one paint at a time.
-inline constexpr int kPaintBandRows = 64;
+// would be megabytes for its one paint at a time, and the band's own bytes
+// count in the peak working set. Each control draws only the rows a band
+// shows, so 32 rows paint about as fast as 64.
+inline constexpr int kPaintBandRows = 32;
 
 // Paints a window off screen, a band of rows at a time, and copies each band
 // in one go, so that nothing flickers: every pixel reaches the screen once,

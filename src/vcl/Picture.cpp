@@ -60,15 +60,23 @@ void TPicture::Decode() {
 }
 
 void TPicture::Draw(HDC dc, int x, int y) {
+    // Only the rows the DC lets through: a window is painted a band at a
+    // time, and each call costs even when the clipping leaves nothing of it.
+    RECT clip{};
+    if (GetClipBox(dc, &clip) == NULLREGION) return;
+    const int width = Width(), height = Height();
+    const int first = std::max(0, static_cast<int>(clip.top) - y);
+    const int end = std::min(height, static_cast<int>(clip.bottom) - y);
+    if (first >= end || clip.right <= x || clip.left >= x + width) return;
     if (pending_) Decode();
     if (!decoded_) return;
-    const int width = Width(), height = Height();
     if (header_.alpha) {
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        GdiAlphaBlend(dc, x, y, width, height, dc_.get(), 0, 0, width, height, blend);
+        GdiAlphaBlend(dc, x, y + first, width, end - first, dc_.get(), 0, first, width,
+                      end - first, blend);
     } else {
-        for (int top = 0; top < height; top += kBandRows) {
-            const int rows = std::min(kBandRows, height - top);
+        for (int top = first; top < end; top += kBandRows) {
+            const int rows = std::min(kBandRows, end - top);
             BitBlt(dc, x, y + top, width, rows, dc_.get(), 0, top, SRCCOPY);
         }
     }

@@ -9,6 +9,19 @@
 #include "base/Reports.h"
 
 namespace vcl::png {
+
+#if defined(TSU_PNG_STAMPS)
+Stamps stamps;
+#define TSU_PNG_STAMP(part, statement)                      \
+    do {                                                    \
+        const std::uint64_t begun = __builtin_ia32_rdtsc(); \
+        statement;                                          \
+        stamps.part += __builtin_ia32_rdtsc() - begun;      \
+    } while (0)
+#else
+#define TSU_PNG_STAMP(part, statement) statement
+#endif
+
 namespace {
 
 using Byte = std::uint8_t;
@@ -51,6 +64,16 @@ std::uint32_t Adler32(std::uint32_t adler, const Byte* data, std::size_t size) {
         // The most bytes before b could pass 32 bits.
         std::size_t run = size < 5552 ? size : 5552;
         size -= run;
+        for (; run >= 4; run -= 4, data += 4) {
+            a += data[0];
+            b += a;
+            a += data[1];
+            b += a;
+            a += data[2];
+            b += a;
+            a += data[3];
+            b += a;
+        }
         while (run--) {
             a += *data++;
             b += a;
@@ -295,18 +318,18 @@ private:
             if (row_ == header_.height || !EndRow(bytes_.data() + start_)) return false;
         }
         const std::size_t keep = end_ - std::min(start_, end_ > kWindow ? end_ - kWindow : 0);
-        std::memmove(bytes_.data(), bytes_.data() + end_ - keep, keep);
+        TSU_PNG_STAMP(window, std::memmove(bytes_.data(), bytes_.data() + end_ - keep, keep));
         start_ -= end_ - keep;
         end_ = keep;
         return true;
     }
 
     bool EndRow(const Byte* raw) {
-        adler_ = Adler32(adler_, raw, rowBytes_);
+        TSU_PNG_STAMP(adler, adler_ = Adler32(adler_, raw, rowBytes_));
         if (*raw > 4) return false;
         Byte* row = line_.data();
-        Unfilter(*raw, raw + 1, row, above_.data());
-        Emit(row, pixels_ + row_ * stride_);
+        TSU_PNG_STAMP(filters, Unfilter(*raw, raw + 1, row, above_.data()));
+        TSU_PNG_STAMP(pixels, Emit(row, pixels_ + row_ * stride_));
         ++row_;
         line_.swap(above_);
         return true;
@@ -356,8 +379,12 @@ private:
         }
     }
 
-    static Byte Premultiplied(int colour, int alpha) {
-        return static_cast<Byte>((colour * alpha + 127) / 255);
+    // colour * alpha / 255, rounded to the nearest: for every v below 65536,
+    // v / 255 is (v + 1 + v / 256) / 256, without the division a loop of
+    // small code would compile to.
+    static Byte Premultiplied(unsigned colour, unsigned alpha) {
+        const unsigned v = colour * alpha + 127;
+        return static_cast<Byte>((v + 1 + (v >> 8)) >> 8);
     }
 
     void Emit(const Byte* from, Byte* to) const {
@@ -520,7 +547,12 @@ private:
             const Byte* from = to - distance;
             const int length = kLengthBase[symbol] + lengthExtra;
             end += static_cast<std::size_t>(length);
-            for (int n = 0; n < length; ++n) *to++ = *from++;
+            if (distance >= static_cast<std::size_t>(length)) {
+                std::memcpy(to, from, static_cast<std::size_t>(length));
+            } else {
+                // The copy overlaps what it writes: byte by byte, in order.
+                for (int n = 0; n < length; ++n) *to++ = *from++;
+            }
         }
     }
 

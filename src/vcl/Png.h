@@ -34,4 +34,16 @@ base::Result<Header> Check(const void* data, std::size_t size);
 base::Status Decode(const void* data, std::size_t size, const Header& header, std::uint8_t* pixels,
                     std::size_t stride);
 
+#if defined(TSU_PNG_STAMPS)
+// Built so by bench/decode.cpp alone: the time-stamp counter's ticks that the
+// decodings so far spent in each step besides the inflation itself.
+struct Stamps {
+    std::uint64_t adler = 0;    // the stream's checksum
+    std::uint64_t filters = 0;  // the rows unfiltered
+    std::uint64_t pixels = 0;   // the rows written out as the bitmap's pixels
+    std::uint64_t window = 0;   // the decompressed bytes moved down to make room
+};
+extern Stamps stamps;
+#endif
+
 }  // namespace vcl::png
