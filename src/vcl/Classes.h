@@ -71,10 +71,26 @@ base::Result<long long> IntValue(const Property& property);
 base::Result<bool> BoolValue(const Property& property);
 base::Result<Text> TextValue(const Property& property);
 base::Result<std::string> IdentValue(const Property& property);
+// The index of the property's name value among names, each ended by a NUL
+// ("alNone\0alBottom\0"); another name is an unknown value.
+base::Result<int> ChoiceValue(const Property& property, const char* names);
 base::Error UnknownProperty(const Property& property);
 // The property's value must be that name.
 base::Status ExpectIdent(const Property& property, const char* name);
 // The property's value must be False.
 base::Status ExpectFalse(const Property& property);
+
+// Reading into a field.
+base::Status ReadInt(const Property& property, int& to);
+base::Status ReadBool(const Property& property, bool& to);
+template <typename T>
+base::Status ReadChoice(const Property& property, const char* names, T& to) {
+    TSU_ASSIGN(const int index, ChoiceValue(property, names));
+    to = static_cast<T>(index);
+    return {};
+}
+
+// The index of name among names, each ended by a NUL; -1 when it is none.
+int IndexIn(std::string_view name, const char* names);
 
 }  // namespace vcl

@@ -72,19 +72,71 @@ TErrorHandler& TForm::ErrorHandler() {
     return application_.errors ? *application_.errors : dropped;
 }
 
+// The description is read three times: the whole text is checked first, so
+// that a malformed one fails before anything is made; then the form's own
+// properties are applied; then the controls are made in order.
+class TForm::Reader final : public FormReader {
+public:
+    explicit Reader(TForm& form) : form_(form) {}
+
+    base::Status ReadAll(std::string_view text) {
+        for (const Round round : {Round::Check, Round::Form, Round::Controls}) {
+            round_ = round;
+            controls_ = 0;
+            TSU_TRY(ReadFormText(text, *this));
+        }
+        return {};
+    }
+
+private:
+    enum class Round { Check, Form, Controls };
+
+    base::Status Begin(std::string_view name, std::string_view className, int line) override {
+        ++depth_;
+        if (depth_ == 1 && round_ == Round::Form) form_.SetName(std::string(name));
+        if (depth_ == 2) ++controls_;
+        if (depth_ == 3 && nested_ == 0) nested_ = controls_;
+        if (depth_ != 2 || round_ != Round::Controls) return {};
+        if (controls_ == nested_) return FormError(line, "controls hold no controls");
+        const auto known = std::find_if(std::begin(kClasses), std::end(kClasses),
+                                        [&](const auto& c) { return className == c.name; });
+        if (known == std::end(kClasses)) return FormError(line, "unknown class ", className);
+        made_ = known->make(form_);
+        component_ = &form_.Adopt(std::move(made_.component));
+        component_->SetName(std::string(name));
+        return {};
+    }
+
+    base::Status Read(const Property& property) override {
+        if (depth_ == 1 && round_ == Round::Form) return form_.ReadFormProperty(property);
+        if (depth_ == 2 && round_ == Round::Controls) return component_->ReadProperty(property);
+        return {};
+    }
+
+    base::Status End() override {
+        if (depth_-- != 2 || round_ != Round::Controls) return {};
+        if (made_.control) form_.controls_.push_back(made_.control);
+        return form_.BindField(component_->Name(), *component_);
+    }
+
+    TForm& form_;
+    Round round_ = Round::Check;
+    int depth_ = 0;
+    int controls_ = 0;  // the controls begun in this round
+    int nested_ = 0;    // the first control that holds an object, from 1; 0 for none
+    Made made_{};
+    TComponent* component_ = nullptr;
+};
+
 base::Status TForm::ReadForm(const Text& resourceName) {
     TSU_ASSIGN(const auto stream,
                win::TResourceStream::Open(GetModuleHandleW(nullptr), resourceName, RT_RCDATA));
     TSU_ASSIGN(
         const FormPackage package,
         UnpackForm(std::string_view(static_cast<const char*>(stream.Memory()), stream.Size())));
-    TSU_ASSIGN(const FormObject root, ParseForm(package.text));
     reading_ = &package;
     const ScopeExit done([this] { reading_ = nullptr; });
-    SetName(root.name);
-    for (const Property& property : root.properties) TSU_TRY(ReadFormProperty(property));
-    for (const FormObject& child : root.children) TSU_TRY(CreateControl(child));
-    return {};
+    return Reader(*this).ReadAll(package.text);
 }
 
 base::Result<std::string_view> TForm::FormFile(const std::string& name) const {
@@ -95,54 +147,41 @@ base::Result<std::string_view> TForm::FormFile(const std::string& name) const {
 base::Status TForm::ReadFormProperty(const Property& property) {
     TSU_ASSIGN(const bool looks, look_.ReadProperty(property));
     if (looks) return {};
-    const std::string& name = property.name;
-    if (name == "BorderStyle") {
-        TSU_TRY(ExpectIdent(property, "bsNone"));
-        borderless_ = true;
-    } else if (name == "ClientWidth" || name == "ClientHeight") {
-        TSU_ASSIGN(const long long size, IntValue(property));
-        (name == "ClientWidth" ? clientWidth_ : clientHeight_) = static_cast<int>(size);
-    } else if (name == "Position") {
-        TSU_ASSIGN(const std::string position, IdentValue(property));
-        if (position != "poScreenCenter" && position != "poDesigned") {
-            return UnknownProperty(property);
+    switch (IndexIn(property.name,
+                    "BorderStyle\0ClientWidth\0ClientHeight\0Position\0Scaled\0"
+                    "OldCreateOrder\0PixelsPerInch\0Icon\0Visible\0")) {
+        case 0:
+            TSU_TRY(ExpectIdent(property, "bsNone"));
+            borderless_ = true;
+            return {};
+        case 1:
+            return ReadInt(property, clientWidth_);
+        case 2:
+            return ReadInt(property, clientHeight_);
+        case 3:
+            return ReadChoice(property, "poDesigned\0poScreenCenter\0", centred_);
+        case 4:
+        case 5:
+            // Never scaled: the window keeps its pixel sizes at any display scaling.
+            return ExpectFalse(property);
+        case 6: {
+            int pixelsPerInch = 0;
+            return ReadInt(property, pixelsPerInch);
         }
-        centred_ = position == "poScreenCenter";
-    } else if (name == "Scaled" || name == "OldCreateOrder") {
-        // Never scaled: the window keeps its pixel sizes at any display scaling.
-        return ExpectFalse(property);
-    } else if (name == "PixelsPerInch") {
-        TSU_TRY(IntValue(property));
-    } else if (name == "Icon") {
-        TSU_ASSIGN(iconName_, TextValue(property));
-    } else if (name == "Visible") {
-        TSU_ASSIGN(visible_, BoolValue(property));
-    } else {
-        return UnknownProperty(property);
+        case 7: {
+            TSU_ASSIGN(iconName_, TextValue(property));
+            return {};
+        }
+        case 8:
+            return ReadBool(property, visible_);
     }
-    return {};
-}
-
-base::Status TForm::CreateControl(const FormObject& object) {
-    if (!object.children.empty()) return FormError(object.line, "controls hold no controls");
-    const auto known = std::find_if(std::begin(kClasses), std::end(kClasses),
-                                    [&](const auto& c) { return object.className == c.name; });
-    if (known == std::end(kClasses)) {
-        return FormError(object.line, "unknown class " + object.className);
-    }
-    Made made = known->make(*this);
-    TComponent& component = Adopt(std::move(made.component));
-    component.SetName(object.name);
-    for (const Property& property : object.properties) TSU_TRY(component.ReadProperty(property));
-    if (made.control) controls_.push_back(made.control);
-    return BindField(object.name, component);
+    return UnknownProperty(property);
 }
 
 base::Status TForm::BindField(const std::string&, TComponent&) { return {}; }
 
 base::Result<TNotifyEvent> TForm::MethodAddress(const std::string& name) {
-    const std::string message = "Method " + name + " not found";
-    return base::Error(Text(message.begin(), message.end()));
+    return base::Error(u"Method " + Widen(name) + u" not found");
 }
 
 void TForm::DestroyControls() {

@@ -87,8 +87,8 @@ private:
     friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    class Reader;  // the description's reading, in Form.cpp
     base::Status ReadFormProperty(const Property& property);
-    base::Status CreateControl(const FormObject& object);
     base::Status CreateWindowHandle();
     void Paint();
     TControl* GraphicControlAt(Point point) const;
