@@ -243,16 +243,16 @@ base::Status TForm::CreateWindowHandle() {
 }
 
 void TForm::Realign() {
-    std::vector<LayoutItem> items;
-    std::vector<TControl*> docked;
-    for (TControl* control : controls_) {
-        if (control->GetAlign() == Align::None) continue;
-        items.push_back({control->GetAlign(), control->Visible(), control->BoundsRect()});
-        docked.push_back(control);
+    std::vector<LayoutItem> items(controls_.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TControl& control = *controls_[i];
+        items[i] = {control.GetAlign(), control.Visible(), control.BoundsRect()};
     }
     AlignItems({0, 0, clientWidth_, clientHeight_}, items);
-    for (std::size_t i = 0; i < docked.size(); ++i) {
-        if (items[i].visible) docked[i]->SetBoundsRect(items[i].bounds);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].align != Align::None && items[i].visible) {
+            controls_[i]->SetBoundsRect(items[i].bounds);
+        }
     }
 }
 
@@ -281,15 +281,13 @@ void TForm::Paint() {
 }
 
 TControl* TForm::GraphicControlAt(Point point) const {
-    std::vector<HitItem> items;
-    std::vector<TControl*> graphic;
-    for (TControl* control : controls_) {
-        if (control->IsWindowed()) continue;
-        items.push_back({control->BoundsRect(), control->Visible()});
-        graphic.push_back(control);
+    std::vector<HitItem> items(controls_.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TControl& control = *controls_[i];
+        items[i] = {control.BoundsRect(), !control.IsWindowed() && control.Visible()};
     }
     const auto index = TopmostAt(items, point);
-    return index ? graphic[*index] : nullptr;
+    return index ? controls_[*index] : nullptr;
 }
 
 bool TForm::SetCursorAt(Point point) const {
@@ -331,15 +329,17 @@ void TForm::SetFocused(TControl* item) {
     if (handle_ && GetFocus() == Handle()) accessible_.FocusChanged(*this);
 }
 
+// To the next clickable item of the tab order, or the one before, round the end.
 void TForm::MoveFocus(bool back) {
-    std::vector<TControl*> ring;
-    std::copy_if(tabOrder_.begin(), tabOrder_.end(), std::back_inserter(ring),
-                 [](TControl* item) { return item->Clickable(); });
-    if (ring.empty()) return;
-    const auto at = std::find(ring.begin(), ring.end(), Focused());
-    const std::size_t index = static_cast<std::size_t>(at - ring.begin());
-    const std::size_t count = ring.size();
-    SetFocused(ring[back ? (index + count - 1) % count : (index + 1) % count]);
+    TControl* const focused = Focused();
+    if (!focused) return;
+    const std::size_t count = tabOrder_.size();
+    std::size_t at = static_cast<std::size_t>(
+        std::find(tabOrder_.begin(), tabOrder_.end(), focused) - tabOrder_.begin());
+    do {
+        at = (at + (back ? count - 1 : 1)) % count;
+    } while (!tabOrder_[at]->Clickable());
+    SetFocused(tabOrder_[at]);
 }
 
 // The system's message, which tells the window and its children; the window
