@@ -181,7 +181,7 @@ base::Status TForm::ReadFormProperty(const Property& property) {
 base::Status TForm::BindField(const std::string&, TComponent&) { return {}; }
 
 base::Result<TNotifyEvent> TForm::MethodAddress(const std::string& name) {
-    return base::Error(u"Method " + Widen(name) + u" not found");
+    return base::Error(Widen(u"Method ", name, u" not found"));
 }
 
 void TForm::DestroyControls() {
@@ -263,21 +263,26 @@ void TForm::InvalidateArea(const Rect& area) {
 }
 
 void TForm::Paint() {
-    PaintBuffered(Handle(), back_, [this](HDC dc, const RECT& client, const RECT& area) {
-        Fill(dc, client, look_.color.Resolve());
-        SetBkMode(dc, TRANSPARENT);
-        for (TControl* control : controls_) {
-            if (control->IsWindowed() || !control->Visible()) continue;
-            const Rect& r = control->BoundsRect();
-            if (r.right <= area.left || r.left >= area.right || r.bottom <= area.top ||
-                r.top >= area.bottom) {
-                continue;  // nothing of it is damaged
-            }
-            const SavedDC saved(dc);
-            IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-            control->Paint(dc);
+    PaintWindow(Handle(), back_, this,
+                [](void* form, HDC dc, const RECT& client, const RECT& area) {
+                    static_cast<TForm*>(form)->PaintArea(dc, client, area);
+                });
+}
+
+void TForm::PaintArea(HDC dc, const RECT& client, const RECT& area) {
+    Fill(dc, client, look_.color.Resolve());
+    SetBkMode(dc, TRANSPARENT);
+    for (TControl* control : controls_) {
+        if (control->IsWindowed() || !control->Visible()) continue;
+        const Rect& r = control->BoundsRect();
+        if (r.right <= area.left || r.left >= area.right || r.bottom <= area.top ||
+            r.top >= area.bottom) {
+            continue;  // nothing of it is damaged
         }
-    });
+        const SavedDC saved(dc);
+        IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+        control->Paint(dc);
+    }
 }
 
 TControl* TForm::GraphicControlAt(Point point) const {

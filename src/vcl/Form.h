@@ -90,6 +90,7 @@ private:
     base::Status ReadFormProperty(const Property& property);
     base::Status CreateWindowHandle();
     void Paint();
+    void PaintArea(HDC dc, const RECT& client, const RECT& area);  // one band of the buffer
     TControl* GraphicControlAt(Point point) const;
     bool SetCursorAt(Point point) const;
     // Keyboard use.

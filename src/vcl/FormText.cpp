@@ -241,10 +241,14 @@ bool NextFile(std::string_view& files, std::string_view& name, std::string_view&
 
 }  // namespace
 
-Text Widen(std::string_view ascii) {
-    Text text;
-    for (const char c : ascii) text.push_back(static_cast<char16_t>(c));
-    return text;
+void AppendAscii(Text& to, std::string_view ascii) {
+    for (const char c : ascii) to.push_back(static_cast<char16_t>(c));
+}
+
+Text Widen(const char16_t* first, std::string_view ascii, const char16_t* last) {
+    Text text = first;
+    AppendAscii(text, ascii);
+    return text += last;
 }
 
 base::Result<Text> FromUtf8(std::string_view text) {
@@ -258,8 +262,12 @@ base::Status ReadFormText(std::string_view text, FormReader& reader) {
 }
 
 base::Error FormError(int line, std::string_view what, std::string_view more) {
-    return base::Error(u"Form description, line " + base::Decimal(line) + u": " + Widen(what) +
-                       Widen(more));
+    Text message = u"Form description, line ";
+    message += base::Decimal(line);
+    message += u": ";
+    AppendAscii(message, what);
+    AppendAscii(message, more);
+    return base::Error(std::move(message));
 }
 
 base::Result<FormPackage> UnpackForm(std::string_view resource) {
@@ -281,7 +289,7 @@ base::Result<std::string_view> FormPackage::File(std::string_view name) const {
     while (NextFile(rest, fileName, bytes)) {
         if (fileName == name) return bytes;
     }
-    return base::Error(u"Form description: no file " + Widen(name));
+    return base::Error(Widen(u"Form description: no file ", name));
 }
 
 }  // namespace vcl

@@ -82,8 +82,10 @@ base::Result<FormPackage> UnpackForm(std::string_view resource);
 // "Form description, line <line>: <what><more>".
 base::Error FormError(int line, std::string_view what, std::string_view more = {});
 
-// An ASCII text as UTF-16.
-Text Widen(std::string_view ascii);
+// ASCII text appended as UTF-16.
+void AppendAscii(Text& to, std::string_view ascii);
+// first, the ASCII text, then last.
+Text Widen(const char16_t* first, std::string_view ascii, const char16_t* last = u"");
 
 // UTF-8 to UTF-16; fails on malformed input.
 base::Result<Text> FromUtf8(std::string_view text);

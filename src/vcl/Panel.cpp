@@ -65,8 +65,10 @@ LRESULT TPanel::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-            PaintBuffered(window, back_,
-                          [this](HDC dc, const RECT& client, const RECT&) { Paint(dc, client); });
+            PaintWindow(window, back_, this,
+                        [](void* panel, HDC dc, const RECT& client, const RECT&) {
+                            static_cast<TPanel*>(panel)->Paint(dc, client);
+                        });
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) != HTCLIENT) break;

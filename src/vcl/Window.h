@@ -37,6 +37,14 @@ inline void Dispatch(TErrorHandler& handler, const base::Status& status) {
     if (!status) handler.HandleError(status.error());
 }
 
+class BackBuffer;
+
+// Paints the window off screen through its back buffer, as PaintBuffered
+// does, with one copy of that code for every window: paint(object, buffer,
+// client, damaged area).
+using PaintFunction = void (*)(void* object, HDC dc, const RECT& client, const RECT& area);
+void PaintWindow(HWND window, BackBuffer& back, void* object, PaintFunction paint);
+
 // Moves window to the centre of the work area of the monitor that holds
 // monitorOf (the primary monitor when there is none), never left of or above it.
 void CentreInWorkArea(HWND window, HWND monitorOf);
