@@ -21,28 +21,22 @@ namespace {
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
 constexpr UINT kPress = WM_APP + 1;   // lParam: the item to press
 
-// A component made for the description, and the same as a control when it is one.
-struct Made {
-    std::unique_ptr<TComponent> component;
-    TControl* control;
+// A class a form description may name: how to make one, and whether it is a control.
+struct Class {
+    std::string_view name;
+    TComponent* (*make)(TControlHost& host);
+    bool control;
 };
 
 template <typename T>
-Made Make(TControlHost& host) {
-    auto made = std::make_unique<T>(host);
-    TControl* control = nullptr;
-    if constexpr (std::is_base_of_v<TControl, T>) control = made.get();
-    return {std::move(made), control};
+constexpr Class ClassOf() {
+    return {T::kClassName, [](TControlHost& host) -> TComponent* { return new T(host); },
+            std::is_base_of_v<TControl, T>};
 }
 
-// The classes a form description may name.
-constexpr struct {
-    std::string_view name;
-    Made (*make)(TControlHost&);
-} kClasses[] = {
-    {TImage::kClassName, Make<TImage>}, {TLabel::kClassName, Make<TLabel>},
-    {TPanel::kClassName, Make<TPanel>}, {TProgressBar::kClassName, Make<TProgressBar>},
-    {TTimer::kClassName, Make<TTimer>},
+constexpr Class kClasses[] = {
+    ClassOf<TImage>(),       ClassOf<TLabel>(), ClassOf<TPanel>(),
+    ClassOf<TProgressBar>(), ClassOf<TTimer>(),
 };
 
 // Drops what it is handed: a form with no application shows no errors.
@@ -101,8 +95,8 @@ private:
         const auto known = std::find_if(std::begin(kClasses), std::end(kClasses),
                                         [&](const auto& c) { return className == c.name; });
         if (known == std::end(kClasses)) return FormError(line, "unknown class ", className);
-        made_ = known->make(form_);
-        component_ = &form_.Adopt(std::move(made_.component));
+        component_ = &form_.Adopt(std::unique_ptr<TComponent>(known->make(form_)));
+        control_ = known->control ? static_cast<TControl*>(component_) : nullptr;
         component_->SetName(std::string(name));
         return {};
     }
@@ -115,17 +109,17 @@ private:
 
     base::Status End() override {
         if (depth_-- != 2 || round_ != Round::Controls) return {};
-        if (made_.control) form_.controls_.push_back(made_.control);
+        if (control_) form_.controls_.push_back(control_);
         return form_.BindField(component_->Name(), *component_);
     }
 
     TForm& form_;
     Round round_ = Round::Check;
     int depth_ = 0;
-    int controls_ = 0;  // the controls begun in this round
-    int nested_ = 0;    // the first control that holds an object, from 1; 0 for none
-    Made made_{};
-    TComponent* component_ = nullptr;
+    int controls_ = 0;                 // the controls begun in this round
+    int nested_ = 0;                   // the first control that holds an object, from 1; 0 for none
+    TComponent* component_ = nullptr;  // the control begun last, or the timer
+    TControl* control_ = nullptr;      // the same when it is a control
 };
 
 base::Status TForm::ReadForm(const Text& resourceName) {

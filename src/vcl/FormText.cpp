@@ -127,8 +127,7 @@ private:
         if (!Check(reader_.Begin(name, className, line))) return false;
         for (;;) {
             SkipSpace();
-            Property property;
-            property.line = line_;
+            const int at = line_;
             std::string_view word;
             if (!Name(word)) return false;
             if (word == "end") return Check(reader_.End());
@@ -137,7 +136,7 @@ private:
                 if (!Object()) return false;
                 continue;
             }
-            property.name = word;
+            Property property{std::string(word), {}, at};
             if (!Expect('=') || !Value(property.value) || !Check(reader_.Read(property))) {
                 return false;
             }
