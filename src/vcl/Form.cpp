@@ -371,9 +371,8 @@ bool TForm::KeyDown(WPARAM key, LPARAM flags) {
 }
 
 std::vector<TAccessibleItem> TForm::ShownItems() const {
-    std::vector<TAccessibleItem> shown;
-    std::copy_if(accessibleItems_.begin(), accessibleItems_.end(), std::back_inserter(shown),
-                 [](const TAccessibleItem& item) { return item.control->Visible(); });
+    std::vector<TAccessibleItem> shown = accessibleItems_;
+    std::erase_if(shown, [](const TAccessibleItem& item) { return !item.control->Visible(); });
     return shown;
 }
 

@@ -6,7 +6,7 @@
 // handler. Also the window idioms that the form, its controls and the message
 // box share.
 
-#include <bitset>
+#include <array>
 #include <utility>
 
 #include "vcl/Host.h"
@@ -122,7 +122,7 @@ private:
         return (GetKeyState(vk) & 0x8000) != 0 || (GetAsyncKeyState(vk) & 0x8000) != 0;
     }
 
-    std::bitset<256> held_;
+    std::array<bool, 256> held_{};
 };
 
 }  // namespace vcl
