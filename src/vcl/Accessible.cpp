@@ -152,8 +152,16 @@ public:
         if (found != S_OK) return found == S_FALSE ? S_FALSE : found;
         const int percent = item.control->AccessiblePercent();
         if (percent < 0) return S_FALSE;
-        const std::wstring text = base::Decimal<std::wstring>(percent) + L"%";
-        return Reply(value, text.c_str());
+        wchar_t text[16];  // the digits and '%'
+        wchar_t* at = text + 15;
+        *at = L'\0';
+        *--at = L'%';
+        auto rest = static_cast<unsigned>(percent);
+        do {
+            *--at = static_cast<wchar_t>(L'0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        return Reply(value, at);
     }
 
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* out) override {

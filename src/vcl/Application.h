@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <new>
 
@@ -37,7 +36,7 @@ public:
 
     // Applies the starter's show state, then runs the loop until Terminate.
     void Run();
-    void Terminate();
+    static void Terminate();
 
     // The error display: the message with a full stop as needed, the title,
     // OK and the stop icon.
@@ -87,12 +86,12 @@ base::Status TApplication::CreateForm(T*& reference) {
         return built;
     }
     T& created = Adopt(std::move(form));
-    std::function<void()> terminate;
+    void (*terminate)() = nullptr;
     if (!mainForm_) {
         mainForm_ = &created;
-        terminate = [this] { Terminate(); };
+        terminate = &Terminate;
     }
-    created.LinkApplication({&errors_, std::move(terminate), mainFormOnTaskBar_});
+    created.LinkApplication({&errors_, terminate, mainFormOnTaskBar_});
     return created.AfterConstruction();
 }
 

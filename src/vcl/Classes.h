@@ -3,10 +3,11 @@
 // The roots of the component layer: objects, owned components, events, and
 // the reading of property values from the form description.
 
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/Error.h"
@@ -20,8 +21,32 @@ public:
     virtual ~TObject() = default;
 };
 
-// An event method; what it fails with goes to the form's error display.
-using TNotifyEvent = std::function<base::Status(TObject* sender)>;
+// An event method; what it fails with goes to the form's error display. It
+// holds a callable of a few bytes that copies as bytes: an object's pointer
+// and its method.
+class TNotifyEvent {
+public:
+    TNotifyEvent() = default;
+    template <typename Method>
+    requires(!std::is_same_v<Method, TNotifyEvent>) TNotifyEvent(Method method)
+        : invoke_(&Invoke<Method>) {
+        static_assert(sizeof(Method) <= sizeof(storage_) && alignof(Method) <= alignof(void*) &&
+                      std::is_trivially_copyable_v<Method>);
+        std::memcpy(storage_, &method, sizeof(Method));
+    }
+
+    explicit operator bool() const { return invoke_ != nullptr; }
+    base::Status operator()(TObject* sender) const { return invoke_(storage_, sender); }
+
+private:
+    template <typename Method>
+    static base::Status Invoke(const void* storage, TObject* sender) {
+        return (*static_cast<const Method*>(storage))(sender);
+    }
+
+    alignas(void*) unsigned char storage_[16] = {};
+    base::Status (*invoke_)(const void* storage, TObject* sender) = nullptr;
+};
 
 // A component owns the components created with it as their owner and
 // destroys them, latest first, when it is destroyed.
@@ -71,10 +96,26 @@ base::Result<long long> IntValue(const Property& property);
 base::Result<bool> BoolValue(const Property& property);
 base::Result<Text> TextValue(const Property& property);
 base::Result<std::string> IdentValue(const Property& property);
+// The index of the property's name value among names, each ended by a NUL
+// ("alNone\0alBottom\0"); another name is an unknown value.
+base::Result<int> ChoiceValue(const Property& property, const char* names);
 base::Error UnknownProperty(const Property& property);
 // The property's value must be that name.
 base::Status ExpectIdent(const Property& property, const char* name);
 // The property's value must be False.
 base::Status ExpectFalse(const Property& property);
+
+// Reading into a field.
+base::Status ReadInt(const Property& property, int& to);
+base::Status ReadBool(const Property& property, bool& to);
+template <typename T>
+base::Status ReadChoice(const Property& property, const char* names, T& to) {
+    TSU_ASSIGN(const int index, ChoiceValue(property, names));
+    to = static_cast<T>(index);
+    return {};
+}
+
+// The index of name among names, each ended by a NUL; -1 when it is none.
+int IndexIn(std::string_view name, const char* names);
 
 }  // namespace vcl

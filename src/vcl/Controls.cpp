@@ -31,53 +31,52 @@ void TControl::SetFocusCue(bool shown) {
     FocusCueChanged();
 }
 
-base::Status TControl::ReadProperty(const Property& property) {
-    const std::string& name = property.name;
-    if (name == "Left" || name == "Top" || name == "Width" || name == "Height") {
-        TSU_ASSIGN(const long long value, IntValue(property));
-        SetBound(name, static_cast<int>(value));
-    } else if (name == "Visible") {
-        TSU_ASSIGN(visible_, BoolValue(property));
-    } else if (name == "Align") {
-        TSU_ASSIGN(const std::string align, IdentValue(property));
-        if (align == "alClient")
-            align_ = Align::Client;
-        else if (align == "alBottom")
-            align_ = Align::Bottom;
-        else if (align == "alNone")
-            align_ = Align::None;
-        else
-            return UnknownProperty(property);
-    } else if (name == "Cursor") {
-        TSU_ASSIGN(const std::string cursor, IdentValue(property));
-        if (cursor == "crHandPoint")
-            cursor_ = TCursor::HandPoint;
-        else if (cursor == "crDefault")
-            cursor_ = TCursor::Default;
-        else
-            return UnknownProperty(property);
-    } else if (name == "OnClick") {
-        TSU_ASSIGN(const std::string method, IdentValue(property));
-        TSU_ASSIGN(OnClick, host_.MethodAddress(method));
-    } else {
-        return UnknownProperty(property);
-    }
+base::Status ReadEvent(TControlHost& host, const Property& property, TNotifyEvent& to) {
+    TSU_ASSIGN(const std::string method, IdentValue(property));
+    TSU_ASSIGN(to, host.MethodAddress(method));
     return {};
 }
 
-void TControl::SetBound(const std::string& name, int value) {
-    if (name == "Left") {
-        const int width = bounds_.Width();
-        bounds_.left = value;
-        bounds_.right = value + width;
-    } else if (name == "Top") {
-        const int height = bounds_.Height();
-        bounds_.top = value;
-        bounds_.bottom = value + height;
-    } else if (name == "Width") {
-        bounds_.right = bounds_.left + value;
-    } else {
-        bounds_.bottom = bounds_.top + value;
+base::Status TControl::ReadProperty(const Property& property) {
+    const int index =
+        IndexIn(property.name, "Left\0Top\0Width\0Height\0Visible\0Align\0Cursor\0OnClick\0");
+    switch (index) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+            int value = 0;
+            TSU_TRY(ReadInt(property, value));
+            SetBound(index, value);
+            return {};
+        }
+        case 4:
+            return ReadBool(property, visible_);
+        case 5:
+            return ReadChoice(property, "alNone\0alBottom\0alClient\0", align_);
+        case 6:
+            return ReadChoice(property, "crDefault\0crHandPoint\0", cursor_);
+        case 7:
+            return ReadEvent(host_, property, OnClick);
+    }
+    return UnknownProperty(property);
+}
+
+void TControl::SetBound(int index, int value) {
+    switch (index) {
+        case 0:  // Left: the width stays
+            bounds_.right += value - bounds_.left;
+            bounds_.left = value;
+            break;
+        case 1:  // Top: the height stays
+            bounds_.bottom += value - bounds_.top;
+            bounds_.top = value;
+            break;
+        case 2:
+            bounds_.right = bounds_.left + value;
+            break;
+        default:
+            bounds_.bottom = bounds_.top + value;
     }
 }
 
@@ -91,8 +90,8 @@ base::Status TWinControl::ReadProperty(const Property& property) {
     // Neither windowed control is a tab stop: the position is kept in the
     // description only.
     if (property.name == "TabOrder") {
-        TSU_TRY(IntValue(property));
-        return {};
+        int position = 0;
+        return ReadInt(property, position);
     }
     return TControl::ReadProperty(property);
 }

@@ -52,7 +52,7 @@ protected:
     TControlHost& Host() const { return host_; }
 
 private:
-    void SetBound(const std::string& name, int value);  // Left, Top, Width or Height
+    void SetBound(int index, int value);  // Left, Top, Width or Height
 
     TControlHost& host_;
     Rect bounds_;

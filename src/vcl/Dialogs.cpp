@@ -29,8 +29,7 @@ void ShowMessage(const Text& message) {
     const HWND owner = main ? main->Handle() : nullptr;
     if (Application) Application->MessageBoxPlacement() = {owner, false};
     const win::UniqueHook hook(SetWindowsHookExW(WH_CBT, CentreBox, nullptr, GetCurrentThreadId()));
-    const Text title = Application ? Application->Title() : Text();
-    MessageBoxW(owner, win::W(message), win::W(title), MB_OK);
+    MessageBoxW(owner, win::W(message), Application ? win::W(Application->Title()) : L"", MB_OK);
 }
 
 }  // namespace vcl

@@ -21,28 +21,22 @@ namespace {
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
 constexpr UINT kPress = WM_APP + 1;   // lParam: the item to press
 
-// A component made for the description, and the same as a control when it is one.
-struct Made {
-    std::unique_ptr<TComponent> component;
-    TControl* control;
+// A class a form description may name: how to make one, and whether it is a control.
+struct Class {
+    std::string_view name;
+    TComponent* (*make)(TControlHost& host);
+    bool control;
 };
 
 template <typename T>
-Made Make(TControlHost& host) {
-    auto made = std::make_unique<T>(host);
-    TControl* control = nullptr;
-    if constexpr (std::is_base_of_v<TControl, T>) control = made.get();
-    return {std::move(made), control};
+constexpr Class ClassOf() {
+    return {T::kClassName, [](TControlHost& host) -> TComponent* { return new T(host); },
+            std::is_base_of_v<TControl, T>};
 }
 
-// The classes a form description may name.
-constexpr struct {
-    std::string_view name;
-    Made (*make)(TControlHost&);
-} kClasses[] = {
-    {TImage::kClassName, Make<TImage>}, {TLabel::kClassName, Make<TLabel>},
-    {TPanel::kClassName, Make<TPanel>}, {TProgressBar::kClassName, Make<TProgressBar>},
-    {TTimer::kClassName, Make<TTimer>},
+constexpr Class kClasses[] = {
+    ClassOf<TImage>(),       ClassOf<TLabel>(), ClassOf<TPanel>(),
+    ClassOf<TProgressBar>(), ClassOf<TTimer>(),
 };
 
 // Drops what it is handed: a form with no application shows no errors.
@@ -72,19 +66,71 @@ TErrorHandler& TForm::ErrorHandler() {
     return application_.errors ? *application_.errors : dropped;
 }
 
+// The description is read three times: the whole text is checked first, so
+// that a malformed one fails before anything is made; then the form's own
+// properties are applied; then the controls are made in order.
+class TForm::Reader final : public FormReader {
+public:
+    explicit Reader(TForm& form) : form_(form) {}
+
+    base::Status ReadAll(std::string_view text) {
+        for (const Round round : {Round::Check, Round::Form, Round::Controls}) {
+            round_ = round;
+            controls_ = 0;
+            TSU_TRY(ReadFormText(text, *this));
+        }
+        return {};
+    }
+
+private:
+    enum class Round { Check, Form, Controls };
+
+    base::Status Begin(std::string_view name, std::string_view className, int line) override {
+        ++depth_;
+        if (depth_ == 1 && round_ == Round::Form) form_.SetName(std::string(name));
+        if (depth_ == 2) ++controls_;
+        if (depth_ == 3 && nested_ == 0) nested_ = controls_;
+        if (depth_ != 2 || round_ != Round::Controls) return {};
+        if (controls_ == nested_) return FormError(line, "controls hold no controls");
+        const auto known = std::find_if(std::begin(kClasses), std::end(kClasses),
+                                        [&](const auto& c) { return className == c.name; });
+        if (known == std::end(kClasses)) return FormError(line, "unknown class ", className);
+        component_ = &form_.Adopt(std::unique_ptr<TComponent>(known->make(form_)));
+        control_ = known->control ? static_cast<TControl*>(component_) : nullptr;
+        component_->SetName(std::string(name));
+        return {};
+    }
+
+    base::Status Read(const Property& property) override {
+        if (depth_ == 1 && round_ == Round::Form) return form_.ReadFormProperty(property);
+        if (depth_ == 2 && round_ == Round::Controls) return component_->ReadProperty(property);
+        return {};
+    }
+
+    base::Status End() override {
+        if (depth_-- != 2 || round_ != Round::Controls) return {};
+        if (control_) form_.controls_.push_back(control_);
+        return form_.BindField(component_->Name(), *component_);
+    }
+
+    TForm& form_;
+    Round round_ = Round::Check;
+    int depth_ = 0;
+    int controls_ = 0;                 // the controls begun in this round
+    int nested_ = 0;                   // the first control that holds an object, from 1; 0 for none
+    TComponent* component_ = nullptr;  // the control begun last, or the timer
+    TControl* control_ = nullptr;      // the same when it is a control
+};
+
 base::Status TForm::ReadForm(const Text& resourceName) {
     TSU_ASSIGN(const auto stream,
                win::TResourceStream::Open(GetModuleHandleW(nullptr), resourceName, RT_RCDATA));
     TSU_ASSIGN(
         const FormPackage package,
         UnpackForm(std::string_view(static_cast<const char*>(stream.Memory()), stream.Size())));
-    TSU_ASSIGN(const FormObject root, ParseForm(package.text));
     reading_ = &package;
     const ScopeExit done([this] { reading_ = nullptr; });
-    SetName(root.name);
-    for (const Property& property : root.properties) TSU_TRY(ReadFormProperty(property));
-    for (const FormObject& child : root.children) TSU_TRY(CreateControl(child));
-    return {};
+    return Reader(*this).ReadAll(package.text);
 }
 
 base::Result<std::string_view> TForm::FormFile(const std::string& name) const {
@@ -95,54 +141,41 @@ base::Result<std::string_view> TForm::FormFile(const std::string& name) const {
 base::Status TForm::ReadFormProperty(const Property& property) {
     TSU_ASSIGN(const bool looks, look_.ReadProperty(property));
     if (looks) return {};
-    const std::string& name = property.name;
-    if (name == "BorderStyle") {
-        TSU_TRY(ExpectIdent(property, "bsNone"));
-        borderless_ = true;
-    } else if (name == "ClientWidth" || name == "ClientHeight") {
-        TSU_ASSIGN(const long long size, IntValue(property));
-        (name == "ClientWidth" ? clientWidth_ : clientHeight_) = static_cast<int>(size);
-    } else if (name == "Position") {
-        TSU_ASSIGN(const std::string position, IdentValue(property));
-        if (position != "poScreenCenter" && position != "poDesigned") {
-            return UnknownProperty(property);
+    switch (IndexIn(property.name,
+                    "BorderStyle\0ClientWidth\0ClientHeight\0Position\0Scaled\0"
+                    "OldCreateOrder\0PixelsPerInch\0Icon\0Visible\0")) {
+        case 0:
+            TSU_TRY(ExpectIdent(property, "bsNone"));
+            borderless_ = true;
+            return {};
+        case 1:
+            return ReadInt(property, clientWidth_);
+        case 2:
+            return ReadInt(property, clientHeight_);
+        case 3:
+            return ReadChoice(property, "poDesigned\0poScreenCenter\0", centred_);
+        case 4:
+        case 5:
+            // Never scaled: the window keeps its pixel sizes at any display scaling.
+            return ExpectFalse(property);
+        case 6: {
+            int pixelsPerInch = 0;
+            return ReadInt(property, pixelsPerInch);
         }
-        centred_ = position == "poScreenCenter";
-    } else if (name == "Scaled" || name == "OldCreateOrder") {
-        // Never scaled: the window keeps its pixel sizes at any display scaling.
-        return ExpectFalse(property);
-    } else if (name == "PixelsPerInch") {
-        TSU_TRY(IntValue(property));
-    } else if (name == "Icon") {
-        TSU_ASSIGN(iconName_, TextValue(property));
-    } else if (name == "Visible") {
-        TSU_ASSIGN(visible_, BoolValue(property));
-    } else {
-        return UnknownProperty(property);
+        case 7: {
+            TSU_ASSIGN(iconName_, TextValue(property));
+            return {};
+        }
+        case 8:
+            return ReadBool(property, visible_);
     }
-    return {};
-}
-
-base::Status TForm::CreateControl(const FormObject& object) {
-    if (!object.children.empty()) return FormError(object.line, "controls hold no controls");
-    const auto known = std::find_if(std::begin(kClasses), std::end(kClasses),
-                                    [&](const auto& c) { return object.className == c.name; });
-    if (known == std::end(kClasses)) {
-        return FormError(object.line, "unknown class " + object.className);
-    }
-    Made made = known->make(*this);
-    TComponent& component = Adopt(std::move(made.component));
-    component.SetName(object.name);
-    for (const Property& property : object.properties) TSU_TRY(component.ReadProperty(property));
-    if (made.control) controls_.push_back(made.control);
-    return BindField(object.name, component);
+    return UnknownProperty(property);
 }
 
 base::Status TForm::BindField(const std::string&, TComponent&) { return {}; }
 
 base::Result<TNotifyEvent> TForm::MethodAddress(const std::string& name) {
-    const std::string message = "Method " + name + " not found";
-    return base::Error(Text(message.begin(), message.end()));
+    return base::Error(Widen(u"Method ", name, u" not found"));
 }
 
 void TForm::DestroyControls() {
@@ -204,16 +237,16 @@ base::Status TForm::CreateWindowHandle() {
 }
 
 void TForm::Realign() {
-    std::vector<LayoutItem> items;
-    std::vector<TControl*> docked;
-    for (TControl* control : controls_) {
-        if (control->GetAlign() == Align::None) continue;
-        items.push_back({control->GetAlign(), control->Visible(), control->BoundsRect()});
-        docked.push_back(control);
+    std::vector<LayoutItem> items(controls_.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TControl& control = *controls_[i];
+        items[i] = {control.GetAlign(), control.Visible(), control.BoundsRect()};
     }
     AlignItems({0, 0, clientWidth_, clientHeight_}, items);
-    for (std::size_t i = 0; i < docked.size(); ++i) {
-        if (items[i].visible) docked[i]->SetBoundsRect(items[i].bounds);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].align != Align::None && items[i].visible) {
+            controls_[i]->SetBoundsRect(items[i].bounds);
+        }
     }
 }
 
@@ -224,33 +257,36 @@ void TForm::InvalidateArea(const Rect& area) {
 }
 
 void TForm::Paint() {
-    PaintBuffered(Handle(), back_, [this](HDC dc, const RECT& client, const RECT& area) {
-        Fill(dc, client, look_.color.Resolve());
-        SetBkMode(dc, TRANSPARENT);
-        for (TControl* control : controls_) {
-            if (control->IsWindowed() || !control->Visible()) continue;
-            const Rect& r = control->BoundsRect();
-            if (r.right <= area.left || r.left >= area.right || r.bottom <= area.top ||
-                r.top >= area.bottom) {
-                continue;  // nothing of it is damaged
-            }
-            const SavedDC saved(dc);
-            IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-            control->Paint(dc);
+    PaintWindow(Handle(), back_, this,
+                [](void* form, HDC dc, const RECT& client, const RECT& area) {
+                    static_cast<TForm*>(form)->PaintArea(dc, client, area);
+                });
+}
+
+void TForm::PaintArea(HDC dc, const RECT& client, const RECT& area) {
+    Fill(dc, client, look_.color.Resolve());
+    SetBkMode(dc, TRANSPARENT);
+    for (TControl* control : controls_) {
+        if (control->IsWindowed() || !control->Visible()) continue;
+        const Rect& r = control->BoundsRect();
+        if (r.right <= area.left || r.left >= area.right || r.bottom <= area.top ||
+            r.top >= area.bottom) {
+            continue;  // nothing of it is damaged
         }
-    });
+        const SavedDC saved(dc);
+        IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+        control->Paint(dc);
+    }
 }
 
 TControl* TForm::GraphicControlAt(Point point) const {
-    std::vector<HitItem> items;
-    std::vector<TControl*> graphic;
-    for (TControl* control : controls_) {
-        if (control->IsWindowed()) continue;
-        items.push_back({control->BoundsRect(), control->Visible()});
-        graphic.push_back(control);
+    std::vector<HitItem> items(controls_.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TControl& control = *controls_[i];
+        items[i] = {control.BoundsRect(), !control.IsWindowed() && control.Visible()};
     }
     const auto index = TopmostAt(items, point);
-    return index ? graphic[*index] : nullptr;
+    return index ? controls_[*index] : nullptr;
 }
 
 bool TForm::SetCursorAt(Point point) const {
@@ -292,15 +328,17 @@ void TForm::SetFocused(TControl* item) {
     if (handle_ && GetFocus() == Handle()) accessible_.FocusChanged(*this);
 }
 
+// To the next clickable item of the tab order, or the one before, round the end.
 void TForm::MoveFocus(bool back) {
-    std::vector<TControl*> ring;
-    std::copy_if(tabOrder_.begin(), tabOrder_.end(), std::back_inserter(ring),
-                 [](TControl* item) { return item->Clickable(); });
-    if (ring.empty()) return;
-    const auto at = std::find(ring.begin(), ring.end(), Focused());
-    const std::size_t index = static_cast<std::size_t>(at - ring.begin());
-    const std::size_t count = ring.size();
-    SetFocused(ring[back ? (index + count - 1) % count : (index + 1) % count]);
+    TControl* const focused = Focused();
+    if (!focused) return;
+    const std::size_t count = tabOrder_.size();
+    std::size_t at = static_cast<std::size_t>(
+        std::find(tabOrder_.begin(), tabOrder_.end(), focused) - tabOrder_.begin());
+    do {
+        at = (at + (back ? count - 1 : 1)) % count;
+    } while (!tabOrder_[at]->Clickable());
+    SetFocused(tabOrder_[at]);
 }
 
 // The system's message, which tells the window and its children; the window
@@ -333,9 +371,8 @@ bool TForm::KeyDown(WPARAM key, LPARAM flags) {
 }
 
 std::vector<TAccessibleItem> TForm::ShownItems() const {
-    std::vector<TAccessibleItem> shown;
-    std::copy_if(accessibleItems_.begin(), accessibleItems_.end(), std::back_inserter(shown),
-                 [](const TAccessibleItem& item) { return item.control->Visible(); });
+    std::vector<TAccessibleItem> shown = accessibleItems_;
+    std::erase_if(shown, [](const TAccessibleItem& item) { return !item.control->Visible(); });
     return shown;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +30,10 @@ public:
     // What the application tells a form before its window is made.
     struct ApplicationLink {
         TErrorHandler* errors = nullptr;  // none: errors are dropped
-        std::function<void()> terminate;  // the main form's: ends the application
+        void (*terminate)() = nullptr;    // the main form's: ends the application
         bool onTaskBar = false;           // a taskbar button of its own
     };
-    void LinkApplication(ApplicationLink link) { application_ = std::move(link); }
+    void LinkApplication(ApplicationLink link) { application_ = link; }
 
     // Tells the application to end when this is its main form; returns at once.
     void Close();
@@ -87,10 +86,11 @@ private:
     friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    class Reader;  // the description's reading, in Form.cpp
     base::Status ReadFormProperty(const Property& property);
-    base::Status CreateControl(const FormObject& object);
     base::Status CreateWindowHandle();
     void Paint();
+    void PaintArea(HDC dc, const RECT& client, const RECT& area);  // one band of the buffer
     TControl* GraphicControlAt(Point point) const;
     bool SetCursorAt(Point point) const;
     // Keyboard use.

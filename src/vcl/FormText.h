@@ -14,26 +14,27 @@
 //
 // Values are integers, identifiers (True, alClient, Panel1Click, ...), quoted
 // texts ('it''s', with #10 character codes joined on) or sets ([]). The text
-// is UTF-8. Portable: no window system.
+// is UTF-8. Nothing is kept of it: a reading tells each part as it comes.
+// Portable: no window system.
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
-#include <vector>
 
 #include "base/Error.h"
 #include "base/Text.h"
 
 namespace vcl {
 
+// Names and sets are views into the description's text.
 struct Identifier {
-    std::string name;
+    std::string_view name;
     bool operator==(const Identifier&) const = default;
 };
 
+// The members as written, from the first to the last; empty for [].
 struct Set {
-    std::vector<std::string> members;
+    std::string_view members;
     bool operator==(const Set&) const = default;
 };
 
@@ -45,33 +46,46 @@ struct Property {
     int line = 0;
 };
 
-struct FormObject {
-    std::string name;
-    std::string className;
-    std::vector<Property> properties;
-    std::vector<FormObject> children;
-    int line = 0;
+// What a reading of the description is told, in the order of the text. A
+// failure ends the reading with it.
+class FormReader {
+public:
+    // "object name: className", on that line.
+    virtual base::Status Begin(std::string_view name, std::string_view className, int line) = 0;
+    // A property of the object begun last and not yet ended.
+    virtual base::Status Read(const Property& property) = 0;
+    // That object's "end".
+    virtual base::Status End() = 0;
+
+protected:
+    ~FormReader() = default;
 };
 
-// Fails naming the line on malformed input.
-base::Result<FormObject> ParseForm(std::string_view text);
+// Reads the description, telling reader each part; malformed text fails
+// naming its line.
+base::Status ReadFormText(std::string_view text, FormReader& reader);
 
 // The stored resource: the description's text, a NUL, then the files it
 // names (its pictures), each as its name, a NUL, a 32-bit little-endian size
 // and the bytes.
 struct FormPackage {
     std::string_view text;
-    std::vector<std::pair<std::string, std::string_view>> files;
+    std::string_view files;  // what follows the text's NUL
 
     // Fails when the package holds no such file.
-    base::Result<std::string_view> File(const std::string& name) const;
+    base::Result<std::string_view> File(std::string_view name) const;
 };
 
 // Fails when the package is cut short.
 base::Result<FormPackage> UnpackForm(std::string_view resource);
 
-// "Form description, line <line>: <what>".
-base::Error FormError(int line, const std::string& what);
+// "Form description, line <line>: <what><more>".
+base::Error FormError(int line, std::string_view what, std::string_view more = {});
+
+// ASCII text appended as UTF-16.
+void AppendAscii(Text& to, std::string_view ascii);
+// first, the ASCII text, then last.
+Text Widen(const char16_t* first, std::string_view ascii, const char16_t* last = u"");
 
 // UTF-8 to UTF-16; fails on malformed input.
 base::Result<Text> FromUtf8(std::string_view text);

@@ -38,4 +38,8 @@ public:
     virtual TErrorHandler& ErrorHandler() = 0;
 };
 
+// An event of the description (OnClick = Panel1Click): the host's method of
+// that name.
+base::Status ReadEvent(TControlHost& host, const Property& property, TNotifyEvent& to);
+
 }  // namespace vcl

@@ -35,21 +35,20 @@ Text TLabel::AccessibleName() const {
 base::Status TLabel::ReadProperty(const Property& property) {
     TSU_ASSIGN(const bool looks, look_.ReadProperty(property));
     if (looks) return {};
-    const std::string& name = property.name;
-    if (name == "Transparent") {
-        TSU_ASSIGN(transparent_, BoolValue(property));
-    } else if (name == "WordWrap") {
-        TSU_ASSIGN(wordWrap_, BoolValue(property));
-    } else if (name == "Layout") {
-        TSU_ASSIGN(const std::string layout, IdentValue(property));
-        if (layout != "tlTop" && layout != "tlCenter") return UnknownProperty(property);
-        centredVertically_ = layout == "tlCenter";
-    } else if (name == "AutoSize" || name == "ParentFont" || name == "ParentColor") {
-        return ExpectFalse(property);  // fixed sizes, own font and colour
-    } else {
-        return TControl::ReadProperty(property);
+    switch (IndexIn(property.name,
+                    "Transparent\0WordWrap\0Layout\0AutoSize\0ParentFont\0ParentColor\0")) {
+        case 0:
+            return ReadBool(property, transparent_);
+        case 1:
+            return ReadBool(property, wordWrap_);
+        case 2:
+            return ReadChoice(property, "tlTop\0tlCenter\0", centredVertically_);
+        case 3:
+        case 4:
+        case 5:
+            return ExpectFalse(property);  // fixed sizes, own font and colour
     }
-    return {};
+    return TControl::ReadProperty(property);
 }
 
 void TLabel::Paint(HDC dc) {

@@ -22,10 +22,13 @@ void TPanel::SetCaption(const Text& caption) {
 base::Status TPanel::ReadProperty(const Property& property) {
     TSU_ASSIGN(const bool looks, look_.ReadProperty(property));
     if (looks) return {};
-    const std::string& name = property.name;
-    if (name == "BevelOuter") return ExpectIdent(property, "bvNone");
-    // It paints its own background.
-    if (name == "ParentBackground" || name == "ParentFont") return ExpectFalse(property);
+    switch (IndexIn(property.name, "BevelOuter\0ParentBackground\0ParentFont\0")) {
+        case 0:
+            return ExpectIdent(property, "bvNone");
+        case 1:
+        case 2:
+            return ExpectFalse(property);  // it paints its own background
+    }
     return TWinControl::ReadProperty(property);
 }
 
@@ -62,8 +65,10 @@ LRESULT TPanel::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-            PaintBuffered(window, back_,
-                          [this](HDC dc, const RECT& client, const RECT&) { Paint(dc, client); });
+            PaintWindow(window, back_, this,
+                        [](void* panel, HDC dc, const RECT& client, const RECT&) {
+                            static_cast<TPanel*>(panel)->Paint(dc, client);
+                        });
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) != HTCLIENT) break;

@@ -33,19 +33,17 @@ base::Status TTimer::SetEnabled(bool enabled) {
 }
 
 base::Status TTimer::ReadProperty(const Property& property) {
-    if (property.name == "Enabled") {
-        // Timers start disabled; an event method arms them.
-        return ExpectFalse(property);
-    }
-    if (property.name == "Interval") {
-        TSU_ASSIGN(const long long interval, IntValue(property));
-        interval_ = static_cast<unsigned>(interval);
-        return {};
-    }
-    if (property.name == "OnTimer") {
-        TSU_ASSIGN(const std::string method, IdentValue(property));
-        TSU_ASSIGN(OnTimer, host_.MethodAddress(method));
-        return {};
+    switch (IndexIn(property.name, "Enabled\0Interval\0OnTimer\0")) {
+        case 0:
+            // Timers start disabled; an event method arms them.
+            return ExpectFalse(property);
+        case 1: {
+            TSU_ASSIGN(const long long interval, IntValue(property));
+            interval_ = static_cast<unsigned>(interval);
+            return {};
+        }
+        case 2:
+            return ReadEvent(host_, property, OnTimer);
     }
     return UnknownProperty(property);
 }

@@ -1,6 +1,7 @@
 #include "vcl/Window.h"
 
 #include "base/Reports.h"
+#include "vcl/Graphics.h"
 
 namespace vcl {
 
@@ -20,6 +21,12 @@ base::Status RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, 
     windowClass.lpszClassName = name;
     if (!RegisterClassExW(&windowClass)) return base::reports::ClassNotRegistered();
     return {};
+}
+
+void PaintWindow(HWND window, BackBuffer& back, void* object, PaintFunction paint) {
+    PaintBuffered(window, back, [object, paint](HDC dc, const RECT& client, const RECT& area) {
+        paint(object, dc, client, area);
+    });
 }
 
 void CentreInWorkArea(HWND window, HWND monitorOf) {

@@ -6,7 +6,7 @@
 // handler. Also the window idioms that the form, its controls and the message
 // box share.
 
-#include <bitset>
+#include <array>
 #include <utility>
 
 #include "vcl/Host.h"
@@ -36,6 +36,14 @@ LRESULT CALLBACK RoutedWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 inline void Dispatch(TErrorHandler& handler, const base::Status& status) {
     if (!status) handler.HandleError(status.error());
 }
+
+class BackBuffer;
+
+// Paints the window off screen through its back buffer, as PaintBuffered
+// does, with one copy of that code for every window: paint(object, buffer,
+// client, damaged area).
+using PaintFunction = void (*)(void* object, HDC dc, const RECT& client, const RECT& area);
+void PaintWindow(HWND window, BackBuffer& back, void* object, PaintFunction paint);
 
 // Moves window to the centre of the work area of the monitor that holds
 // monitorOf (the primary monitor when there is none), never left of or above it.
@@ -114,7 +122,7 @@ private:
         return (GetKeyState(vk) & 0x8000) != 0 || (GetAsyncKeyState(vk) & 0x8000) != 0;
     }
 
-    std::bitset<256> held_;
+    std::array<bool, 256> held_{};
 };
 
 }  // namespace vcl

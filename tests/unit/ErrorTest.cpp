@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "FormTree.h"
 #include "Results.h"
 #include "base/Error.h"
 #include "base/Reports.h"
@@ -66,7 +67,7 @@ TEST(ErrorDisplayText, EveryReportAsShown) {
         {"no bitmap", reports::OutOfSystemResources(), u"Out of system resources."},
         {"no window", reports::WindowNotCreated(), u"Error creating window."},
         {"no window class", reports::ClassNotRegistered(), u"Error registering window class."},
-        {"a malformed description", vcl::ParseForm(form).error(),
+        {"a malformed description", testkit::ParseForm(form).error(),
          u"Form description, line 2: unterminated text."},
         {"a description cut short", vcl::UnpackForm(cut).error(),
          u"Form description: a file is cut short."},

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "FormTree.h"
 #include "Results.h"
 #include "uninstall/Removal.h"
 #include "vcl/FormText.h"
@@ -22,7 +23,7 @@ void PrintTo(const Identifier& identifier, std::ostream* out) { *out << identifi
 
 namespace {
 
-using vcl::FormObject;
+using testkit::FormObject;
 using vcl::Identifier;
 using vcl::PropertyValue;
 
@@ -33,7 +34,11 @@ std::string ReadFile(const char* path) {
     return bytes.str();
 }
 
-FormObject ReadForm() { return testkit::ValueOf(vcl::ParseForm(ReadFile(TSU_FORM_FILE))); }
+// The tree's names are views into the text, which stays for the whole run.
+FormObject ReadForm() {
+    static const std::string text = ReadFile(TSU_FORM_FILE);
+    return testkit::ValueOf(testkit::ParseForm(text));
+}
 
 std::map<std::string, PropertyValue> PropertiesOf(const FormObject& object) {
     std::map<std::string, PropertyValue> properties;
