@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <forward_list>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "base/Text.h"
@@ -30,15 +32,10 @@ public:
         Refused,  // refused by the program's own checks; silent
     };
 
-    explicit Error(Text message)
-        : message_(std::make_unique<Text>(std::move(message))), kind_(Kind::Shown) {}
-    Error(const Error& other)
-        : message_(other.message_ ? std::make_unique<Text>(*other.message_) : nullptr),
-          kind_(other.kind_),
-          code_(other.code_) {}
-    Error(Error&&) = default;
-    Error& operator=(const Error& other) { return *this = Error(other); }
-    Error& operator=(Error&&) = default;
+    // The message is kept for the process's life (errors with messages come
+    // only on the way to the error display), so that an error is a few
+    // numbers to copy and nothing to free.
+    explicit Error(Text message) : message_(&Keep(std::move(message))), kind_(Kind::Shown) {}
     static Error Silent() { return Error(Kind::Silent); }
     // A failed call of the system, told by its error code.
     static Error System(std::uint32_t code) {
@@ -70,12 +67,16 @@ private:
         static const Text none;
         return none;
     }
+    static const Text& Keep(Text message) {
+        static std::forward_list<Text> kept;
+        return kept.emplace_front(std::move(message));
+    }
 
-    // Held apart: an error without a message, as the system's are, moves as a pointer.
-    std::unique_ptr<Text> message_;
+    const Text* message_ = nullptr;
     Kind kind_;
     std::uint32_t code_ = 0;  // the system's error code, or the rule of a refusal
 };
+static_assert(std::is_trivially_copyable_v<Error> && std::is_trivially_destructible_v<Error>);
 
 namespace detail {
 
