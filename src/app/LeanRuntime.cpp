@@ -11,6 +11,20 @@
 
 #include "app/Failures.h"
 
+namespace {
+std::new_handler newHandler = nullptr;
+}  // namespace
+
+// The library's own pair sits with unwind tables and data of its own.
+namespace std {
+new_handler set_new_handler(new_handler handler) noexcept {
+    const new_handler before = newHandler;
+    newHandler = handler;
+    return before;
+}
+new_handler get_new_handler() noexcept { return newHandler; }
+}  // namespace std
+
 void* operator new(std::size_t size) {
     if (size == 0) size = 1;
     for (;;) {
