@@ -246,6 +246,12 @@ class Release(unittest.TestCase):
         cls.record = json.loads((cls.built / "build-record.json").read_text())
         cls.unsigned = unsigned_copy(cls.built / "TSUninstaller.exe", cls.folder).read_bytes()
 
+    def setUp(self):
+        # A token of its own for each test: a test's logins, the wrong PINs
+        # among them, leave nothing in the token the next test uses.
+        type(self).token = Token(self.folder / f"token-{self._testMethodName}",
+                                 {"signer": self.key, "expired": self.expired_key})
+
     @classmethod
     def tearDownClass(cls):
         for server in cls.servers:
