@@ -362,7 +362,7 @@ struct WineMachine {
     // Maps letter to the Unix folder unixPath (made when missing), its link
     // written as link, or as the absolute path when link is empty.
     void Map(char16_t letter, const Text& unixPath, const Text& link = Text());
-    // The node key of a Unix path: "/home/p" as "Z:\\home\\p".
+    // The node key of a Unix path: "/srv/p" as "Z:\\srv\\p".
     Text Unix(const Text& unixPath) const;
     // HOME at the Unix folder unixPath: WINEHOMEDIR becomes its name on the
     // deepest drive that maps it ("\\??\\D:\\"), or its Unix name, as Wine

@@ -10,7 +10,7 @@
 
 namespace {
 
-const Text kHome = u"Z:\\home\\player";
+const Text kHome = u"Z:\\srv\\player";
 const Text kPrefix = kHome + u"\\.wine";
 
 // A player's machine under Wine, as game managers and winecfg leave it: Z:
@@ -23,7 +23,7 @@ protected:
     void SetUp() override { Build(); }
 
     // The volume anew, the prefix at prefix.
-    void Build(const Text& prefix = u"/home/player/.wine") {
+    void Build(const Text& prefix = u"/srv/player/.wine") {
         files.nodes.clear();
         wineMachine.prefix = prefix;
         wineMachine.Start(rootAsZ);
@@ -41,7 +41,7 @@ protected:
                  kHome + u"\\Games\\Tessarine-E\\Tessarine.exe",
                  kHome + u"\\Games\\pfx\\drive_c\\Games\\Tessarine\\Tessarine.exe",
                  kHome + u"\\Games\\pfx\\system.reg",
-                 Text(u"Z:\\home\\other\\notes.txt"),
+                 Text(u"Z:\\srv\\other\\notes.txt"),
                  Text(u"Z:\\usr\\lib\\libc.so.6"),
                  Text(u"Z:\\tmp\\x"),
                  Text(u"Z:\\opt\\games\\readme"),
@@ -56,7 +56,7 @@ protected:
             std::replace(unixName.begin(), unixName.end(), u'/', u'\\');
             return rootAsZ ? u"\\??\\" + wineMachine.Unix(unixPath) : u"\\??\\unix" + unixName;
         };
-        wine.variables = {{u"WINEHOMEDIR", nt(u"/home/player")}, {u"WINECONFIGDIR", nt(prefix)}};
+        wine.variables = {{u"WINEHOMEDIR", nt(u"/srv/player")}, {u"WINECONFIGDIR", nt(prefix)}};
     }
 
     struct Row {
@@ -84,8 +84,8 @@ TEST_F(UnixSideTest, OnTheUnixRootOnlyTheHomesOwnFoldersPass) {
         {kHome + u"\\Games", true},
         // the home, what holds it and what lies beside it
         {kHome, false},
-        {u"Z:\\home", false},
-        {u"Z:\\home\\other", false},
+        {u"Z:\\srv", false},
+        {u"Z:\\srv\\other", false},
         {u"Z:\\usr", false},
         {u"Z:\\usr\\lib", false},
         {u"Z:\\tmp", false},
@@ -114,7 +114,7 @@ TEST_F(UnixSideTest, OnTheUnixRootOnlyTheHomesOwnFoldersPass) {
 // With D: mapped to the home, Wine names everything of the home on D:, and
 // WINEHOMEDIR is that drive's root.
 TEST_F(UnixSideTest, ADriveAtTheHomeKeepsWhatTheHomeKeeps) {
-    wineMachine.Map(u'D', u"/home/player");
+    wineMachine.Map(u'D', u"/srv/player");
     wine.variables[u"WINEHOMEDIR"] = u"\\??\\D:\\";
     ExpectRows({
         {u"D:\\.ssh", false},
@@ -122,8 +122,8 @@ TEST_F(UnixSideTest, ADriveAtTheHomeKeepsWhatTheHomeKeeps) {
         {u"D:\\.local\\share\\Steam", false},
         {u"D:\\Games\\Tessarine", true},
         {kHome + u"\\Games\\Tessarine", true},
-        {u"Z:\\home", false},
-        {u"Z:\\home\\other", false},
+        {u"Z:\\srv", false},
+        {u"Z:\\srv\\other", false},
     });
     uninstall::RemovalActions run{shell.Of(files)};
     const auto key = run.DeleteLauncher(kHome + u"\\.ssh\\id_ed25519");
@@ -133,8 +133,8 @@ TEST_F(UnixSideTest, ADriveAtTheHomeKeepsWhatTheHomeKeeps) {
 
 // Drives below the home: what they reach is judged where it lies.
 TEST_F(UnixSideTest, DrivesBelowTheHomeAreJudgedWhereTheyLie) {
-    wineMachine.Map(u'D', u"/home/player/.local/share/Steam");
-    wineMachine.Map(u'E', u"/home/player/Games");
+    wineMachine.Map(u'D', u"/srv/player/.local/share/Steam");
+    wineMachine.Map(u'E', u"/srv/player/Games");
     files.Add(u"E:\\.cache\\shaders.bin");
     ExpectRows({
         {u"D:\\config", false},
@@ -150,16 +150,16 @@ TEST_F(UnixSideTest, DrivesBelowTheHomeAreJudgedWhereTheyLie) {
 // A home that is a link lies elsewhere: a drive at its real place reaches it
 // under other names.
 TEST_F(UnixSideTest, AHomeThatIsALinkIsKeptWhereItReallyLies) {
-    files.Rename(kHome, u"Z:\\data\\home\\player");
-    files.AddUnixLink(kHome, u"Z:\\data\\home\\player");
-    files.mappedDrives[u"C:"] = u"Z:\\data\\home\\player\\.wine\\drive_c";
+    files.Rename(kHome, u"Z:\\data\\srv\\player");
+    files.AddUnixLink(kHome, u"Z:\\data\\srv\\player");
+    files.mappedDrives[u"C:"] = u"Z:\\data\\srv\\player\\.wine\\drive_c";
     wineMachine.Map(u'D', u"/data");
     ExpectRows({
-        {u"D:\\home\\player\\.ssh", false},
-        {u"D:\\home\\player", false},
-        {u"D:\\home", false},
+        {u"D:\\srv\\player\\.ssh", false},
+        {u"D:\\srv\\player", false},
+        {u"D:\\srv", false},
         {u"D:\\", false},
-        {u"D:\\home\\player\\Games\\Tessarine", true},
+        {u"D:\\srv\\player\\Games\\Tessarine", true},
         {kHome + u"\\Games\\Tessarine", true},  // the same folder, through the link
         {kHome + u"\\.config", false},
     });
@@ -175,7 +175,7 @@ TEST_F(UnixSideTest, APrefixOutsideTheHomeKeepsTheHome) {
     wineMachine.Map(u'P', u"/opt/games");
     ExpectRows({
         {kHome, false},
-        {u"Z:\\home", false},
+        {u"Z:\\srv", false},
         {u"Z:\\opt\\games", false},
         {u"Z:\\opt\\games\\pfx", false},
         {u"P:\\pfx", false},
@@ -235,14 +235,14 @@ TEST_F(UnixSideTest, AFolderIsJudgedOnTheDeepestDriveThatReachesIt) {
 TEST_F(UnixSideTest, WithoutZTheDrivesOfTheirOwnAreJudgedAsBefore) {
     rootAsZ = false;
     Build();
-    wineMachine.Map(u'E', u"/home/player/Games");
+    wineMachine.Map(u'E', u"/srv/player/Games");
     ExpectRows({
         {u"C:\\Games\\Tessarine", true},
         {u"E:\\Tessarine", true},
         {u"E:\\.cache", false},
     });
     uninstall::RemovalActions run{shell.Of(files)};
-    EXPECT_FALSE(run.JudgeFolder(u"Z:\\home\\player\\Games\\Tessarine"));
+    EXPECT_FALSE(run.JudgeFolder(u"Z:\\srv\\player\\Games\\Tessarine"));
 }
 
 // The environment is the user's: a home that is missing, of another form or
@@ -252,10 +252,10 @@ TEST_F(UnixSideTest, AHomeThatIsNoneKeepsAllButThePrefixsOwnDrive) {
         std::nullopt,
         Text(u""),
         kHome,                                                       // not "\??\..."
-        u"\\??\\Z:\\home\\nobody",                                   // nothing there
-        u"\\??\\Z:\\home\\player\\Games\\Tessarine\\Tessarine.exe",  // a file
+        u"\\??\\Z:\\srv\\nobody",                                   // nothing there
+        u"\\??\\Z:\\srv\\player\\Games\\Tessarine\\Tessarine.exe",  // a file
         u"\\??\\\\\\server\\share\\player",                          // no drive
-        u"\\??\\unix\\home\\..\\player",
+        u"\\??\\unix\\srv\\..\\player",
     };
     for (const auto& home : homes) {
         SCOPED_TRACE(home ? fakes::Utf8(*home) : "unset");
@@ -264,7 +264,7 @@ TEST_F(UnixSideTest, AHomeThatIsNoneKeepsAllButThePrefixsOwnDrive) {
         } else {
             wine.variables.erase(u"WINEHOMEDIR");
         }
-        wineMachine.Map(u'D', u"/home/player");
+        wineMachine.Map(u'D', u"/srv/player");
         ExpectRows({
             {kHome + u"\\Games\\Tessarine", false},
             {u"D:\\Games\\Tessarine", false},
@@ -274,13 +274,13 @@ TEST_F(UnixSideTest, AHomeThatIsNoneKeepsAllButThePrefixsOwnDrive) {
         });
     }
     // Wine's Unix form names the home too.
-    wine.variables[u"WINEHOMEDIR"] = u"\\??\\unix\\home\\player";
+    wine.variables[u"WINEHOMEDIR"] = u"\\??\\unix\\srv\\player";
     ExpectRows({{kHome + u"\\Games\\Tessarine", true}, {u"D:\\.ssh", false}});
 }
 
 // A drive whose link Wine does not tell cannot be judged: nothing on it goes.
 TEST_F(UnixSideTest, ADriveWhoseLinkIsNotKnownKeepsAll) {
-    wineMachine.Map(u'E', u"/home/player/Games");
+    wineMachine.Map(u'E', u"/srv/player/Games");
     wine.links.erase(u'E');
     ExpectRows({{u"E:\\Tessarine", false}, {u"C:\\Games\\Tessarine", true}});
 }
@@ -289,7 +289,7 @@ TEST_F(UnixSideTest, ADriveWhoseLinkIsNotKnownKeepsAll) {
 // there could be deleted: the Unix side judges the first folder on its way
 // that is there.
 TEST_F(UnixSideTest, ALauncherRemovedAlreadyIsTakenSoOnlyWhereItCouldGo) {
-    wineMachine.Map(u'E', u"/home/player/Games");
+    wineMachine.Map(u'E', u"/srv/player/Games");
     const struct {
         Text path;
         bool gone;
@@ -308,7 +308,7 @@ TEST_F(UnixSideTest, ALauncherRemovedAlreadyIsTakenSoOnlyWhereItCouldGo) {
         {kHome + u"\\Games\\pfx\\drive_c\\Games\\Gone.exe", false},
         {u"Z:\\usr\\lib\\Gone.so", false},
         {u"Z:\\Gone.exe", false},
-        {u"Z:\\home\\other\\Gone.exe", false},
+        {u"Z:\\srv\\other\\Gone.exe", false},
     };
     uninstall::RemovalActions run{shell.Of(files)};
     for (const auto& row : rows) {
@@ -341,8 +341,8 @@ TEST_F(UnixSideTest, ARemovedTreeKeepsPrefixesTheHomeAndOtherDisks) {
     // The home mounted again inside the tree: the same folder.
     fakes::Node bound = fakes::FolderNode();
     bound.fileIndex = files.nodes.at(kHome).id;
-    files.Add(holder + u"\\home", bound);
-    files.Add(holder + u"\\home\\.ssh\\id_ed25519");
+    files.Add(holder + u"\\srv", bound);
+    files.Add(holder + u"\\srv\\.ssh\\id_ed25519");
     fakes::Node disk = fakes::FolderNode();
     disk.fileSystem = 0xD15C;
     files.Add(holder + u"\\card", disk);
@@ -357,7 +357,7 @@ TEST_F(UnixSideTest, ARemovedTreeKeepsPrefixesTheHomeAndOtherDisks) {
     EXPECT_FALSE(files.Has(holder + u"\\game.dll"));
     EXPECT_TRUE(files.Has(holder + u"\\pfx\\drive_c\\users\\root\\Saved Games\\save.dat"));
     EXPECT_TRUE(files.Has(holder + u"\\pfx\\system.reg"));
-    EXPECT_TRUE(files.Has(holder + u"\\home\\.ssh\\id_ed25519"));
+    EXPECT_TRUE(files.Has(holder + u"\\srv\\.ssh\\id_ed25519"));
     EXPECT_TRUE(files.Has(holder + u"\\card\\photo.jpg"));
     EXPECT_TRUE(files.Has(compat + u"\\pfx\\drive_c\\windows\\win.ini"));
     EXPECT_TRUE(files.Has(compat + u"\\pfx\\system.reg"));
@@ -418,16 +418,16 @@ TEST_F(UnixSideTest, TheCopyFinishesOnlyWhatTheUnixSidePasses) {
 
 // A drive's link made absolute against the prefix's dosdevices folder.
 TEST(DriveTarget, IsTheLinkMadeAbsoluteAgainstDosdevices) {
-    const Text c = u"/home/p/.wine/dosdevices/c:/";
+    const Text c = u"/srv/p/.wine/dosdevices/c:/";
     const struct {
         Text link;
         std::optional<Text> target;
     } rows[] = {
-        {u"../drive_c", u"/home/p/.wine/drive_c"},
+        {u"../drive_c", u"/srv/p/.wine/drive_c"},
         {u"/", u"/"},
-        {u"/home/p/", u"/home/p"},
+        {u"/srv/p/", u"/srv/p"},
         {u"../../../../..", u"/"},
-        {u"./../unix/./data", u"/home/p/.wine/unix/data"},
+        {u"./../unix/./data", u"/srv/p/.wine/unix/data"},
         {u"/mnt//games/", u"/mnt/games"},
         {u"", std::nullopt},
     };
@@ -443,7 +443,7 @@ TEST_F(UnixSideTest, OnWindowsNothingOfThisApplies) {
     shell.wine.reset();
     ExpectRows({
         {u"Z:\\usr", true},
-        {u"Z:\\home\\other", true},
+        {u"Z:\\srv\\other", true},
         {kHome + u"\\.config", true},
     });
 }

@@ -19,7 +19,7 @@ public:
     // nullopt when it gives none.
     virtual std::optional<Text> UnixPathOfDrive(char16_t letter) = 0;
     // What the drive's link in the prefix's dosdevices folder says, as
-    // written ("../drive_c", "/", "/home/player"); nullopt for a letter that
+    // written ("../drive_c", "/", "/srv/player"); nullopt for a letter that
     // no link maps.
     virtual std::optional<Text> DriveLink(char16_t letter) = 0;
 };
