@@ -14,8 +14,8 @@ MIB = 1024 * 1024
 # The budgets: code and data; the whole file above its resource files; the
 # start-up as a multiple of the bare window's, the median of at least
 # STARTUP_RUNS interleaved rounds; the peak working set at most the floor's
-# (the bare window with one v6 progress bar, bench/floor.cpp) plus the screen's
-# pictures decoded at 4 bytes a pixel plus MEMORY_HEADROOM.
+# (the bare window with one v6 progress bar, bench/baseline.cpp with
+# TSU_BENCH_FLOOR) plus the screen's pictures decoded at 4 bytes a pixel plus MEMORY_HEADROOM.
 CODE_AND_DATA_BUDGET = 120 * KIB
 OVER_RESOURCES_BUDGET = 120 * KIB
 STARTUP_BUDGET = 1.3
@@ -263,8 +263,8 @@ class Report:
             f"{screen} screen: " + ", ".join(f"{name} {w}×{h}" for name, w, h in names)
             for screen, names in self.pictures.items())
         runs = len(self.floor_runs["stats"])
-        rows += ["", f"Peak working sets. The floor program (bench/floor.cpp) is the bare "
-                 f"window, of the same size and kind, that also creates one progress bar of the "
+        rows += ["", f"Peak working sets. The floor program (bench/baseline.cpp with "
+                 f"TSU_BENCH_FLOOR) is the bare window, of the same size and kind, that also creates one progress bar of the "
                  f"common controls of version 6 (asked for by its manifest), shown full; its "
                  f"peak working set is the median of {plural(runs, 'run')}, read right after its "
                  f"first complete paint, in the same prefix and session as the uninstaller's. The "
