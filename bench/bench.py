@@ -604,6 +604,18 @@ def main() -> int:
     began = time.monotonic()
     measured = {}
 
+    def write(name: str, text: str, date: str) -> int:
+        """The report into the build tree and, as the latest of its kind, the repository."""
+        written = bench / name
+        written.write_text(text)
+        print(text)
+        published = publish(text, mode, date, commit, options(parser, args), REPO)
+        say(f"written to {shown(written)} and {shown(published)}")
+        return 0
+
+    def install_timer():
+        return rig.prefix.install(bench / "bench-remove.exe", BENCH_DIR / "bench-remove.exe")
+
     with open(bench / "bench.log", "wb") as log:
         rig = Rig(build, bench / "bench-probe.exe", log)
         try:
@@ -611,31 +623,18 @@ def main() -> int:
             peer_file = write_peer(rig, bench / "peer-writer.exe", progs["peer"],
                                    bench / "peer-uninstall.exe")
             if args.unattended_only:
-                timer = rig.prefix.install(bench / "bench-remove.exe",
-                                           BENCH_DIR / "bench-remove.exe")
+                timer = install_timer()
                 rig.install(progs["ours"])
                 measured = measure_unattended(rig, timer, progs["ours"], launcher,
                                               args.tree_runs)
                 date = now()
-                text = unattended_report(measured, args.tree_runs, time.monotonic() - began,
-                                         date)
-                (bench / "unattended.md").write_text(text)
-                print(text)
-                published = publish(text, mode, date, commit, options(parser, args), REPO)
-                say(f"written to {shown(bench / 'unattended.md')} and {shown(published)}")
-                return 0
+                return write("unattended.md", unattended_report(
+                    measured, args.tree_runs, time.monotonic() - began, date), date)
             if args.removal_only:
-                timer = rig.prefix.install(bench / "bench-remove.exe",
-                                           BENCH_DIR / "bench-remove.exe")
-                removal = measure_removal(rig, timer, args.tree_runs)
+                removal = measure_removal(rig, install_timer(), args.tree_runs)
                 date = now()
-                text = removal_only_report(removal, args.tree_runs, time.monotonic() - began,
-                                           date)
-                (bench / "removal.md").write_text(text)
-                print(text)
-                published = publish(text, mode, date, commit, options(parser, args), REPO)
-                say(f"written to {shown(bench / 'removal.md')} and {shown(published)}")
-                return 0
+                return write("removal.md", removal_only_report(
+                    removal, args.tree_runs, time.monotonic() - began, date), date)
             for program in progs.values():
                 rig.install(program)
             order = [progs["baseline"], progs["ours"], progs["peer"]]
@@ -652,9 +651,7 @@ def main() -> int:
                 measured["memory"] = measure_memory(rig, ours, peer, progs["baseline"], screens,
                                                     launcher, picture, args.long_runs)
                 measured["close"] = measure_close(rig, ours, launcher, picture, args.tree_runs)
-                timer = rig.prefix.install(bench / "bench-remove.exe",
-                                           BENCH_DIR / "bench-remove.exe")
-                measured["removal"] = measure_removal(rig, timer, args.tree_runs)
+                measured["removal"] = measure_removal(rig, install_timer(), args.tree_runs)
         finally:
             rig.close()
     if not args.startup_only:
@@ -666,13 +663,7 @@ def main() -> int:
         runs=args.runs, long_runs=args.long_runs, tree_runs=args.tree_runs,
         pictures=screen_pictures(), ticks=TICKS, repaints=REPAINTS,
         seconds=time.monotonic() - began, floor_runs=measured.pop("floor"), **measured)
-    text = report.markdown()
-    results = bench / "results.md"
-    results.write_text(text)
-    print(text)
-    published = publish(text, mode, date, commit, options(parser, args), REPO)
-    say(f"written to {shown(results)} and {shown(published)}")
-    return 0
+    return write("results.md", report.markdown(), date)
 
 
 def options(parser: argparse.ArgumentParser, args) -> str:

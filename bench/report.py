@@ -264,8 +264,9 @@ class Report:
             for screen, names in self.pictures.items())
         runs = len(self.floor_runs["stats"])
         rows += ["", f"Peak working sets. The floor program (bench/baseline.cpp with "
-                 f"TSU_BENCH_FLOOR) is the bare window, of the same size and kind, that also creates one progress bar of the "
-                 f"common controls of version 6 (asked for by its manifest), shown full; its "
+                 f"TSU_BENCH_FLOOR) is the bare window, of the same size and kind, that also "
+                 f"creates one progress bar of the common controls of version 6 (asked for by "
+                 f"its manifest), shown full; its "
                  f"peak working set is the median of {plural(runs, 'run')}, read right after its "
                  f"first complete paint, in the same prefix and session as the uninstaller's. The "
                  f"pictures are those of resources/ that the screen shows, at width × height × "
